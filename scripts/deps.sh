@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Duet needs to build, run and test, when any is
+# missing. Safe to run again: it does nothing when everything is there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  # window, drawing, decoding, audio output
+  libglfw3-dev libgl-dev libsndfile1-dev libsdl2-dev
+  # the font the glyph table is made from
+  console-setup-linux
+  # test rig: a real X server and a real sound server, and their tools
+  xvfb xdotool x11-apps imagemagick x11-utils
+  pulseaudio pulseaudio-utils sox
+  # peers for the benchmarks
+  libopenal-dev libsdl2-mixer-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# Another apt may hold the dpkg lock for a while: retry rather than fail.
+for attempt in $(seq 1 30); do
+  if $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then exit 0; fi
+  if [ "$attempt" -eq 3 ]; then $sudo apt-get update || true; fi
+  sleep 10
+done
+echo "could not install: ${missing[*]}" >&2
+exit 1
