@@ -1,0 +1,41 @@
+#include "mix_harness.h"
+
+#include <vector>
+
+#include "bench_clock.h"
+#include "mix_report.h"
+#include "mix_scene.h"
+#include "sine_fit.h"
+
+namespace bench {
+
+void measureThroughput(const std::string &engine, int voices, long totalFrames,
+                       const RenderBlock &render) {
+  std::vector<float> block(2 * kBlockFrames);
+  render(block.data(), kBlockFrames);
+  double cpuStart = processCpuSeconds();
+  for (long done = 0; done < totalFrames; done += kBlockFrames) render(block.data(), kBlockFrames);
+  double cpuSeconds = processCpuSeconds() - cpuStart;
+  long rendered = (totalFrames + kBlockFrames - 1) / kBlockFrames * kBlockFrames;
+  printThroughput({engine, rendered, voices, cpuSeconds});
+}
+
+void measureProbeQuality(const std::string &engine, const RenderBlock &render) {
+  const long skipFrames = kOutputRate / 10, fitFrames = kOutputRate;
+  std::vector<float> output;
+  std::vector<float> block(2 * kBlockFrames);
+  while (long(output.size()) < 2 * (skipFrames + fitFrames)) {
+    render(block.data(), kBlockFrames);
+    output.insert(output.end(), block.begin(), block.end());
+  }
+  std::vector<float> left = stereoChannel(output, skipFrames, fitFrames, 0);
+  const double idealHz = kProbeSineHz * kProbeSpeed;
+  SineFit exact = fitSine(left, kOutputRate, idealHz);
+  SineFit best = fitBestSine(left, kOutputRate, idealHz, 2.0);
+  printFigure(engine, "snr_db", exact.snrDb);
+  printFigure(engine, "snr_best_fit_db", best.snrDb);
+  printFigure(engine, "best_fit_hz", best.frequencyHz);
+  printFigure(engine, "probe_amplitude", exact.amplitude);
+}
+
+}  // namespace bench

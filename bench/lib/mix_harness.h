@@ -1,0 +1,23 @@
+// The two measurements every offline mixer goes through, the same way:
+// throughput of the voice scene, and the SNR of the speed-1.5 sine probe.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace bench {
+
+// Renders `frames` interleaved stereo frames into `out`.
+using RenderBlock = std::function<void(float *out, int frames)>;
+
+// Renders `totalFrames` in 1024-frame blocks (after one untimed warm-up block)
+// and prints the throughput figures under `engine`.
+void measureThroughput(const std::string &engine, int voices, long totalFrames,
+                       const RenderBlock &render);
+
+// Renders 1.1 s of the probe voice, fits the left channel from 0.1 s on (past
+// any start ramp) for one second, and prints the SNR against the exact
+// 1.5 kHz sine and against the best-fitting one.
+void measureProbeQuality(const std::string &engine, const RenderBlock &render);
+
+}  // namespace bench
