@@ -1,0 +1,68 @@
+// The least a program of ours can do on screen: a 1024x768 GLFW window with a
+// 2.1 context that is cleared to the background grey and swapped at 60 frames
+// a second, paced the way the kit paces its loop when the swap does not wait
+// for vertical sync (as under Xvfb). Idle load, start-up time and memory of
+// the real program are measured against this one.
+#include <GLFW/glfw3.h>
+
+#include <csignal>
+#include <initializer_list>
+
+#include "bench_clock.h"
+
+namespace {
+
+volatile std::sig_atomic_t terminationRequested = 0;
+
+void requestTermination(int) { terminationRequested = 1; }
+
+void onKey(GLFWwindow *window, int key, int, int action, int) {
+  if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) glfwSetWindowShouldClose(window, GLFW_TRUE);
+}
+
+// Sleeps to the next 1/60 s deadline when the frame came in early; a frame
+// that came in late starts a new schedule rather than rushing to catch up.
+void paceFrame(double &deadline) {
+  const double framePeriod = 1.0 / 60.0;
+  deadline += framePeriod;
+  double now = bench::monotonicSeconds();
+  if (now < deadline)
+    bench::sleepUntil(deadline);
+  else
+    deadline = now;
+}
+
+}  // namespace
+
+int main() {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(signal, requestTermination);
+  if (!glfwInit()) return 1;
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  GLFWwindow *window = glfwCreateWindow(1024, 768, "bare", nullptr, nullptr);
+  if (!window) {
+    glfwTerminate();
+    return 1;
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  glfwSetKeyCallback(window, onKey);
+
+  double deadline = bench::monotonicSeconds();
+  bool shown = false;
+  while (!glfwWindowShouldClose(window) && !terminationRequested) {
+    if (!shown) glfwShowWindow(window), shown = true;
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glfwSwapBuffers(window);
+    paceFrame(deadline);
+    glfwPollEvents();
+  }
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return 0;
+}

@@ -1,0 +1,122 @@
+// Starts a windowed program and measures, in one run: the time from exec to
+// its first fully drawn frame (a known pixel turns a known colour), its CPU
+// load while it sits idle, and its peak resident memory. Then it ends the
+// program with SIGTERM, as a user's termination signal would.
+//
+//   bench_window_probe --name duet --row 510,300,4 --rgb ffffff
+//                      --settle 1 --idle 10 -- build/bin/duet
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench_clock.h"
+#include "mix_report.h"
+#include "proc_stats.h"
+#include "screen_pixels.h"
+
+namespace {
+
+using namespace bench;
+
+struct ProbeSettings {
+  std::string name = "program";
+  int x = 512, y = 300, width = 1;
+  unsigned long rgb = 0xffffff;
+  double settleSeconds = 1.0, idleSeconds = 10.0, timeoutSeconds = 20.0;
+  char **command = nullptr;
+};
+
+ProbeSettings parse(int argc, char **argv) {
+  ProbeSettings settings;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--") {
+      settings.command = argv + i + 1;
+      break;
+    }
+    if (i + 1 >= argc) break;
+    const char *value = argv[++i];
+    if (option == "--name") settings.name = value;
+    if (option == "--row") std::sscanf(value, "%d,%d,%d", &settings.x, &settings.y, &settings.width);
+    if (option == "--rgb") settings.rgb = std::strtoul(value, nullptr, 16);
+    if (option == "--settle") settings.settleSeconds = std::atof(value);
+    if (option == "--idle") settings.idleSeconds = std::atof(value);
+    if (option == "--timeout") settings.timeoutSeconds = std::atof(value);
+  }
+  return settings;
+}
+
+pid_t launch(char **command) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execvp(command[0], command);
+    std::perror(command[0]);
+    _exit(127);
+  }
+  return pid;
+}
+
+bool stillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// Seconds from `launchedAt` to the first poll that sees the pixel, or -1.
+double waitForFirstFrame(const ProbeSettings &settings, pid_t pid, double launchedAt) {
+  ScreenPixels screen;
+  if (!screen.open()) return -1.0;
+  while (monotonicSeconds() - launchedAt < settings.timeoutSeconds && stillRunning(pid)) {
+    if (screen.rowHolds(settings.x, settings.y, settings.width, settings.rgb))
+      return monotonicSeconds() - launchedAt;
+    sleepUntil(monotonicSeconds() + 0.0005);
+  }
+  return -1.0;
+}
+
+int endProgram(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int tries = 0; tries < 500; ++tries) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    sleepUntil(monotonicSeconds() + 0.01);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return 137;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ProbeSettings settings = parse(argc, argv);
+  if (!settings.command || !settings.command[0]) {
+    std::fprintf(stderr, "usage: %s [--name N --row x,y,w --rgb RRGGBB --settle s --idle s] -- command...\n", argv[0]);
+    return 2;
+  }
+  double launchedAt = monotonicSeconds();
+  pid_t pid = launch(settings.command);
+  double firstFrame = waitForFirstFrame(settings, pid, launchedAt);
+  if (firstFrame < 0) {
+    std::fprintf(stderr, "%s: no first frame seen\n", settings.name.c_str());
+    endProgram(pid);
+    return 1;
+  }
+  printFigure(settings.name, "startup_ms", 1000.0 * firstFrame);
+
+  sleepUntil(monotonicSeconds() + settings.settleSeconds);
+  double cpuBefore = processCpuSecondsOf(pid), wallBefore = monotonicSeconds();
+  sleepUntil(wallBefore + settings.idleSeconds);
+  double cpuAfter = processCpuSecondsOf(pid), wallAfter = monotonicSeconds();
+  long peakKib = peakResidentKib(pid);
+  int exitStatus = endProgram(pid);
+  if (cpuBefore < 0 || cpuAfter < 0) {
+    std::fprintf(stderr, "%s: ended before the idle measurement\n", settings.name.c_str());
+    return 1;
+  }
+  printFigure(settings.name, "idle_cpu_percent", 100.0 * (cpuAfter - cpuBefore) / (wallAfter - wallBefore));
+  printFigure(settings.name, "peak_rss_kib", double(peakKib));
+  printFigure(settings.name, "exit_status", exitStatus);
+  return 0;
+}
