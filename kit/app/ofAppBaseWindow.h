@@ -1,0 +1,48 @@
+#pragma once
+// What the frame loop needs from a window. The one implementation that the
+// program runs on is ofAppGLFWWindow; tests of the loop put their own here.
+#include "ofBaseApp.h"
+
+enum ofWindowMode {
+    OF_WINDOW = 0,
+    OF_FULLSCREEN = 1,
+};
+
+// The kit's own reactions to window events, called after the application's
+// handler for the same event.
+class ofWindowKitHandlers {
+public:
+    virtual ~ofWindowKitHandlers() = default;
+    virtual void kitKeyPressed(int key) = 0;
+    // The close control, or the application menu's Quit on every window.
+    virtual void kitCloseControl() = 0;
+};
+
+// Thread safety: a window and everything it reports belong to the main
+// thread; no member may be called from another thread.
+class ofAppBaseWindow {
+public:
+    virtual ~ofAppBaseWindow() = default;
+
+    // Events go to the app's event forms, then to the kit; nullptrs unbind.
+    virtual void bind(ofBaseApp* app, ofWindowKitHandlers* kit) = 0;
+    virtual void makeCurrent() = 0;
+    virtual void show() = 0;
+    // Reads the size again, then clears and sets up the screen for drawing.
+    virtual void beginFrame() = 0;
+    virtual void endFrame() = 0;
+    virtual void pollEvents() = 0;
+
+    // The drawable area in pixels, as of the last frame start or resize.
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    // 0 when the display does not say.
+    virtual double getRefreshRate() const = 0;
+
+    // The window's own close flag, set by Escape and by the close control.
+    bool isCloseRequested() const { return closeRequested_; }
+    void requestClose() { closeRequested_ = true; }
+
+private:
+    bool closeRequested_ = false;
+};

@@ -1,0 +1,200 @@
+#include "ofAppGLFWWindow.h"
+
+#include <GLFW/glfw3.h>
+#include "ofGLRenderer.h"
+#include "ofLog.h"
+
+namespace {
+
+void logGlfwError(int code, const char* description) {
+    ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+}
+
+// The kit numbers the middle button 1 and the right one 2.
+int ofButtonFromGlfw(int button) {
+    if (button == GLFW_MOUSE_BUTTON_RIGHT) return 2;
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE) return 1;
+    return button;
+}
+
+} // namespace
+
+int ofKeyFromGlfw(int glfwKey, int glfwMods) {
+    switch (glfwKey) {
+    case GLFW_KEY_ESCAPE: return 27;
+    case GLFW_KEY_ENTER: return 13;
+    case GLFW_KEY_TAB: return 9;
+    case GLFW_KEY_BACKSPACE: return 8;
+    case GLFW_KEY_DELETE: return 127;
+    default: break;
+    }
+    bool shifted = (glfwMods & GLFW_MOD_SHIFT) != 0;
+    if (glfwKey >= GLFW_KEY_A && glfwKey <= GLFW_KEY_Z && !shifted) return glfwKey - 'A' + 'a';
+    return glfwKey;
+}
+
+std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, ofWindowMode mode) {
+    glfwSetErrorCallback(logGlfwError);
+    if (!glfwInit()) return nullptr;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_DECORATED, GLFW_TRUE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    GLFWmonitor* monitor = mode == OF_FULLSCREEN ? glfwGetPrimaryMonitor() : nullptr;
+    GLFWwindow* handle = glfwCreateWindow(width, height, "", monitor, nullptr);
+    if (!handle) {
+        glfwTerminate();
+        return nullptr;
+    }
+    std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
+    glfwMakeContextCurrent(handle);
+    glfwSwapInterval(1);
+
+    // Measured once: a window that moves to a screen of another density
+    // keeps the scale it started with, as mouse and drawing pixels must agree.
+    int unitsWide = 0, pixelsWide = 0, unused = 0;
+    glfwGetWindowSize(handle, &unitsWide, &unused);
+    glfwGetFramebufferSize(handle, &pixelsWide, &unused);
+    window->pixelScale_ = unitsWide > 0 && pixelsWide > unitsWide ? pixelsWide / unitsWide : 1;
+    if (window->pixelScale_ > 1)
+        glfwSetWindowSize(handle, width / window->pixelScale_, height / window->pixelScale_);
+    window->readSize();
+    window->installCallbacks();
+    return window;
+}
+
+ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window) : window_(window) {
+    glfwSetWindowUserPointer(window_, this);
+}
+
+ofAppGLFWWindow::~ofAppGLFWWindow() {
+    glfwDestroyWindow(window_);
+    // One window per process: its end is GLFW's end.
+    glfwTerminate();
+}
+
+ofAppGLFWWindow* ofAppGLFWWindow::of(GLFWwindow* window) {
+    return static_cast<ofAppGLFWWindow*>(glfwGetWindowUserPointer(window));
+}
+
+void ofAppGLFWWindow::bind(ofBaseApp* app, ofWindowKitHandlers* kit) {
+    app_ = app;
+    kit_ = kit;
+}
+
+void ofAppGLFWWindow::makeCurrent() { glfwMakeContextCurrent(window_); }
+void ofAppGLFWWindow::show() { glfwShowWindow(window_); }
+
+void ofAppGLFWWindow::readSize() {
+    int w = 0, h = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    width_ = w * pixelScale_;
+    height_ = h * pixelScale_;
+}
+
+void ofAppGLFWWindow::beginFrame() {
+    readSize();
+    ofGetGLRenderer().startFrame(width_, height_);
+}
+
+void ofAppGLFWWindow::endFrame() { glfwSwapBuffers(window_); }
+
+// Polled, never waited on: a termination signal must be seen at the next
+// pass even when no window event comes.
+void ofAppGLFWWindow::pollEvents() { glfwPollEvents(); }
+
+double ofAppGLFWWindow::getRefreshRate() const {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode ? mode->refreshRate : 0;
+}
+
+ofMouseEventArgs ofAppGLFWWindow::mouseAtCursor() const {
+    ofMouseEventArgs mouse;
+    mouse.x = cursorX_;
+    mouse.y = cursorY_;
+    mouse.button = lastButton_;
+    return mouse;
+}
+
+void ofAppGLFWWindow::onCursor(double x, double y) {
+    // Whole pixels, as the drawing uses them.
+    cursorX_ = static_cast<float>(static_cast<int>(x * pixelScale_));
+    cursorY_ = static_cast<float>(static_cast<int>(y * pixelScale_));
+    if (!app_) return;
+    ofMouseEventArgs mouse = mouseAtCursor();
+    if (buttonsHeld_ > 0) app_->mouseDragged(mouse);
+    else app_->mouseMoved(mouse);
+}
+
+// A press carries the last position seen, (0, 0) before the cursor has moved.
+void ofAppGLFWWindow::onButton(int button, int action) {
+    lastButton_ = ofButtonFromGlfw(button);
+    if (action == GLFW_PRESS) ++buttonsHeld_;
+    else if (buttonsHeld_ > 0) --buttonsHeld_;
+    if (!app_) return;
+    ofMouseEventArgs mouse = mouseAtCursor();
+    if (action == GLFW_PRESS) app_->mousePressed(mouse);
+    else app_->mouseReleased(mouse);
+}
+
+void ofAppGLFWWindow::onKey(int key, int action, int mods) {
+    ofKeyEventArgs args;
+    args.key = ofKeyFromGlfw(key, mods);
+    if (action == GLFW_RELEASE) {
+        if (app_) app_->keyReleased(args);
+        return;
+    }
+    if (app_) app_->keyPressed(args);
+    if (kit_) kit_->kitKeyPressed(args.key);
+}
+
+void ofAppGLFWWindow::onFramebufferResized() {
+    readSize();
+    ofResizeEventArgs resize;
+    resize.width = width_;
+    resize.height = height_;
+    if (app_) app_->windowResized(resize);
+}
+
+void ofAppGLFWWindow::installCallbacks() {
+    glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) { of(w)->onCursor(x, y); });
+    glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
+        of(w)->onButton(button, action);
+    });
+    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int mods) {
+        of(w)->onKey(key, action, mods);
+    });
+    glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int, int) { of(w)->onFramebufferResized(); });
+    glfwSetScrollCallback(window_, [](GLFWwindow* w, double dx, double dy) {
+        ofAppGLFWWindow* self = of(w);
+        ofMouseEventArgs mouse = self->mouseAtCursor();
+        mouse.scrollX = static_cast<float>(dx);
+        mouse.scrollY = static_cast<float>(dy);
+        if (self->app_) self->app_->mouseScrolled(mouse);
+    });
+    glfwSetCursorEnterCallback(window_, [](GLFWwindow* w, int entered) {
+        ofAppGLFWWindow* self = of(w);
+        ofMouseEventArgs mouse = self->mouseAtCursor();
+        if (!self->app_) return;
+        if (entered) self->app_->mouseEntered(mouse);
+        else self->app_->mouseExited(mouse);
+    });
+    glfwSetDropCallback(window_, [](GLFWwindow* w, int count, const char** paths) {
+        ofAppGLFWWindow* self = of(w);
+        ofDragInfo drag;
+        drag.files.assign(paths, paths + count);
+        drag.x = self->cursorX_;
+        drag.y = self->cursorY_;
+        if (self->app_) self->app_->dragged(drag);
+    });
+    // The close control; on macOS GLFW routes the menu's Quit (Command-Q) here
+    // for every window, so it closes the same way.
+    glfwSetWindowCloseCallback(window_, [](GLFWwindow* w) {
+        ofAppGLFWWindow* self = of(w);
+        glfwSetWindowShouldClose(w, GLFW_FALSE);
+        if (self->kit_) self->kit_->kitCloseControl();
+    });
+}

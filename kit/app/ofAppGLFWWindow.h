@@ -1,0 +1,50 @@
+#pragma once
+// The window on GLFW: the only file that knows the platform's window system.
+#include <memory>
+#include "ofAppBaseWindow.h"
+
+struct GLFWwindow;
+
+class ofAppGLFWWindow : public ofAppBaseWindow {
+public:
+    // Starts GLFW and creates the window, hidden, with a 2.1 context made
+    // current and vertical sync on. nullptr, after logging why, on failure.
+    static std::unique_ptr<ofAppGLFWWindow> create(int width, int height, ofWindowMode mode);
+    ~ofAppGLFWWindow() override;
+
+    void bind(ofBaseApp* app, ofWindowKitHandlers* kit) override;
+    void makeCurrent() override;
+    void show() override;
+    void beginFrame() override;
+    void endFrame() override;
+    void pollEvents() override;
+    int getWidth() const override { return width_; }
+    int getHeight() const override { return height_; }
+    double getRefreshRate() const override;
+
+private:
+    explicit ofAppGLFWWindow(GLFWwindow* window);
+    static ofAppGLFWWindow* of(GLFWwindow* window);
+    void readSize();
+    void installCallbacks();
+    void onCursor(double x, double y);
+    void onButton(int button, int action);
+    void onKey(int key, int action, int mods);
+    void onFramebufferResized();
+    ofMouseEventArgs mouseAtCursor() const;
+
+    GLFWwindow* window_;
+    int pixelScale_ = 1;
+    int width_ = 0;
+    int height_ = 0;
+    float cursorX_ = 0;
+    float cursorY_ = 0;
+    int buttonsHeld_ = 0;
+    int lastButton_ = 0;
+    ofBaseApp* app_ = nullptr;
+    ofWindowKitHandlers* kit_ = nullptr;
+};
+
+// The kit's key code for a GLFW key: ASCII for what has one (27 for Escape,
+// letters in lower case unless shifted), otherwise GLFW's code above 255.
+int ofKeyFromGlfw(int glfwKey, int glfwMods);

@@ -1,0 +1,54 @@
+#include "ofAppRunner.h"
+
+#include <memory>
+#include "ofAppGLFWWindow.h"
+#include "ofGLRenderer.h"
+#include "ofLog.h"
+#include "ofMainLoop.h"
+
+void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
+    if (ofGetMainLoop().getWindow()) {
+        ofLogError("ofSetupOpenGL") << "a window exists already";
+        return;
+    }
+    ofInit();
+    std::shared_ptr<ofAppGLFWWindow> window = ofAppGLFWWindow::create(width, height, mode);
+    if (!window) {
+        ofLogError("ofSetupOpenGL") << "could not create the window";
+        return;
+    }
+    ofGetGLRenderer().setupDefaults();
+    ofGetMainLoop().setWindow(window);
+}
+
+int ofRunApp(ofBaseApp* rawApp) {
+    std::shared_ptr<ofBaseApp> app(rawApp);
+    ofMainLoop& mainLoop = ofGetMainLoop();
+    if (!mainLoop.getWindow()) {
+        ofLogError("ofRunApp") << "no window to run in: ofSetupOpenGL failed or was not called";
+        app.reset();
+        ofExitCallback();
+        return 1;
+    }
+    if (!app) {
+        ofLogError("ofRunApp") << "no application";
+        return 1;
+    }
+    mainLoop.setup(app);
+    mainLoop.loop();
+    int status = mainLoop.getStatus();
+    mainLoop.exit();
+    app.reset(); // the last reference: the app and its players go here
+    ofExitCallback();
+    return status;
+}
+
+int ofGetWidth() {
+    ofAppBaseWindow* window = ofGetMainLoop().getWindow();
+    return window ? window->getWidth() : 0;
+}
+
+int ofGetHeight() {
+    ofAppBaseWindow* window = ofGetMainLoop().getWindow();
+    return window ? window->getHeight() : 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Starting and running an application, and the window's size.
+//
+// Thread safety: every entry here belongs to the main thread. Each checks
+// its preconditions first and, when they do not hold, logs why and does
+// nothing (or answers 0).
+#include "ofAppBaseWindow.h"
+#include "ofBaseApp.h"
+
+// Starts the kit once per process (the exit sequence registered to run at
+// exit, the termination-signal handler), then creates the one window,
+// hidden: width x height pixels of drawable area, an OpenGL 2.1 context,
+// vertical sync, the default drawing style. A second call logs an error.
+void ofSetupOpenGL(int width, int height, ofWindowMode mode);
+
+// Takes ownership of app, calls its setup() and runs the frame loop until
+// Escape, the close control or a termination signal ends it; then destroys
+// the app and runs ofExitCallback. Returns 0, or the number of the signal
+// that ended the loop. Without a window (ofSetupOpenGL not called, or it
+// failed) it logs an error, destroys the app and returns 1.
+int ofRunApp(ofBaseApp* app);
+
+// The drawable area in pixels, followed through resizes; 0 without a window.
+int ofGetWidth();
+int ofGetHeight();
+
+// Starts the kit; idempotent while the kit is running. ofSetupOpenGL calls it.
+void ofInit();
+
+// The kit's exit sequence: releases what the loop still holds and shuts the
+// sound system down, then marks the kit as not running, so that its second
+// run (registered with atexit) does nothing.
+void ofExitCallback();

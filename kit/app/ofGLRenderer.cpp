@@ -1,0 +1,91 @@
+#include "ofGLRenderer.h"
+
+#include <array>
+#include <GL/gl.h>
+#include "ofBitmapFont.h"
+
+// Every drawing call sets the state it relies on, so nothing an application
+// or a library leaves behind changes what the kit draws.
+
+ofGLRenderer& ofGetGLRenderer() {
+    static ofGLRenderer renderer;
+    return renderer;
+}
+
+void ofGLRenderer::setupDefaults() {
+    color_ = ofColor{};
+    background_ = ofColor{200, 200, 200, 255};
+    lineWidth_ = 1;
+}
+
+void ofGLRenderer::startFrame(int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(background_.r / 255.f, background_.g / 255.f, background_.b / 255.f, background_.a / 255.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+static void prepareFlatColor(const ofColor& color) {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glColor4ub(color.r, color.g, color.b, color.a);
+}
+
+void ofGLRenderer::drawLine(float x1, float y1, float x2, float y2) const {
+    prepareFlatColor(color_);
+    glLineWidth(lineWidth_);
+    // Pixel p covers [p, p + 1): going through its centre makes a line at
+    // x = 512 light column 512, where an unshifted one would light 511.
+    glBegin(GL_LINES);
+    glVertex3f(x1 + 0.5f, y1 + 0.5f, 0);
+    glVertex3f(x2 + 0.5f, y2 + 0.5f, 0);
+    glEnd();
+}
+
+namespace {
+
+using ofGlyphRows = std::array<unsigned char, ofBitmapFontGlyphHeight>;
+
+// glBitmap reads rows bottom first; the table keeps them top first.
+const std::array<ofGlyphRows, ofBitmapFontGlyphCount>& glyphsBottomFirst() {
+    static const auto flipped = [] {
+        std::array<ofGlyphRows, ofBitmapFontGlyphCount> rows{};
+        for (int g = 0; g < ofBitmapFontGlyphCount; ++g)
+            for (int r = 0; r < ofBitmapFontGlyphHeight; ++r)
+                rows[g][r] = ofBitmapFontGlyphs[g][ofBitmapFontGlyphHeight - 1 - r];
+        return rows;
+    }();
+    return flipped;
+}
+
+} // namespace
+
+void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) const {
+    prepareFlatColor(color_); // the raster colour is taken at glRasterPos
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glRasterPos3f(x, y, 0);
+    // The cell's lower-left pixel is floor(raster - origin). Half-pixel
+    // origins keep that floor on the intended pixel when the transformed
+    // anchor lands a rounding error off its whole number. Window y grows
+    // upwards, so the cell bottom, 3 rows below the baseline, is the origin.
+    const float originX = -0.5f;
+    const float originY = (ofBitmapFontGlyphHeight - ofBitmapFontAscent) - 0.5f;
+    for (char c : text) {
+        const unsigned char* glyph = ofBitmapFontGlyph(c);
+        const unsigned char* rows = glyph ? glyphsBottomFirst()[c - ofBitmapFontFirstChar].data() : nullptr;
+        glBitmap(rows ? ofBitmapFontGlyphWidth : 0, rows ? ofBitmapFontGlyphHeight : 0, originX, originY,
+                 ofBitmapFontAdvance, 0, rows);
+    }
+    glPopClientAttrib();
+}

@@ -1,0 +1,14 @@
+#include "ofGraphics.h"
+
+#include "ofGLRenderer.h"
+#include "ofMainLoop.h"
+
+void ofDrawLine(float x1, float y1, float x2, float y2) {
+    if (!ofGetMainLoop().getWindow()) return;
+    ofGetGLRenderer().drawLine(x1, y1, x2, y2);
+}
+
+void ofDrawBitmapString(const std::string& text, float x, float y) {
+    if (!ofGetMainLoop().getWindow()) return;
+    ofGetGLRenderer().drawBitmapString(text, x, y);
+}

@@ -1,0 +1,84 @@
+#include "ofMainLoop.h"
+
+#include "ofFramePacer.h"
+#include "ofSignals.h"
+
+namespace {
+constexpr int escapeKey = 27;
+}
+
+ofMainLoop& ofGetMainLoop() {
+    static ofMainLoop mainLoop;
+    return mainLoop;
+}
+
+void ofMainLoop::setWindow(std::shared_ptr<ofAppBaseWindow> window) { window_ = std::move(window); }
+
+void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
+    app_ = std::move(app);
+    if (!window_ || !app_) return;
+    window_->bind(app_.get(), this);
+    window_->makeCurrent();
+    ofEventArgs args;
+    app_->setup(args);
+}
+
+void ofMainLoop::loop() {
+    ofFramePacer pacer(window_ ? window_->getRefreshRate() : 0);
+    while (true) {
+        // A signal that came during setup() ends the loop here, before the
+        // first pass: nothing drawn, the window never shown.
+        if (int signalNumber = ofTakeTerminationSignal()) requestClose(signalNumber);
+        if (closeRequested_ || !window_) break;
+        if (window_->isCloseRequested()) {
+            window_->bind(nullptr, nullptr);
+            window_.reset();
+            break;
+        }
+        pass();
+        pacer.waitForNextFrame();
+    }
+}
+
+void ofMainLoop::pass() {
+    ofEventArgs args;
+    if (app_) app_->update(args);
+    // Shown only once setup() and the first update are done, so the first
+    // frame on screen is already a whole one.
+    if (!shown_) {
+        window_->show();
+        shown_ = true;
+    }
+    window_->beginFrame();
+    if (app_) app_->draw(args);
+    window_->endFrame();
+    window_->pollEvents();
+}
+
+void ofMainLoop::exitApp() {
+    if (!app_) return;
+    ofEventArgs args;
+    app_->exit(args);
+}
+
+void ofMainLoop::requestClose(int status) {
+    if (window_) window_->requestClose();
+    exitApp();
+    closeRequested_ = true;
+    status_ = status;
+}
+
+void ofMainLoop::kitKeyPressed(int key) {
+    if (key == escapeKey) requestClose(0);
+}
+
+void ofMainLoop::kitCloseControl() {
+    if (window_) window_->requestClose();
+    exitApp();
+}
+
+void ofMainLoop::exit() {
+    if (window_) window_->bind(nullptr, nullptr);
+    window_.reset();
+    app_.reset();
+}
