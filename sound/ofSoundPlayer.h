@@ -1,0 +1,47 @@
+#pragma once
+// The sound player an application holds, one per sample. It forwards every
+// operation to the player it owns and adds one rule of its own: pan is held
+// to [-1, 1] before it is passed on.
+//
+// Thread safety: main thread only, like the player it owns.
+#include <memory>
+#include <string>
+
+#include "ofBaseSoundPlayer.h"
+
+class ofSoundPlayer : public ofBaseSoundPlayer {
+public:
+    ofSoundPlayer();
+    ~ofSoundPlayer() override;
+
+    bool load(std::string fileName, bool stream = false) override;
+    void unload() override;
+    void play() override;
+    void stop() override;
+
+    void setVolume(float volume) override;
+    void setPan(float pan) override;
+    void setSpeed(float speed) override;
+    void setPaused(bool paused) override;
+    void setLoop(bool loop) override;
+    void setMultiPlay(bool multiPlay) override;
+    void setPosition(float fraction) override;
+    void setPositionMS(int milliseconds) override;
+
+    float getPosition() const override;
+    int getPositionMS() const override;
+    bool isPlaying() const override;
+    float getSpeed() const override;
+    float getPan() const override;
+    bool isLoaded() const override;
+    float getVolume() const override;
+
+protected:
+    // Set once by the constructor; every operation goes to it. Without one,
+    // commands do nothing and queries answer false or 0.
+    std::shared_ptr<ofBaseSoundPlayer> backend;
+};
+
+// The sound subsystem's exit hook: closes the audio system all players share.
+// The kit's exit sequence calls it after the application's players are gone.
+void ofSoundShutdown();
