@@ -1,0 +1,89 @@
+// Lines up the stamped starts of one latency run with its capture and prints
+// the press-to-sound figures: from the moment the start call was made to the
+// first captured sample of its burst, placed on the shared clock by the
+// capture's timeline.
+//
+//   bench_latency_analyse --name duet --capture out.raw --times out.times
+//                         --starts starts.txt
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture_timeline.h"
+#include "mix_report.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr double kRate = 48000.0, kBlockSeconds = 1024.0 / kRate;
+// Anything above the server's silence (exact zeros) is the burst: even the
+// first sample of a start ramp is far above this.
+constexpr float kThreshold = 1e-4f;
+
+std::string option(int argc, char **argv, const std::string &name) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if ("--" + name == argv[i]) return argv[i + 1];
+  return "";
+}
+
+std::vector<double> loadStarts(const std::string &path) {
+  std::ifstream lines(path);
+  std::vector<double> starts;
+  std::string word;
+  double before = 0, after = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    if (fields >> word >> before >> after && word == "start") starts.push_back(before);
+  }
+  return starts;
+}
+
+// Seconds from `start` to the first loud captured sample, searched from a
+// little before the start (a negative answer would expose a misaligned
+// timeline) to well after it; NaN when the burst is not found.
+double latencyOf(double start, const CaptureTimeline &timeline, const std::vector<float> &left) {
+  long from = std::max(0L, long(timeline.frameAt(start - 0.005)));
+  long to = std::min(long(left.size()), long(timeline.frameAt(start + 0.28)));
+  for (long k = from; k < to; ++k)
+    if (std::fabs(left[size_t(k)]) > kThreshold) return timeline.timeOf(double(k)) - start;
+  return NAN;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string name = option(argc, argv, "name");
+  std::vector<double> starts = loadStarts(option(argc, argv, "starts"));
+  if (starts.empty()) {
+    std::fprintf(stderr, "%s: no starts\n", name.c_str());
+    return 1;
+  }
+  CaptureTimeline timeline =
+      loadTimeline(option(argc, argv, "times"), kRate, starts.front(), starts.back() + 0.3);
+  std::vector<float> left = loadLeftChannel(option(argc, argv, "capture"));
+  if (timeline.pieces < 2 || left.empty()) {
+    std::fprintf(stderr, "%s: nothing to analyse\n", name.c_str());
+    return 1;
+  }
+  std::vector<double> latencies;
+  for (double start : starts) {
+    double latency = latencyOf(start, timeline, left);
+    if (!std::isnan(latency)) latencies.push_back(latency * 1000.0);
+  }
+  printFigure(name, "starts", double(starts.size()));
+  printFigure(name, "bursts_found", double(latencies.size()));
+  if (latencies.empty()) return 1;
+  printFigure(name, "median_ms", median(latencies));
+  printFigure(name, "median_blocks", median(latencies) / (kBlockSeconds * 1000.0));
+  printFigure(name, "p10_ms", quantile(latencies, 0.1));
+  printFigure(name, "p90_ms", quantile(latencies, 0.9));
+  printFigure(name, "min_ms", quantile(latencies, 0.0));
+  printFigure(name, "max_ms", quantile(latencies, 1.0));
+  printFigure(name, "timeline_drift_ms", timeline.originDrift * 1000.0);
+  printFigure(name, "median_arrival_lag_ms", timeline.medianArrivalLag * 1000.0);
+  return latencies.size() == starts.size() ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+// The press-to-sound workload every engine goes through: a short burst of a
+// constant level is started many times, each after a random pause, so that
+// the starts fall at random points of the output's block cycle. Each start is
+// stamped on CLOCK_MONOTONIC just before and just after the call, and printed
+// as "start <before> <after>" for the analysis to line up with the capture.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+constexpr int kBurstRate = 48000;  // the burst needs no resampling anywhere
+constexpr double kBurstSeconds = 0.05;
+constexpr float kBurstLevel = 0.5f;
+
+// The burst as interleaved stereo or as mono frames.
+std::vector<float> burstFrames(int channels);
+
+// Waits `leadSeconds`, then makes `starts` calls to `startVoice`, with pauses
+// drawn uniformly from 0.3 to 0.5 s (long past the burst and any latency).
+void runStartSchedule(int starts, double leadSeconds, unsigned seed,
+                      const std::function<void()> &startVoice);
+
+}  // namespace bench
