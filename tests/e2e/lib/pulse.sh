@@ -1,0 +1,95 @@
+# A private PulseAudio server for one end-to-end test: a null sink, a reader
+# that keeps the sink in step with real time, and a recorder on the sink's
+# monitor. Source it from a test script:
+#   . "$(dirname "$0")/../lib/pulse.sh"
+#   pulse_start "$dir"          # HOME and XDG_RUNTIME_DIR inside $dir
+#   pulse_record_start "$dir/out.wav"
+#   ...                         # clients find the server by XDG_RUNTIME_DIR
+#   pulse_record_stop
+#   pulse_stop                  # also safe from an EXIT trap, and twice
+#
+# Everything lives under the test's own directory (socket, cookie, logs), so
+# several tests can run side by side, each with its own server.
+
+PULSE_PID=""
+PULSE_KEEPALIVE_PID=""
+PULSE_RECORD_PID=""
+PULSE_SINK=test_sink
+PULSE_RATE=48000
+
+# Stops one process of ours by its id and reaps it.
+pulse_end_process() {
+    local pid=$1 signal=${2:-TERM}
+    [ -n "$pid" ] || return 0
+    kill "-$signal" "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# Starts the server with its home in $1 and waits until it answers and the
+# sink runs at real-time pace. Exports HOME and XDG_RUNTIME_DIR (a client
+# started afterwards finds the server through them, as a desktop session would).
+pulse_start() {
+    local dir=$1 waited=0
+    export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg"
+    mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+        --log-target="file:$dir/pulse.log" \
+        -L "module-native-protocol-unix auth-anonymous=1" \
+        -L "module-null-sink sink_name=$PULSE_SINK rate=$PULSE_RATE channels=2 format=float32le" \
+        </dev/null >/dev/null 2>&1 &
+    PULSE_PID=$!
+    until pactl info >/dev/null 2>&1; do
+        kill -0 "$PULSE_PID" 2>/dev/null && [ "$waited" -lt 200 ] || {
+            echo "pulseaudio did not start; its log:" >&2
+            cat "$dir/pulse.log" >&2
+            return 1
+        }
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+    pactl set-default-sink "$PULSE_SINK"
+    # Without a low-latency reader the null sink renders about 2 s ahead of
+    # real time, and a new stream then gets one callback in a second. The
+    # reader needs that long attached before the sink keeps pace.
+    parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
+    PULSE_KEEPALIVE_PID=$!
+    sleep 2.5
+}
+
+# Records the sink's monitor (float, stereo, 48 kHz) into the WAV file $1,
+# and returns once samples are arriving.
+pulse_record_start() {
+    local file=$1 waited=0
+    parecord --latency-msec=10 -d "$PULSE_SINK.monitor" --file-format=wav --format=float32le \
+        --rate="$PULSE_RATE" --channels=2 "$file" </dev/null >/dev/null 2>&1 &
+    PULSE_RECORD_PID=$!
+    # Past the 44-byte header plus a few hundred frames of data.
+    until [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" -gt 4096 ]; do
+        kill -0 "$PULSE_RECORD_PID" 2>/dev/null && [ "$waited" -lt 200 ] || {
+            echo "parecord did not start recording" >&2
+            return 1
+        }
+        sleep 0.02
+        waited=$(( waited + 1 ))
+    done
+}
+
+# Ends the recording; the WAV file is complete afterwards.
+pulse_record_stop() {
+    pulse_end_process "$PULSE_RECORD_PID" INT
+    PULSE_RECORD_PID=""
+}
+
+# Kills the server outright, as a crash would: its clients lose it at once.
+pulse_kill_server() {
+    pulse_end_process "$PULSE_PID" KILL
+    PULSE_PID=""
+}
+
+pulse_stop() {
+    pulse_record_stop
+    pulse_end_process "$PULSE_KEEPALIVE_PID"
+    PULSE_KEEPALIVE_PID=""
+    pulse_end_process "$PULSE_PID"
+    PULSE_PID=""
+}

@@ -1,0 +1,186 @@
+# The rig of the end-to-end sound tests: a run directory with a copy of the
+# program beside a data folder of known samples, the program started under
+# the test's own X server, presses and keys as a user makes them, and checks
+# on what the sound server recorded. Source after xvfb.sh and pulse.sh:
+#   rig_begin                  # run directory, fixtures, EXIT trap
+#   xvfb_start; rig_start_sound    # (rig_start_sound: server + recording)
+#   rig_start_duet             # returns once the first frame is drawn
+#   rig_press 256 384; sleep 1
+#   rig_stop_recording
+#   rig_check "what it shows" level --from ... --expect ... --tol 0.02
+#   rig_finish                 # exit status: 0 when every check passed
+#
+# Expects in the environment: DUET (the program), SOUND_ANALYSE and
+# SOUND_FIXTURES (the analysis tool and the fixture generator).
+
+RIG_DIR=""
+RIG_FAILED=0
+RIG_RECORDING=""
+DUET_PID=""
+DUET_WINDOW=""
+DUET_STATUS=""
+
+# A test of the program ends here, as skipped, when there is no program yet.
+rig_require_duet() {
+    if [ -z "${DUET:-}" ] || [ ! -x "$DUET" ]; then
+        echo "skipped: the duet program is not built"
+        exit 77
+    fi
+}
+
+rig_begin() {
+    : "${SOUND_ANALYSE:?}" "${SOUND_FIXTURES:?}"
+    RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/duet-sound.XXXXXX")
+    export E2E_TMP=$RIG_DIR
+    trap rig_end EXIT
+    eval "$("$SOUND_FIXTURES" --describe)"
+    mkdir -p "$RIG_DIR/app/data"
+    "$SOUND_FIXTURES" "$RIG_DIR/app/data"
+    if [ -n "${DUET:-}" ] && [ -x "$DUET" ]; then cp "$DUET" "$RIG_DIR/app/duet"; fi
+}
+
+# Stops whatever is still running; keeps the run directory when a check
+# failed, so that the recording and the logs can be looked at.
+rig_end() {
+    local status=$?
+    if [ -n "$DUET_PID" ] && kill -0 "$DUET_PID" 2>/dev/null; then
+        kill -KILL "$DUET_PID" 2>/dev/null || true
+        wait "$DUET_PID" 2>/dev/null || true
+    fi
+    pulse_stop
+    xvfb_stop
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] || [ "$RIG_FAILED" -ne 0 ]; then
+        echo "kept for a look: $RIG_DIR"
+    else
+        rm -rf "$RIG_DIR"
+    fi
+}
+
+rig_finish() {
+    if [ "$RIG_FAILED" -ne 0 ]; then
+        echo "FAILED"
+        exit 1
+    fi
+    echo "passed"
+    exit 0
+}
+
+rig_fail() {
+    echo "FAIL: $*"
+    RIG_FAILED=1
+}
+
+# The sound server, then the recorder on its null sink.
+rig_start_sound() {
+    pulse_start "$RIG_DIR"
+    RIG_RECORDING=$RIG_DIR/out.wav
+    pulse_record_start "$RIG_RECORDING"
+}
+
+rig_stop_recording() {
+    pulse_record_stop
+}
+
+# Starts the copy of the program from a neutral working folder and waits
+# for its first drawn frame: the background grey at a pixel no text covers.
+rig_start_duet() {
+    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 exec ./app/duet >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
+    DUET_PID=$!
+    DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
+    local waited=0
+    until [ "$(rig_pixel 300 400)" = "200,200,200" ]; do
+        [ "$waited" -lt 300 ] && kill -0 "$DUET_PID" 2>/dev/null || { rig_fail "no frame was drawn"; rig_finish; }
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+}
+
+# "r,g,b" of one pixel of the program's window.
+rig_pixel() {
+    xwd -id "$DUET_WINDOW" -silent 2>/dev/null | convert xwd:- -format \
+        "%[fx:int(255*p{$1,$2}.r+.5)],%[fx:int(255*p{$1,$2}.g+.5)],%[fx:int(255*p{$1,$2}.b+.5)]" info: 2>/dev/null
+}
+
+# A fingerprint of one half's line of text ("left" or "right"): it changes
+# when the program draws a new volume there.
+rig_text_print() {
+    local x=16
+    [ "$1" = left ] || x=528
+    xwd -id "$DUET_WINDOW" -silent 2>/dev/null | convert xwd:- -crop "200x20+$x+6" +repage -format '%#' info: 2>/dev/null
+}
+
+# Waits (up to 5 s) until a half's text differs from the fingerprint $2.
+rig_wait_text_change() {
+    local half=$1 before=$2 waited=0
+    while [ "$(rig_text_print "$half")" = "$before" ]; do
+        [ "$waited" -lt 100 ] || { rig_fail "the $half text did not change"; return 1; }
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+}
+
+# A press of the first button at (x, y) of the window (it lies at 0,0).
+rig_press() {
+    xdotool mousemove --sync "$1" "$2" click 1
+}
+
+# Escape, with the pointer over the window: without a window manager the
+# keyboard goes to the window under the pointer.
+rig_escape() {
+    xdotool mousemove --sync 600 300 key Escape
+}
+
+# Waits up to $1 seconds for the program to end; its exit status lands in
+# DUET_STATUS (124 when it had to be killed).
+rig_wait_exit() {
+    local waited=0 limit=$(( $1 * 20 ))
+    while kill -0 "$DUET_PID" 2>/dev/null && [ "$waited" -lt "$limit" ]; do
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+    if kill -0 "$DUET_PID" 2>/dev/null; then
+        rig_fail "the program did not end within $1 s (hang)"
+        kill -KILL "$DUET_PID" 2>/dev/null || true
+    fi
+    DUET_STATUS=0
+    wait "$DUET_PID" || DUET_STATUS=$?
+    DUET_PID=""
+    [ "$DUET_STATUS" -eq 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
+}
+
+# One checked figure of the recording: the description, then the analysis
+# tool's verdict per channel (see tests/e2e/sound/tools/analyse_main.cpp).
+rig_check() {
+    local what=$1 out status=0
+    shift
+    echo "- $what"
+    out=$("$SOUND_ANALYSE" "$RIG_RECORDING" "$@" 2>&1) || status=$?
+    echo "$out" | sed "s/^/    /"
+    [ "$status" -eq 0 ] || rig_fail "$what"
+}
+
+# The times of the level's steps (rises or falls), space-separated.
+rig_steps() {
+    "$SOUND_ANALYSE" "$RIG_RECORDING" "$@" | tr '\n' ' '
+}
+
+# Arithmetic on decimals, which bash has not.
+calc() {
+    awk "BEGIN { printf \"%.6f\", $* }"
+}
+
+# Whether |$1 - $2| <= $3, for times; prints the comparison.
+rig_check_near() {
+    local what=$1 value=$2 expected=$3 tolerance=$4
+    echo "- $what: $value, expected $expected ± $tolerance"
+    awk "BEGIN { d = $value - ($expected); exit !(d <= $tolerance && -d <= $tolerance) }" ||
+        rig_fail "$what"
+}
+
+# Whether a list of step times has exactly $2 entries.
+rig_check_count() {
+    local what=$1 expected=$2
+    shift 2
+    echo "- $what: $# found ($*), expected $expected"
+    [ "$#" -eq "$expected" ] || rig_fail "$what"
+}
