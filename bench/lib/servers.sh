@@ -6,8 +6,12 @@ bench_started_pids=()
 
 bench_stop_servers() {
   local pid
+  [ -n "${bench_pulse_pid:-}" ] && bench_started_pids+=("$bench_pulse_pid")
   for pid in "${bench_started_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [ -n "${bench_pulse_pid:-}" ]; then kill "$bench_pulse_pid" 2>/dev/null || true; fi
+  # The sound server is no child of ours: wait for it (and the others) by polling.
+  for pid in "${bench_started_pids[@]}"; do
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  done
   bench_started_pids=()
   bench_pulse_pid=""
 }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Reads the "engine.figure value" lines of one run and prints the figures
+# side by side, the ratios, and each goal as met or missed. A figure taken
+# several times counts by its median. Usage: summarise.sh RESULTS_FILE
+set -euo pipefail
+results=$1
+
+figure() {  # median of every value recorded under $1, or "n/a"
+  awk -v key="$1" '$1 == key { v[n++] = $2 } END {
+    if (n == 0) { print "n/a"; exit }
+    for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+    print (n % 2) ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2 }' "$results"
+}
+
+calc() {  # awk arithmetic on figures; n/a when any is missing
+  local expression=$1
+  shift
+  for value in "$@"; do [ "$value" = "n/a" ] && { echo "n/a"; return; }; done
+  awk "BEGIN { $(for i in $(seq 1 $#); do printf 'a%d = %s; ' "$i" "${!i}"; done) printf \"%.3g\", $expression }"
+}
+
+verdict() {  # verdict CONDITION-VALUE: 1 met, 0 missed, n/a
+  case $1 in n/a) echo "not measured" ;; 1) echo "met" ;; *) echo "MISSED" ;; esac
+}
+
+mix_rate() { calc "a1 / 1e6" "$(figure "$1.frames_per_cpu_second")"; }
+duet_fps=$(figure duet.frames_per_cpu_second) cubic_fps=$(figure openal_cubic.frames_per_cpu_second)
+echo "## Mixing: 32 voices at speeds 0.5-2.0, 48 kHz float stereo (million frames per CPU-second)"
+echo "duet $(mix_rate duet) | OpenAL Soft cubic $(mix_rate openal_cubic) | OpenAL Soft linear $(mix_rate openal_linear) | SDL2_mixer (speed 1) $(mix_rate sdl_mixer)"
+echo "ns per voice-frame: duet $(calc a1 "$(figure duet.ns_per_voice_frame)") | OpenAL cubic $(calc a1 "$(figure openal_cubic.ns_per_voice_frame)") | SDL2_mixer $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)")"
+ratio=$(calc "a1 / a2" "$duet_fps" "$cubic_fps")
+echo "duet / OpenAL cubic: $ratio (goal >= 8: $(verdict "$(calc "a1 >= 8" "$ratio")")); duet / SDL2_mixer: $(calc "a1 / a2" "$duet_fps" "$(figure sdl_mixer.frames_per_cpu_second)")"
+duet_snr=$(figure duet.snr_db) cubic_snr=$(figure openal_cubic.snr_db)
+echo "SNR of 1 kHz at speed 1.5 against 1.5 kHz: duet $(calc a1 "$duet_snr") dB | OpenAL cubic $(calc a1 "$cubic_snr") dB (goal duet >= OpenAL: $(verdict "$(calc "a1 >= a2" "$duet_snr" "$cubic_snr")"))"
+echo "  against the best-fitting sine: duet $(calc a1 "$(figure duet.snr_best_fit_db)") dB at $(figure duet.best_fit_hz) Hz | OpenAL cubic $(calc a1 "$(figure openal_cubic.snr_best_fit_db)") dB at $(figure openal_cubic.best_fit_hz) Hz"
+
+echo
+echo "## Press-to-sound: start call to first captured sample, 1024-frame blocks (median ms, blocks; p10-p90 ms)"
+for engine in duet sdl_mixer openal; do
+  echo "$engine: $(calc a1 "$(figure latency_$engine.median_ms)") ms, $(calc a1 "$(figure latency_$engine.median_blocks)") blocks; $(calc a1 "$(figure latency_$engine.p10_ms)")-$(calc a1 "$(figure latency_$engine.p90_ms)") ms; $(figure latency_$engine.bursts_found)/$(figure latency_$engine.starts) found; timeline drift $(calc a1 "$(figure latency_$engine.timeline_drift_ms)") ms"
+done
+duet_lat=$(figure latency_duet.median_ms)
+echo "goal median <= 1.25 blocks: $(verdict "$(calc "a1 <= 1.25" "$(figure latency_duet.median_blocks)")"); below both peers: $(verdict "$(calc "a1 < a2 && a1 < a3" "$duet_lat" "$(figure latency_sdl_mixer.median_ms)" "$(figure latency_openal.median_ms)")")"
+
+echo
+echo "## The program under Xvfb against the bare GLFW window (LP_NUM_THREADS=0; medians of runs)"
+idle=$(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare.idle_cpu_percent)")
+echo "idle CPU: duet $(calc a1 "$(figure duet.idle_cpu_percent)")% | bare $(calc a1 "$(figure bare.idle_cpu_percent)")% of a core; ratio $idle (goal <= 1.1: $(verdict "$(calc "a1 <= 1.1" "$idle")"))"
+start=$(calc "a1 / a2" "$(figure duet.startup_ms)" "$(figure bare.startup_ms)")
+echo "start-up to first full frame: duet $(calc a1 "$(figure duet.startup_ms)") ms | bare $(calc a1 "$(figure bare.startup_ms)") ms; ratio $start (goal <= 1.2: $(verdict "$(calc "a1 <= 1.2" "$start")"))"
+extra=$(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$(figure bare.peak_rss_kib)")
+echo "peak RSS: duet $(figure duet.peak_rss_kib) KiB | bare $(figure bare.peak_rss_kib) KiB; difference $extra KiB against $(calc a1 "$(figure duet.decoded_kib)") KiB of decoded samples"
