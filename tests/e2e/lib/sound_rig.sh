@@ -1,7 +1,7 @@
 # The rig of the end-to-end sound tests: a run directory with a copy of the
 # program beside a data folder of known samples, the program started under
 # the test's own X server, presses and keys as a user makes them, and checks
-# on what the sound server recorded. Source after xvfb.sh and pulse.sh:
+# on what the sound server recorded. Source it (it brings xvfb.sh and pulse.sh):
 #   rig_begin                  # run directory, fixtures, EXIT trap
 #   xvfb_start; rig_start_sound    # (rig_start_sound: server + recording)
 #   rig_start_duet             # returns once the first frame is drawn
@@ -12,6 +12,10 @@
 #
 # Expects in the environment: DUET (the program), SOUND_ANALYSE and
 # SOUND_FIXTURES (the analysis tool and the fixture generator).
+
+rig_lib=$(dirname "${BASH_SOURCE[0]}")
+. "$rig_lib/xvfb.sh"
+. "$rig_lib/pulse.sh"
 
 RIG_DIR=""
 RIG_FAILED=0
@@ -34,6 +38,10 @@ rig_begin() {
     export E2E_TMP=$RIG_DIR
     trap rig_end EXIT
     eval "$("$SOUND_FIXTURES" --describe)"
+    # Bands that part the two samples: the left tone and its mark (to 880 Hz
+    # at speed 1) from the right sweep (1500 Hz and up).
+    LEFT_BAND=(--band 300 1000)
+    RIGHT_BAND=(--band 1400 3100)
     mkdir -p "$RIG_DIR/app/data"
     "$SOUND_FIXTURES" "$RIG_DIR/app/data"
     if [ -n "${DUET:-}" ] && [ -x "$DUET" ]; then cp "$DUET" "$RIG_DIR/app/duet"; fi
@@ -113,7 +121,7 @@ rig_text_print() {
 rig_wait_text_change() {
     local half=$1 before=$2 waited=0
     while [ "$(rig_text_print "$half")" = "$before" ]; do
-        [ "$waited" -lt 100 ] || { rig_fail "the $half text did not change"; return 1; }
+        [ "$waited" -lt 100 ] || { rig_fail "the $half text did not change"; return 0; }
         sleep 0.05
         waited=$(( waited + 1 ))
     done
@@ -183,4 +191,26 @@ rig_check_count() {
     shift 2
     echo "- $what: $# found ($*), expected $expected"
     [ "$#" -eq "$expected" ] || rig_fail "$what"
+}
+
+# The whole rig for a test of the program: X server, sound server with the
+# recorder running, and the program with its first frame drawn.
+rig_start_all() {
+    rig_require_duet
+    rig_begin
+    xvfb_start
+    rig_start_sound
+    rig_start_duet
+}
+
+# Presses, each given as "half x y", each shown taken by its half's text
+# changing (a volume different from the one shown before).
+rig_presses_taken() {
+    local press half x y before
+    for press in "$@"; do
+        read -r half x y <<<"$press"
+        before=$(rig_text_print "$half")
+        rig_press "$x" "$y"
+        rig_wait_text_change "$half" "$before"
+    done
 }

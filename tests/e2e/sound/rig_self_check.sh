@@ -4,10 +4,7 @@
 # level and pitch. When this fails, the other sound tests say nothing about
 # the program.
 set -euo pipefail
-here=$(dirname "$0")
-. "$here/../lib/xvfb.sh"
-. "$here/../lib/pulse.sh"
-. "$here/../lib/sound_rig.sh"
+. "$(dirname "$0")/../lib/sound_rig.sh"
 
 rig_begin
 rig_start_sound

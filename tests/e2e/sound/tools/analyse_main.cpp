@@ -10,8 +10,9 @@
 //   freq       frequency of the strongest component inside --band
 //   maxstep    largest difference between neighbouring samples
 //   lastsound  time just after the last sample above --threshold (or -1)
-//   rises      times the level steps up by at least --min (one per line)
-//   falls      times the level steps down by at least --min (one per line)
+//   rises      times in the window where the level steps up by at least
+//              --min (one per line)
+//   falls      the same for steps down
 // Options:
 //   --ch N|all  channel (default all; rises and falls take one, default 0)
 //   --from T --to T   window in seconds (default the whole file)
@@ -137,13 +138,16 @@ double measured(const Request& r, const Recording& rec, const Samples& raw, Wind
     usage("unknown measure " + r.measure);
 }
 
-int listSteps(const Request& r, const Recording& rec, int channel)
+int listSteps(const Request& r, const Recording& rec, int channel, Window window)
 {
+    if (r.minStep <= 0) usage(r.measure + " needs --min STEP");
     const Samples& raw = rec.channels[channel];
     Samples filtered;
-    if (r.band) filtered = bandPassed(raw, rec.rate, *r.band, {0, raw.size()});
-    if (r.minStep <= 0) usage(r.measure + " needs --min STEP");
-    for (double t : levelSteps(r.band ? filtered : raw, rec.rate, r.measure == "rises", r.minStep))
+    // The steps are judged over 20 ms on either side of each instant.
+    std::size_t margin = rec.index(0.025);
+    Window around{window.from > margin ? window.from - margin : 0, std::min(window.to + margin, raw.size())};
+    if (r.band) filtered = bandPassed(raw, rec.rate, *r.band, around);
+    for (double t : levelSteps(r.band ? filtered : raw, rec.rate, r.measure == "rises", r.minStep, window))
         std::printf("%.4f\n", t);
     return 0;
 }
@@ -166,9 +170,8 @@ int main(int argc, char** argv)
     }
     if (r.channel && (*r.channel < 0 || *r.channel >= static_cast<int>(rec.channels.size())))
         usage("no such channel");
-    if (r.measure == "rises" || r.measure == "falls") return listSteps(r, rec, r.channel.value_or(0));
-
     Window window{rec.index(r.from), r.to < 0 ? rec.frames() : rec.index(r.to)};
+    if (r.measure == "rises" || r.measure == "falls") return listSteps(r, rec, r.channel.value_or(0), window);
     bool allOk = true;
     for (int c = 0; c < static_cast<int>(rec.channels.size()); ++c) {
         if (r.channel && c != *r.channel) continue;

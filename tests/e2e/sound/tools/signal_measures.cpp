@@ -96,14 +96,16 @@ double peakFrequency(const Samples& x, double rate, Window window, double low, d
     return (a + b) / 2 * rate;
 }
 
-std::vector<double> levelSteps(const Samples& x, double rate, bool rising, double minStep)
+std::vector<double> levelSteps(const Samples& x, double rate, bool rising, double minStep, Window window)
 {
     std::vector<double> prefix = squaresPrefix(x);
     auto level = [&](long from, long to) { return std::sqrt((prefix[to] - prefix[from]) / (to - from)); };
     long span = std::lround(0.020 * rate), hop = std::lround(0.00025 * rate);
     long reach = span, size = static_cast<long>(x.size());
     std::vector<std::pair<double, long>> candidates; // (step, sample)
-    for (long i = reach; i + reach <= size; i += hop) {
+    long first = std::max(reach, static_cast<long>(window.from));
+    long last = std::min(size - reach, static_cast<long>(window.to));
+    for (long i = first; i <= last; i += hop) {
         double step = level(i, i + reach) - level(i - reach, i);
         if (!rising) step = -step;
         if (step >= minStep) candidates.push_back({step, i});

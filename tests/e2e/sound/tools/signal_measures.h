@@ -34,8 +34,8 @@ double peakFrequency(const Samples& x, double rate, Window window, double low, d
 
 // Times at which the level steps up (`rising`) or down by at least
 // `minStep` (RMS), judged between the 20 ms before and the 20 ms after each
-// instant; each step is reported once, at its steepest point.
-std::vector<double> levelSteps(const Samples& x, double rate, bool rising, double minStep);
+// instant of the window; each step is reported once, at its steepest point.
+std::vector<double> levelSteps(const Samples& x, double rate, bool rising, double minStep, Window window);
 
 // The largest difference between neighbouring samples in the window: the
 // size of a click, to compare with what the signal itself does.

@@ -88,7 +88,8 @@ void describe()
     std::printf("RATE=%d\n", rate);
     std::printf("LEFT_FILE=%s\nLEFT_FREQ=%g\nLEFT_MARK_FREQ=%g\nLEFT_MARK_SECONDS=%g\n", leftName, leftFrequency,
                 leftMarkFrequency, static_cast<double>(leftMarkFrames) / rate);
-    std::printf("LEFT_SECONDS=%g\nLEFT_RMS=%.6f\n", static_cast<double>(leftFrames) / rate, leftAmplitude / std::sqrt(2.0));
+    std::printf("LEFT_SECONDS=%g\nLEFT_AMPLITUDE=%g\nLEFT_RMS=%.6f\n", static_cast<double>(leftFrames) / rate,
+                leftAmplitude, leftAmplitude / std::sqrt(2.0));
     std::printf("RIGHT_FILE=%s\nRIGHT_FROM=%g\nRIGHT_TO=%g\n", rightName, rightFrom, rightTo);
     std::printf("RIGHT_SECONDS=%g\nRIGHT_RMS=%.6f\n", static_cast<double>(rightFrames) / rate,
                 rightAmplitude / std::sqrt(2.0));

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Three right presses a quarter second apart, all at (768, 384) (volume 0.5,
+# speed 1: each press also gives those to the voice before it, which keeps
+# them unchanged), over the left loop from a press at (256, 384). Three
+# voices overlap: three onsets, each voice ends one sample length after its
+# onset, and while they overlap their powers add (the sweeps sit hundreds of
+# hertz apart): 1, sqrt 2, sqrt 3, sqrt 2, 1 times one voice's level. The
+# left loop goes on under them unchanged.
+# Tolerances: level 2 %, ends 5 ms.
+set -euo pipefail
+. "$(dirname "$0")/../lib/sound_rig.sh"
+
+rig_start_all
+rig_press 256 384
+sleep 0.3
+for press in 1 2 3; do
+    rig_press 768 384
+    [ "$press" -eq 3 ] || sleep 0.25
+done
+sleep 1.0
+rig_stop_recording
+
+voice=$(calc "0.5 * $RIGHT_RMS")
+left=$(calc "0.5 * $LEFT_RMS")
+smallest=$(calc "0.4 * (sqrt(3) - sqrt(2)) * $voice")
+read -r -a on <<<"$(rig_steps rises "${RIGHT_BAND[@]}" --min "$smallest")"
+read -r -a off <<<"$(rig_steps falls "${RIGHT_BAND[@]}" --min "$smallest")"
+rig_check_count "three onsets" 3 "${on[@]}"
+rig_check_count "three ends" 3 "${off[@]}"
+[ "$RIG_FAILED" -eq 0 ] || rig_finish
+
+for i in 0 1 2; do
+    rig_check_near "voice $((i + 1)) ends at the sample's end" "$(calc "${off[i]} - ${on[i]}")" "$RIGHT_SECONDS" 0.005
+done
+# Between each pair of neighbouring steps, how many voices sound.
+steps=("${on[@]}" "${off[@]}")
+counts=(1 2 3 2 1)
+for i in 0 1 2 3 4; do
+    rig_check "${counts[i]} voice(s): sqrt ${counts[i]} times one voice's level" level "${RIGHT_BAND[@]}" \
+        --from "$(calc "${steps[i]} + 0.02")" --to "$(calc "${steps[i + 1]} - 0.02")" \
+        --expect "$(calc "sqrt(${counts[i]}) * $voice")" --tol 0.02
+done
+rig_check "after the last end, no right voice" level "${RIGHT_BAND[@]}" --from "$(calc "${off[2]} + 0.03")" \
+    --at-most "$(calc "0.01 * $voice")"
+
+rig_check "the left loop under them, at its level" level "${LEFT_BAND[@]}" --from "${on[0]}" --to "${off[2]}" \
+    --expect "$left" --tol 0.02
+rig_check "the left loop under them, at its pitch" freq --band 300 600 --from "${on[0]}" --to "${off[2]}" \
+    --expect "$LEFT_FREQ" --tol 0.005
+rig_check "the left loop after them, at its level" level "${LEFT_BAND[@]}" --from "$(calc "${off[2]} + 0.03")" \
+    --expect "$left" --tol 0.02
+rig_finish
