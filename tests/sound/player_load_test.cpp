@@ -1,0 +1,117 @@
+// Loading, unloading and the shared system's life, seen from the engine.
+#include <gtest/gtest.h>
+
+#include "player_fixture.h"
+#include "ofSoundPlayer.h"
+
+namespace {
+
+TEST_F(PlayerOnRecordingEngine, FirstLoadStartsTheSystemThenCreatesTheResolvedSample) {
+    EXPECT_TRUE(player.load(sampleName));
+
+    Calls expected = {
+        "FMOD_System_Create(system1)",
+        "FMOD_System_GetDSPBufferSize(system1)",
+        "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
+        "FMOD_System_Init(system1, 32, 0, null)",
+        createCall(ofToDataPath(sampleName)),
+        "FMOD_Sound_GetLength(sound1, PCM)",
+    };
+    EXPECT_EQ(recordingEngine::calls(), expected);
+    EXPECT_TRUE(player.isLoaded());
+}
+
+TEST_F(PlayerOnRecordingEngine, ReloadStopsTheVoiceAndReleasesTheEarlierSampleBeforeCreating) {
+    startVoice();
+
+    EXPECT_TRUE(player.load("other.mp3", true));
+
+    Calls expected = {
+        "FMOD_Channel_Stop(channel1)",
+        "FMOD_Sound_Release(sound1)",
+        createCall(ofToDataPath("other.mp3"), "0xc0"),
+        "FMOD_Sound_GetLength(sound2, PCM)",
+    };
+    EXPECT_EQ(recordingEngine::calls(), expected);
+}
+
+TEST_F(PlayerOnRecordingEngine, LoadSwitchesMultiPlayOff) {
+    player.setMultiPlay(true);
+    loadSample();
+    player.play();
+    recordingEngine::takeCalls();
+
+    player.play();
+
+    EXPECT_EQ(recordingEngine::calls().front(), "FMOD_Channel_Stop(channel1)");
+}
+
+TEST_F(PlayerOnRecordingEngine, FailedLoadLogsOneLineAndLeavesNoSample) {
+    loadSample();
+    recordingEngine::script().createSoundResult = DUET_ERR_FILE_NOTFOUND;
+    std::string resolved = ofToDataPath("missing.wav");
+
+    testing::internal::CaptureStderr();
+    bool loaded = player.load("missing.wav");
+    std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(player.isLoaded());
+    EXPECT_EQ(printed, "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + resolved + "\"\n");
+    Calls expected = {"FMOD_Channel_Stop(null)", "FMOD_Sound_Release(sound1)", createCall(resolved)};
+    EXPECT_EQ(recordingEngine::calls(), expected);
+}
+
+TEST_F(PlayerOnRecordingEngine, SuccessfulLoadPrintsNothing) {
+    testing::internal::CaptureStderr();
+    player.load(sampleName);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PlayerOnRecordingEngine, UnloadWithoutSampleDoesNothing) {
+    player.unload();
+    EXPECT_TRUE(recordingEngine::calls().empty());
+}
+
+TEST_F(PlayerOnRecordingEngine, DestructionStopsTheNewestVoiceAndReleasesTheSample) {
+    Calls expected = {"FMOD_Channel_Stop(channel1)", "FMOD_Sound_Release(sound1)"};
+    EXPECT_EQ(callsOfDestroyingAPlayingPlayer<ofFmodSoundPlayer>(), expected);
+}
+
+// ---- The shared system ----------------------------------------------------
+
+int countOf(const Calls& calls, const std::string& prefix) {
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                          [&](const std::string& call) { return call.starts_with(prefix); }));
+}
+
+TEST_F(PlayerOnRecordingEngine, SystemStartsOnceForAllPlayers) {
+    ofFmodSoundPlayer second;
+    player.load(sampleName);
+    second.load("other.wav");
+    player.load("third.wav");
+
+    EXPECT_EQ(countOf(recordingEngine::calls(), "FMOD_System_Create("), 1);
+    EXPECT_EQ(countOf(recordingEngine::calls(), "FMOD_System_Init("), 1);
+}
+
+TEST_F(PlayerOnRecordingEngine, ShutdownClosesOnceAndTheNextLoadStartsANewSystem) {
+    player.load(sampleName);
+    recordingEngine::takeCalls();
+
+    ofSoundShutdown();
+    ofSoundShutdown();
+    EXPECT_EQ(recordingEngine::takeCalls(), Calls{"FMOD_System_Close(system1)"});
+
+    player.load(sampleName);
+    Calls calls = recordingEngine::calls();
+    EXPECT_EQ(countOf(calls, "FMOD_System_Create(system2)"), 1);
+    EXPECT_EQ(countOf(calls, "FMOD_System_Init(system2, 32, 0, null)"), 1);
+}
+
+TEST_F(PlayerOnRecordingEngine, ShutdownBeforeAnyLoadDoesNothing) {
+    ofSoundShutdown();
+    EXPECT_TRUE(recordingEngine::calls().empty());
+}
+
+}  // namespace

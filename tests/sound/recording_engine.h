@@ -1,0 +1,33 @@
+#pragma once
+// A stand-in for the audio engine, for unit tests of the sound player only:
+// it has the engine's calls, records each one with its arguments as a line
+// of text, and answers what the test scripts.
+//
+// Handles are written by kind and number in order of creation ("system1",
+// "sound2", "channel3"); an empty handle is "null", a released sound
+// "released sound1", so a released handle that reaches the engine shows.
+#include <string>
+#include <vector>
+
+#include "audio_engine.h"
+
+namespace recordingEngine {
+
+struct Script {
+    FMOD_RESULT createSoundResult = FMOD_OK;
+    unsigned int soundLength = 200;     // PCM samples
+    float voiceFrequency = 22050;       // what a new voice reports, in Hz
+    FMOD_BOOL voicePlaying = 1;         // the answer of IsPlaying for a voice
+    unsigned int voicePosition = 0;     // the answer of GetPosition, any unit
+    unsigned int reportedBufferLength = 512;
+    int reportedBufferCount = 3;
+};
+
+// Forgets the calls, restarts the handle numbering and restores the script.
+void reset();
+Script& script();
+const std::vector<std::string>& calls();
+// The calls so far, forgetting them: what a test checks next starts empty.
+std::vector<std::string> takeCalls();
+
+}  // namespace recordingEngine
