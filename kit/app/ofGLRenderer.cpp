@@ -1,6 +1,7 @@
 #include "ofGLRenderer.h"
 
 #include <array>
+#include <cmath>
 #include <GL/gl.h>
 #include "ofBitmapFont.h"
 
@@ -40,11 +41,16 @@ static void prepareFlatColor(const ofColor& color) {
 void ofGLRenderer::drawLine(float x1, float y1, float x2, float y2) const {
     prepareFlatColor(color_);
     glLineWidth(lineWidth_);
-    // Pixel p covers [p, p + 1): going through its centre makes a line at
-    // x = 512 light column 512, where an unshifted one would light 511.
+    // Pixel p covers [p, p + 1). Across its run a line goes through pixel
+    // centres, so that a line at x = 512 lights column 512, not 511; along
+    // its run it spans whole pixels, so that one from y = 0 to y = 768
+    // lights rows 0 to 767, the first included.
+    bool alongX = std::fabs(x2 - x1) >= std::fabs(y2 - y1);
+    float shiftX = alongX ? 0.f : 0.5f;
+    float shiftY = alongX ? 0.5f : 0.f;
     glBegin(GL_LINES);
-    glVertex3f(x1 + 0.5f, y1 + 0.5f, 0);
-    glVertex3f(x2 + 0.5f, y2 + 0.5f, 0);
+    glVertex3f(x1 + shiftX, y1 + shiftY, 0);
+    glVertex3f(x2 + shiftX, y2 + shiftY, 0);
     glEnd();
 }
 

@@ -1,0 +1,37 @@
+// Frames are held to the display's rate, and a late frame is not followed
+// by a rush of catching up.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ofFramePacer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_t_ = ofFramePacer::clock;
+
+TEST(FramePacer, NextDeadlineIsOnePeriodOnWhileOnTimeAndNowWhenLate) {
+    const clock_t_::time_point start{};
+    const clock_t_::duration period = 16ms;
+    struct Case {
+        clock_t_::duration now;  // since the previous deadline
+        clock_t_::duration next; // since the previous deadline
+    } cases[] = {
+        {0ms, 16ms},  // the swap returned at once: wait a whole period
+        {10ms, 16ms}, // early: wait for the rest
+        {16ms, 16ms}, // exactly due
+        {40ms, 40ms}, // late: go on at once, and count from now
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ofFramePacer::nextDeadline(start, start + c.now, period) - start, c.next)
+            << "now at +" << std::chrono::duration_cast<std::chrono::milliseconds>(c.now).count() << " ms";
+}
+
+TEST(FramePacer, PeriodFollowsTheRefreshRateAndFallsBackTo60Hz) {
+    EXPECT_EQ(ofFramePacer(144).period(), std::chrono::duration_cast<clock_t_::duration>(std::chrono::duration<double>(1.0 / 144)));
+    EXPECT_EQ(ofFramePacer(0).period(), ofFramePacer(60).period());
+    EXPECT_EQ(ofFramePacer(-1).period(), ofFramePacer(60).period());
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+# Running the program under test in the test's own X server, and watching
+# what it shows. Source after xvfb.sh:
+#   . "$LIB/xvfb.sh"; . "$LIB/program.sh"
+#   e2e_begin                      # temp folder, Xvfb, cleanup on exit
+#   program_start "$DUET"          # sets PROGRAM_PID; stderr kept
+#   window=$(x_window_of "$PROGRAM_PID")
+#   wait_for_frame "$window" --line 512 --text 20 20 "Sound1: Volume is 0"
+
+: "${FRAME_CHECK:?FRAME_CHECK must name the duet_frame_check tool}"
+
+E2E_TMP=""
+PROGRAM_PID=""
+
+e2e_end() {
+    if [ -n "$PROGRAM_PID" ] && is_running "$PROGRAM_PID"; then
+        kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+        wait "$PROGRAM_PID" 2>/dev/null || true
+    fi
+    xvfb_stop
+    [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
+}
+
+e2e_begin() {
+    E2E_TMP=$(mktemp -d /tmp/duet-e2e.XXXXXX)
+    trap e2e_end EXIT
+    xvfb_start
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A copy of the program in a folder of its own, beside a data folder the test
+# fills: the program looks for its samples beside itself. Prints the path.
+program_copy() {
+    local program=$1 dir="$E2E_TMP/app"
+    mkdir -p "$dir/data"
+    cp "$program" "$dir/duet"
+    echo "$dir/duet"
+}
+
+# Starts the program from its own folder, with llvmpipe on the calling
+# thread only and SDL's silent audio driver (these tests need no sound
+# server). Its stderr goes to $E2E_TMP/stderr.txt.
+program_start() {
+    local program=$1
+    (cd "$(dirname "$program")" &&
+        exec env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy "$program" 2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
+    PROGRAM_PID=$!
+}
+
+# 0 when the window shows exactly the expected frame (duet_frame_check's
+# options), 3 while nothing is drawn yet, 1 otherwise.
+frame_is() {
+    local window=$1
+    shift
+    x_screenshot "$window" "$E2E_TMP/shot.ppm" || return 1
+    "$FRAME_CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"
+}
+
+# Polls until the window shows the expected frame, up to 10 s.
+wait_for_frame() {
+    local window=$1
+    shift
+    local deadline=$(( $(date +%s) + 10 ))
+    while [ "$(date +%s)" -le "$deadline" ]; do
+        frame_is "$window" "$@" && return 0
+        sleep 0.05
+    done
+    cat "$E2E_TMP/check.txt" >&2
+    return 1
+}
+
+# Whether a process runs; an ended child that is not yet reaped does not.
+is_running() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Waits up to $2 seconds for the program to end; fails if it is still
+# running then. Sets PROGRAM_STATUS.
+wait_for_exit_within() {
+    local pid=$1 limit_us=$(( $2 * 1000000 ))
+    local start
+    start=$(now_us)
+    while is_running "$pid"; do
+        [ $(( $(now_us) - start )) -le "$limit_us" ] || fail "still running $2 s after the request"
+        sleep 0.02
+    done
+    PROGRAM_STATUS=0
+    wait "$pid" || PROGRAM_STATUS=$?
+    PROGRAM_PID=""
+}

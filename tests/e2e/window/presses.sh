@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# A press sets its half's volume from its height; the text shows it from
+# the next frame on.
+. "$(dirname "$0")/common.sh"
+e2e_begin
+start_with_samples
+app_frame 1024 768 0 0
+wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
+
+# x y  first line's value  second line's value  (each after the presses before)
+while read -r x y volume1 volume2; do
+    press_at "$x" "$y"
+    app_frame 1024 768 "$volume1" "$volume2"
+    wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "after a press at ($x, $y)"
+    echo "press at ($x, $y): $volume1, $volume2"
+done <<'CASES'
+256 384 0.5 0
+768 100 0.5 0.869792
+511 0 1 0.869792
+512 767 1 0.00130208
+CASES
