@@ -3,18 +3,36 @@
  * played through SDL2's audio subsystem, behind the C calls the sound
  * player makes.
  *
- * Threads. Every call below is made from one thread, the caller's (in the
- * program: the main thread), unless its comment says otherwise. The mixer
- * runs on the audio thread (the device callback, or SDL's dummy-driver
- * thread when no device can be opened); it never locks, allocates, frees,
- * logs or touches a file. Settings cross to it through atomics; positions
- * and play state come back the same way.
+ * Threads. Every call below is made from one thread at a time, the
+ * caller's (in the program: the main thread), whichever system it names;
+ * the calls are not reentrant and take no locks. The mixer runs on the
+ * audio thread (the device callback, or SDL's dummy-driver thread when no
+ * device can be opened); it never locks, allocates, frees, logs or touches
+ * a file. Settings cross to it through per-channel mailboxes (atomics);
+ * positions and play state come back the same way. The render call of
+ * audio_engine_render.h is the one call that runs on another thread.
  *
  * Handles. A system, a sound and a channel are opaque handles that the
- * engine checks before use: a handle of a closed system, a released sound,
- * or a voice that ended, was stopped or was stolen is refused with
- * DUET_ERR_INVALID_HANDLE and never reaches a different object that later
- * took its place.
+ * engine checks before use and never dereferences: a handle of a closed
+ * system, a released sound, or a voice that ended, was stopped or was
+ * stolen is refused with DUET_ERR_INVALID_HANDLE and never reaches a
+ * different object that later took its place. Handles need 64-bit
+ * pointers.
+ *
+ * Voices start at the next FMOD_System_Update. FMOD_System_PlaySound
+ * makes the voice and answers it as playing at once, but the mixer hears
+ * of it only when FMOD_System_Update publishes it. So every setting made
+ * in between (volume, pan, frequency, mode, position, pause) applies from
+ * the voice's first frame: there is never a block at default settings.
+ * Settings on a voice already published reach the mixer at once, without
+ * an update, and apply from the next block the mixer renders.
+ *
+ * Clicks. Every gain change is ramped over 5 ms: volume, pan, pause and
+ * resume, stop, steal, a frequency of 0, a position change (a crossfade
+ * from the old place to the new). Only a voice that starts unpaused at
+ * frame 0 of its sound starts at full gain. Loops wrap without a gap and
+ * the resampler interpolates across the loop point. The final mix is
+ * limited to [-1, 1].
  *
  * Every call returns FMOD_OK or one of the DUET_ERR_* codes below, and
  * prints nothing.
@@ -44,8 +62,10 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 #define DUET_ERR_FILE_NOTFOUND 3    /* no such file, or it is a folder */
 #define DUET_ERR_FORMAT 4           /* the file holds nothing we can decode */
 #define DUET_ERR_INVALID_PARAM 5    /* an argument out of its range, or a null place */
-#define DUET_ERR_MEMORY 6           /* an allocation failed */
+#define DUET_ERR_MEMORY 6           /* an allocation failed, or a table is full */
 #define DUET_ERR_INITIALIZED 7      /* the call is only allowed before init */
+#define DUET_ERR_OUTPUT 8           /* no output could be opened, not even SDL's dummy driver */
+#define DUET_ERR_HAS_OUTPUT 9       /* the system renders to its own device; it cannot be rendered by hand */
 
 /* ---- Constants ---------------------------------------------------------- */
 #define FMOD_INIT_NORMAL 0u
@@ -59,29 +79,152 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 #define FMOD_LOOP_NORMAL 2u
 
 /* ---- System ------------------------------------------------------------- */
+
+/* Makes a new system, not yet initialised, and writes its handle. A closed
+ * system's record is reused, so creating and closing systems over and over
+ * holds no more memory than the most systems alive at once (at most 32).
+ * DUET_ERR_INVALID_PARAM for a null place; DUET_ERR_MEMORY when 32 systems
+ * are alive. Caller's thread. */
 FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM **system);
+
+/* Reports the block length in frames (1024 unless set) and the number of
+ * buffers (2 unless set). Either place may be null. Any live system.
+ * Caller's thread. */
 FMOD_RESULT FMOD_System_GetDSPBufferSize(FMOD_SYSTEM *system, unsigned int *bufferlength, int *numbuffers);
+
+/* Sets the block length, 64 to 8192 frames: the device calls the mixer for
+ * one block at a time, so the block is the latency budget. The number of
+ * buffers, 2 to 16, is kept and reported back, but SDL chooses the device's
+ * own buffering (it double-buffers). Before init only: DUET_ERR_INITIALIZED
+ * afterwards. Caller's thread. */
 FMOD_RESULT FMOD_System_SetDSPBufferSize(FMOD_SYSTEM *system, unsigned int bufferlength, int numbuffers);
+
+/* Opens the output and makes maxchannels channels (1 to 1024). Flags must
+ * be FMOD_INIT_NORMAL; extradriverdata is ignored. The output is SDL2's
+ * audio subsystem alone: float stereo at the default device's own rate, one
+ * block per callback. SDL_AUDIODRIVER is honoured when set. When no device
+ * or server can be opened, the system runs on SDL's dummy driver, a
+ * real-time clock: voices start, advance, end and report positions as if
+ * heard. Nothing is printed while drivers are probed. DUET_ERR_INITIALIZED
+ * when called twice; DUET_ERR_OUTPUT when not even the dummy driver opens.
+ * Caller's thread. */
 FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM *system, int maxchannels, FMOD_INITFLAGS flags, void *extradriverdata);
+
+/* Publishes the voices started since the last update, so they start
+ * sounding with every setting made since, and frees the memory of released
+ * sounds that the mixer can no longer read. Cheap; call it after starting
+ * voices. Caller's thread. */
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM *system);
+
+/* Stops every voice, lets the stop fades reach the device (about 70 ms with
+ * 1024-frame blocks at 48 kHz, never more than about half a second), closes
+ * the device, releases every sound of the system and frees all it holds.
+ * Safe with voices sounding and sounds alive. Afterwards the system's
+ * handle, its sounds' handles and its channels' handles are all refused;
+ * FMOD_System_Create makes a fresh system. A system that was never
+ * initialised is closed too. For a system without a device (see
+ * audio_engine_render.h), rendering must have stopped before the call.
+ * Caller's thread. */
 FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
 
 /* ---- Sounds ------------------------------------------------------------- */
+
+/* Decodes the file whole into memory (libsndfile: WAV in its variants, MP3,
+ * FLAC, Ogg and more; mono or stereo; 16-bit, 24-bit or float source; any
+ * rate). An MP3's length is the frames actually decoded, not its header's
+ * estimate. Mode: FMOD_SOFTWARE, FMOD_CREATESTREAM (decoded whole too, for
+ * now) and at most one of FMOD_LOOP_OFF / FMOD_LOOP_NORMAL, the loop mode
+ * new voices of the sound start with (off unless asked); exinfo must be
+ * null. Refusals, with *sound set to null: DUET_ERR_FILE_NOTFOUND for a
+ * missing or unreadable file or a folder, DUET_ERR_FORMAT for an empty,
+ * non-audio or cut-short-in-its-header file or more than two channels,
+ * DUET_ERR_MEMORY for a sound too long to hold (over 2^30 frames). A file
+ * cut short inside its audio data decodes as far as it goes. Non-finite
+ * samples are taken as 0. Nothing is printed: the decoder's own
+ * complaints about damaged MP3 frames are silenced while decoding, by
+ * pointing the process's stderr at /dev/null for that time (a trade-off:
+ * another thread's stderr output is lost during a load). Caller's
+ * thread. */
 FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_MODE mode, void *exinfo, FMOD_SOUND **sound);
+
+/* Writes the length in FMOD_TIMEUNIT_PCM (frames) or FMOD_TIMEUNIT_MS
+ * (rounded down). Caller's thread. */
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND *sound, unsigned int *length, FMOD_TIMEUNIT lengthtype);
+
+/* Stops the sound's voices (with their fades) and releases it: its handle
+ * is refused at once, and its memory is freed by a later update, release,
+ * sound creation or close, once the mixer can no longer read it. Safe
+ * while the sound is sounding. Caller's thread. */
 FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND *sound);
 
 /* ---- Channels ----------------------------------------------------------- */
+
+/* Starts a voice of the sound and writes its handle (the place may be
+ * null). FMOD_CHANNEL_FREE takes the free channel that has been free the
+ * longest; when all are busy it steals the oldest voice, which fades out
+ * while the new one starts. A channel index 0 to maxchannels - 1 takes that
+ * channel, stopping (fading) what plays there. The voice starts at frame 0
+ * with volume 1, pan 0, the sound's own rate as frequency and the sound's
+ * loop mode, paused when asked. It is answered as playing at once, and it
+ * starts sounding at the next FMOD_System_Update (see the top of this
+ * file). Caller's thread. */
 FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM *system, FMOD_CHANNELINDEX channelid, FMOD_SOUND *sound, FMOD_BOOL paused, FMOD_CHANNEL **channel);
+
+/* Stops the voice with a 5 ms fade; its handle is refused from then on.
+ * A stale handle (ended, stopped, stolen) is refused without effect.
+ * Caller's thread. */
 FMOD_RESULT FMOD_Channel_Stop(FMOD_CHANNEL *channel);
+
+/* Pauses (fades out, then holds its position) or resumes (fades in) the
+ * voice. A paused voice still counts as playing. Caller's thread. */
 FMOD_RESULT FMOD_Channel_SetPaused(FMOD_CHANNEL *channel, FMOD_BOOL paused);
+
+/* Volume, clamped to [0, 1]; NaN and infinities are taken as 0 (silence).
+ * Caller's thread. */
 FMOD_RESULT FMOD_Channel_SetVolume(FMOD_CHANNEL *channel, float volume);
+
+/* Pan, clamped to [-1, 1]; NaN and infinities are taken as 0. The law is a
+ * balance: the left gain is volume * min(1, 1 - pan), the right gain
+ * volume * min(1, 1 + pan). So a mono sound at pan 0 plays at its volume
+ * on both channels, pan -1 silences the right and pan 1 the left; a stereo
+ * sound keeps its channels and pan turns one of them down. Caller's
+ * thread. */
 FMOD_RESULT FMOD_Channel_SetPan(FMOD_CHANNEL *channel, float pan);
+
+/* Frequency in Hz: the voice is resampled by frequency / output rate with
+ * a 4-point cubic (Catmull-Rom) interpolator. 0 holds the voice still and
+ * silent (it still counts as playing); a negative frequency plays
+ * backwards; NaN and infinities are taken as 0. The mixer limits the rate
+ * ratio to 64 either way. Caller's thread. */
 FMOD_RESULT FMOD_Channel_SetFrequency(FMOD_CHANNEL *channel, float frequency);
+
+/* The voice's frequency: the sound's own rate for a new voice, else the
+ * last value set (after the NaN rule above). Caller's thread. */
 FMOD_RESULT FMOD_Channel_GetFrequency(FMOD_CHANNEL *channel, float *frequency);
+
+/* FMOD_LOOP_OFF or FMOD_LOOP_NORMAL (FMOD_SOFTWARE may be or-ed in). A
+ * looping voice wraps from its sound's end to its start (or the other way
+ * when playing backwards); a voice that does not loop ends at its sound's
+ * end and is then refused. Caller's thread. */
 FMOD_RESULT FMOD_Channel_SetMode(FMOD_CHANNEL *channel, FMOD_MODE mode);
+
+/* Moves the voice to a position in FMOD_TIMEUNIT_PCM (frames of the sound)
+ * or FMOD_TIMEUNIT_MS (of the sound's own rate, rounded down to a frame).
+ * A position at or beyond the sound's end is refused with
+ * DUET_ERR_INVALID_PARAM and changes nothing. On a sounding voice the move
+ * is a 5 ms crossfade from the old place to the new. Caller's thread. */
 FMOD_RESULT FMOD_Channel_SetPosition(FMOD_CHANNEL *channel, unsigned int position, FMOD_TIMEUNIT postype);
+
+/* The voice's position in frames of its sound, or in ms rounded down: the
+ * position set last until the mixer has taken it up, then the frame the
+ * mixer has reached, as of the last block rendered. Caller's thread. */
 FMOD_RESULT FMOD_Channel_GetPosition(FMOD_CHANNEL *channel, unsigned int *position, FMOD_TIMEUNIT postype);
+
+/* Writes 1 from the moment FMOD_System_PlaySound returns (before the next
+ * update too, and while paused) until the voice ends or is stopped. For a
+ * voice that ended, was stopped or stolen, or a null or foreign handle, the
+ * call returns DUET_ERR_INVALID_HANDLE and leaves *isplaying untouched, so
+ * a flag the caller preset to 0 stays 0. Caller's thread. */
 FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL *channel, FMOD_BOOL *isplaying);
 
 #ifdef __cplusplus

@@ -1,0 +1,51 @@
+/*
+ * Duet's audio engine, our own calls beside the ones in audio_engine.h:
+ * a system without an output device that the caller renders by hand (for
+ * tests, benchmarks and offline use), and what those callers need to see.
+ *
+ * The render call is the very function the device callback runs, so what
+ * a test hears here is what the device plays.
+ */
+#ifndef DUET_AUDIO_ENGINE_RENDER_H
+#define DUET_AUDIO_ENGINE_RENDER_H
+
+#include "audio_engine.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Initialises a created system without any output device or thread: the
+ * caller renders it with DuetAudio_Render at outputrate (8000 to 384000 Hz)
+ * and maxchannels channels (1 to 1024). Otherwise the system behaves as
+ * one made by FMOD_System_Init. Caller's thread. */
+FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM *system, int maxchannels, int outputrate);
+
+/* Mixes the next `frames` frames of interleaved float stereo into `out`
+ * (overwriting it), applying the settings that reached the mixer since the
+ * last call. Real-time safe: no lock, allocation, I/O or print. Only for a
+ * system made by DuetAudio_InitWithoutDevice (DUET_ERR_HAS_OUTPUT for one
+ * with a device). Render thread: one thread at a time, which may be another
+ * thread than the caller's, running alongside the other calls; it must
+ * have stopped before FMOD_System_Close. */
+FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frames);
+
+/* The output rate in Hz: the device's, or the one given without a device.
+ * Caller's thread. */
+FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);
+
+/* The number of voices the mixer ran in the last block it rendered, fade
+ * tails of stopped and stolen voices included, paused voices at rest not.
+ * Caller's thread. */
+FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM *system, int *voices);
+
+/* Copies the name of the SDL audio driver the system plays through
+ * ("pulseaudio", "alsa", "dummy", "disk", ...), or "none" without a device,
+ * into name (size bytes, terminated). Caller's thread. */
+FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM *system, char *name, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

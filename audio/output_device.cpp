@@ -1,0 +1,117 @@
+// Opening SDL's audio without a word on the console: SDL's own log lines
+// (the disk driver's warnings) are swallowed while we talk to SDL, and
+// libasound's "ALSA lib ..." lines, printed when probing finds no sound
+// card, are silenced by giving libasound an error handler that says
+// nothing. SDL loads the same libasound we link, so the handler applies
+// to SDL's use of it too. It stays installed for the life of the process:
+// the program has no other use for ALSA's complaints.
+#include "output_device.h"
+
+#include <cstring>
+
+#ifdef DUET_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace duet::audio {
+namespace {
+
+// Rate when the driver cannot tell its device's own (ALSA, dummy).
+constexpr int kFallbackRate = 48000;
+
+// Devices open through SDL right now, across all systems (caller's thread).
+int openDevices = 0;
+
+#ifdef DUET_HAVE_ALSA
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void silenceAlsa() {
+#ifdef DUET_HAVE_ALSA
+  snd_lib_error_set_handler(sayNothing);
+#endif
+}
+
+void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+class QuietSdlLog {
+ public:
+  QuietSdlLog() {
+    SDL_LogGetOutputFunction(&previous_, &previousUser_);
+    SDL_LogSetOutputFunction(discardLog, nullptr);
+  }
+  ~QuietSdlLog() { SDL_LogSetOutputFunction(previous_, previousUser_); }
+
+ private:
+  SDL_LogOutputFunction previous_ = nullptr;
+  void* previousUser_ = nullptr;
+};
+
+}  // namespace
+
+bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user) {
+  if (device_ != 0) return true;
+  QuietSdlLog quiet;
+  silenceAlsa();
+  render_ = render;
+  user_ = user;
+  if (openWith(false, blockFrames)) return true;
+  // Switching SDL to the dummy driver would pull the driver out from under
+  // a device another system has open: only fall back when none is.
+  return openDevices == 0 && openWith(true, blockFrames);
+}
+
+// One attempt: SDL picks the driver (SDL_AUDIODRIVER when set, else its own
+// order), or the dummy driver when forced.
+bool OutputDevice::openWith(bool forceDummy, unsigned blockFrames) {
+  if (forceDummy) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  const int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (forceDummy) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (initialised != 0) return false;
+
+  SDL_AudioSpec preferred{};
+  const bool known = SDL_GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0;
+  SDL_AudioSpec want{};
+  want.freq = known ? preferred.freq : kFallbackRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = Uint16(blockFrames);
+  want.callback = feed;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // allowed_changes 0: SDL converts to the device for us, and the dummy
+  // driver overflows a buffer with ALLOW_ANY_CHANGE and odd block sizes.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  ++openDevices;
+  rate_ = want.freq;
+  blockFrames_ = blockFrames;
+  const char* name = SDL_GetCurrentAudioDriver();
+  std::strncpy(driver_, name ? name : "unknown", sizeof driver_ - 1);
+  driver_[sizeof driver_ - 1] = '\0';
+  return true;
+}
+
+void OutputDevice::start() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void OutputDevice::close() {
+  if (device_ == 0) return;
+  QuietSdlLog quiet;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  --openDevices;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  std::strcpy(driver_, "none");
+}
+
+void SDLCALL OutputDevice::feed(void* user, Uint8* stream, int bytes) {
+  auto* self = static_cast<OutputDevice*>(user);
+  self->render_(self->user_, reinterpret_cast<float*>(stream), uint32_t(bytes) / (2 * sizeof(float)));
+}
+
+}  // namespace duet::audio

@@ -1,0 +1,82 @@
+// Decoding through libsndfile, which reads WAV in all its variants, MP3
+// (through libmpg123), FLAC, Ogg and more, and converts every sample
+// format to float for us. We parse no file format by hand.
+#include "sound_decoder.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "quiet_stderr.h"
+
+namespace duet::audio {
+namespace {
+
+struct SndfileCloser {
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+// Tells a missing file from one we cannot decode before libsndfile sees
+// it: libsndfile answers "does not exist" for data it merely failed to
+// recognise, and "not recognised" for a folder.
+FMOD_RESULT checkPath(const char* path) {
+  struct stat info {};
+  if (stat(path, &info) != 0) return DUET_ERR_FILE_NOTFOUND;
+  if (S_ISDIR(info.st_mode)) return DUET_ERR_FILE_NOTFOUND;
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return DUET_ERR_FORMAT;
+  if (access(path, R_OK) != 0) return DUET_ERR_FILE_NOTFOUND;
+  return FMOD_OK;
+}
+
+// Reads until the decoder gives nothing more: an MP3's header count is
+// only an estimate, and a file cut short holds fewer frames than it says.
+FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t estimate, std::vector<float>& samples) {
+  constexpr sf_count_t kBlockFrames = 16384;
+  const size_t width = size_t(channels);
+  if (estimate > 0 && estimate < sf_count_t(kMaxSoundFrames)) samples.reserve(size_t(estimate + kBlockFrames) * width);
+  size_t frames = 0;
+  for (;;) {
+    if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
+    samples.resize((frames + size_t(kBlockFrames)) * width);
+    const sf_count_t got = sf_readf_float(file, samples.data() + frames * width, kBlockFrames);
+    if (got <= 0) break;
+    frames += size_t(got);
+  }
+  if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
+  samples.resize(frames * width);
+  samples.shrink_to_fit();
+  return FMOD_OK;
+}
+
+}  // namespace
+
+FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound) {
+  if (FMOD_RESULT checked = checkPath(path); checked != FMOD_OK) return checked;
+  QuietStderr quiet;
+  SF_INFO info{};
+  SndfilePtr file(sf_open(path, SFM_READ, &info));
+  if (!file) return DUET_ERR_FORMAT;
+  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
+  try {
+    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, info.frames, sound.samples); read != FMOD_OK)
+      return read;
+  } catch (const std::bad_alloc&) {
+    return DUET_ERR_MEMORY;
+  }
+  if (sound.samples.empty()) return DUET_ERR_FORMAT;
+  // A float file may hold NaN or infinities; they must never reach a mix.
+  for (float& sample : sound.samples)
+    if (!std::isfinite(sample)) sample = 0.0f;
+  sound.channels = info.channels;
+  sound.rate = info.samplerate;
+  sound.frames = uint32_t(sound.samples.size() / size_t(info.channels));
+  return FMOD_OK;
+}
+
+}  // namespace duet::audio

@@ -1,0 +1,185 @@
+// Resampling and gain staging of one voice. The two stages are split so
+// that each inner loop is a plain counted loop over arrays, with no calls
+// and no branches on the sample path: the gain stage vectorises, and the
+// resampling loop is as lean as a gather-bound loop gets without
+// hand-written intrinsics.
+#include "voice_mixer.h"
+
+#include <algorithm>
+
+namespace duet::audio {
+namespace {
+
+// Catmull-Rom through x0 and x1, shaped by their outer neighbours.
+inline float catmullRom(float xm1, float x0, float x1, float x2, float t) {
+  const float a = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+  const float b = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+  const float c = 0.5f * (x1 - xm1);
+  return ((a * t + b) * t + c) * t + x0;
+}
+
+// The top 24 bits of the fraction: exact in a float, and a signed
+// conversion, which is cheap where an unsigned one is not.
+inline float fractionOf(int64_t position) {
+  return float(uint32_t(position) >> 8) * (1.0f / 16777216.0f);
+}
+
+// How many frames from `position` on can be interpolated without reaching
+// past either end of the sound (each needs frames idx-1 .. idx+2).
+int interiorRun(int64_t position, int64_t step, int64_t frames, int wanted) {
+  const int64_t index = position >> 32;
+  if (index < 1 || index > frames - 3) return 0;
+  int64_t run = wanted;
+  if (step > 0) {
+    const int64_t last = ((frames - 2) << 32) - 1;
+    run = (last - position) / step + 1;
+  } else if (step < 0) {
+    run = (position - kFixedOne) / -step + 1;
+  }
+  return int(std::min<int64_t>(run, wanted));
+}
+
+template <int Channels>
+void resampleInterior(const float* data, int64_t position, int64_t step,
+                      float* __restrict left, float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const int64_t p = position + int64_t(i) * step;
+    const float t = fractionOf(p);
+    const float* x = data + ((p >> 32) - 1) * Channels;
+    left[i] = catmullRom(x[0], x[Channels], x[2 * Channels], x[3 * Channels], t);
+    if constexpr (Channels == 2) right[i] = catmullRom(x[1], x[3], x[5], x[7], t);
+  }
+}
+
+// A frame near an edge: a looping voice reads across the loop point, one
+// that does not loop reads silence beyond its sound.
+float edgeSample(const SoundData& sound, int64_t index, int channel, bool looping) {
+  const int64_t frames = sound.frames;
+  if (looping) {
+    index %= frames;
+    if (index < 0) index += frames;
+  } else if (index < 0 || index >= frames) {
+    return 0.0f;
+  }
+  return sound.samples[size_t(index) * size_t(sound.channels) + size_t(channel)];
+}
+
+float resampleEdge(const MixVoice& voice, int channel) {
+  const int64_t index = voice.position >> 32;
+  const float t = fractionOf(voice.position);
+  const SoundData& s = *voice.sound;
+  return catmullRom(edgeSample(s, index - 1, channel, voice.looping),
+                    edgeSample(s, index, channel, voice.looping),
+                    edgeSample(s, index + 1, channel, voice.looping),
+                    edgeSample(s, index + 2, channel, voice.looping), t);
+}
+
+// Brings a looping voice's position back inside its sound; false when a
+// voice that does not loop has run off either end.
+bool wrapPosition(MixVoice& voice) {
+  const int64_t length = int64_t(voice.sound->frames) << 32;
+  if (voice.position >= 0 && voice.position < length) return true;
+  if (!voice.looping) return false;
+  voice.position %= length;
+  if (voice.position < 0) voice.position += length;
+  return true;
+}
+
+// Writes `frames` resampled frames into the scratch voice buffers (the
+// rest silent once the sound has run out). False when it ran out.
+bool resample(MixVoice& voice, MixScratch& scratch, int frames) {
+  const SoundData& sound = *voice.sound;
+  const bool stereo = sound.channels == 2;
+  float* left = scratch.voiceLeft;
+  float* right = stereo ? scratch.voiceRight : scratch.voiceLeft;
+  int done = 0;
+  bool inside = true;
+  while (done < frames) {
+    if (!(inside = wrapPosition(voice))) break;
+    const int run = interiorRun(voice.position, voice.step, sound.frames, frames - done);
+    if (run > 0) {
+      if (stereo)
+        resampleInterior<2>(sound.samples.data(), voice.position, voice.step, left + done, right + done, run);
+      else
+        resampleInterior<1>(sound.samples.data(), voice.position, voice.step, left + done, nullptr, run);
+      voice.position += int64_t(run) * voice.step;
+      done += run;
+    } else {
+      left[done] = resampleEdge(voice, 0);
+      if (stereo) right[done] = resampleEdge(voice, 1);
+      voice.position += voice.step;
+      ++done;
+    }
+  }
+  if (inside) inside = wrapPosition(voice);
+  std::fill(left + done, left + frames, 0.0f);
+  if (stereo) std::fill(right + done, right + frames, 0.0f);
+  return inside;
+}
+
+// Adds the resampled frames into the accumulator, ramping the gains.
+void addWithGains(MixVoice& voice, MixScratch& scratch, int frames) {
+  const float* __restrict inLeft = scratch.voiceLeft;
+  const float* __restrict inRight = voice.sound->channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
+  float* __restrict outLeft = scratch.mixLeft;
+  float* __restrict outRight = scratch.mixRight;
+  const int ramped = std::min(frames, voice.rampLeft);
+  if (ramped > 0) {
+    const float g0 = voice.gain[0], g1 = voice.gain[1];
+    const float d0 = voice.delta[0], d1 = voice.delta[1];
+    for (int i = 0; i < ramped; ++i) {
+      const float k = float(i + 1);
+      outLeft[i] += inLeft[i] * (g0 + k * d0);
+      outRight[i] += inRight[i] * (g1 + k * d1);
+    }
+    voice.rampLeft -= ramped;
+    if (voice.rampLeft == 0) {
+      voice.gain[0] = voice.target[0];
+      voice.gain[1] = voice.target[1];
+    } else {
+      voice.gain[0] = g0 + float(ramped) * d0;
+      voice.gain[1] = g1 + float(ramped) * d1;
+    }
+  }
+  const float g0 = voice.gain[0], g1 = voice.gain[1];
+  for (int i = ramped; i < frames; ++i) {
+    outLeft[i] += inLeft[i] * g0;
+    outRight[i] += inRight[i] * g1;
+  }
+}
+
+}  // namespace
+
+void rampTo(MixVoice& voice, float left, float right, int rampFrames) {
+  if (voice.target[0] == left && voice.target[1] == right) return;
+  voice.target[0] = left;
+  voice.target[1] = right;
+  voice.rampLeft = rampFrames;
+  voice.delta[0] = (left - voice.gain[0]) / float(rampFrames);
+  voice.delta[1] = (right - voice.gain[1]) / float(rampFrames);
+}
+
+void jumpTo(MixVoice& voice, float left, float right) {
+  voice.gain[0] = voice.target[0] = left;
+  voice.gain[1] = voice.target[1] = right;
+  voice.rampLeft = 0;
+}
+
+bool isSilent(const MixVoice& voice) {
+  return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
+}
+
+bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames) {
+  if (isSilent(voice)) {
+    if (voice.stopping) return false;
+    if (voice.paused) return true;  // held where the pause fade ended
+    // Silent but playing (volume 0): it keeps time without being mixed.
+    voice.position += int64_t(frames) * voice.step;
+    return wrapPosition(voice);
+  }
+  const bool inside = resample(voice, scratch, frames);
+  addWithGains(voice, scratch, frames);
+  return inside && !(voice.stopping && isSilent(voice));
+}
+
+}  // namespace duet::audio

@@ -1,0 +1,75 @@
+// What the engine's tests share: fixture files written with libsndfile,
+// a system rendered by hand, and a few measurements of rendered sound.
+#pragma once
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio_engine.h"
+#include "audio_engine_render.h"
+
+namespace duet::audio::test {
+
+constexpr int kOutputRate = 48000;
+
+// A folder of fixture files, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A sine of `hz` at `amplitude` in every channel (the second channel, if
+// any, at `rightAmplitude`).
+struct Tone {
+  double hz = 1000;
+  double amplitude = 0.5;
+  double rightAmplitude = 0.5;
+  int rate = kOutputRate;
+  int channels = 1;
+  int frames = kOutputRate;
+};
+std::vector<float> toneSamples(const Tone& tone);
+// Writes interleaved samples; format is a libsndfile SF_FORMAT_* value.
+void writeSound(const std::string& path, const std::vector<float>& samples, int rate, int channels,
+                int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+std::string writeTone(const TempDir& dir, const std::string& name, const Tone& tone,
+                      int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+// A system without a device at 48 kHz, rendered by the test itself.
+class OfflineSystem {
+ public:
+  explicit OfflineSystem(int channels = 32, int rate = kOutputRate);
+  ~OfflineSystem();
+  FMOD_SYSTEM* get() const { return system_; }
+  FMOD_SOUND* load(const std::string& path, FMOD_MODE mode = FMOD_SOFTWARE);
+  // Starts a voice on a free channel and publishes it, unless told to wait.
+  FMOD_CHANNEL* play(FMOD_SOUND* sound, bool update = true, bool paused = false);
+  // Renders the next frames, interleaved stereo.
+  std::vector<float> render(int frames);
+  int sounding() const;
+  void close();
+
+ private:
+  FMOD_SYSTEM* system_ = nullptr;
+};
+
+// One channel (0 left, 1 right) out of interleaved stereo.
+std::vector<float> channelOf(const std::vector<float>& stereo, int channel);
+std::vector<float> join(const std::vector<float>& a, const std::vector<float>& b);
+double rms(const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX);
+// The largest change from one frame to the next.
+double maxStep(const std::vector<float>& samples);
+double peak(const std::vector<float>& samples);
+// Frequency from the first and last rising zero crossings, interpolated.
+double measuredFrequency(const std::vector<float>& samples, int rate);
+bool allZero(const std::vector<float>& samples);
+
+}  // namespace duet::audio::test

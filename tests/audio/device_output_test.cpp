@@ -1,0 +1,169 @@
+// The system with its own output: SDL's drivers, quiet probing, the dummy
+// driver as a real-time clock, and a close that lets the fades play out.
+// These take real time (a second or so each).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "audio_test_support.h"
+
+namespace duet::audio::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sets an environment variable for the test's length, then puts it back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class DeviceSystem {
+ public:
+  DeviceSystem() {
+    EXPECT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    EXPECT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  }
+  ~DeviceSystem() {
+    if (system) FMOD_System_Close(system);
+  }
+  std::string driver() const {
+    char name[32] = "";
+    EXPECT_EQ(DuetAudio_GetOutputDriver(system, name, sizeof name), FMOD_OK);
+    return name;
+  }
+  FMOD_SYSTEM* system = nullptr;
+};
+
+bool isPlaying(FMOD_CHANNEL* voice) {
+  FMOD_BOOL flag = 0;
+  FMOD_Channel_IsPlaying(voice, &flag);
+  return flag != 0;
+}
+
+TEST(DeviceOutput, ProbingTheDriversPrintsNothing) {
+  ScopedEnv noDriver("SDL_AUDIODRIVER", nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  {
+    DeviceSystem device;
+    EXPECT_NE(device.driver(), "none");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DeviceOutput, AnUnknownDriverFallsBackToTheDummyQuietly) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  ::testing::internal::CaptureStderr();
+  DeviceSystem device;
+  EXPECT_EQ(device.driver(), "dummy");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  FMOD_SYSTEM* system = nullptr;
+  ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+  unsigned length = 0;
+  int buffers = 0;
+  ASSERT_EQ(FMOD_System_GetDSPBufferSize(system, &length, &buffers), FMOD_OK);
+  ASSERT_EQ(FMOD_System_SetDSPBufferSize(system, 1024, buffers), FMOD_OK);
+  ASSERT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  int rate = 0;
+  ASSERT_EQ(DuetAudio_GetOutputRate(system, &rate), FMOD_OK);
+  EXPECT_GT(rate, 0);
+  std::vector<float> out(64);
+  EXPECT_EQ(DuetAudio_Render(system, out.data(), 32), DUET_ERR_HAS_OUTPUT);
+  EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
+  EXPECT_EQ(FMOD_System_Close(system), DUET_ERR_INVALID_HANDLE);
+}
+
+// Without a device the dummy driver keeps real time: the voice advances
+// and ends as if heard. Loose bounds: a behaviour, not a benchmark.
+TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  TempDir dir;
+  DeviceSystem device;
+  ASSERT_EQ(device.driver(), "dummy");
+  FMOD_SOUND* sound = nullptr;
+  const std::string path = writeTone(dir, "half.wav", {.hz = 440, .amplitude = 0.5, .frames = 24000});
+  ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+  FMOD_CHANNEL* voice = nullptr;
+  const auto start = Clock::now();
+  ASSERT_EQ(FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
+  ASSERT_EQ(FMOD_System_Update(device.system), FMOD_OK);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  unsigned position = 0;
+  ASSERT_EQ(FMOD_Channel_GetPosition(voice, &position, FMOD_TIMEUNIT_MS), FMOD_OK);
+  EXPECT_GT(position, 0u);
+  while (isPlaying(voice) && Clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_FALSE(isPlaying(voice));
+  EXPECT_GT(seconds, 0.35);
+  EXPECT_LT(seconds, 2.0);
+}
+
+// The disk driver writes exactly what the callback rendered: closing with a
+// loud voice sounding must end in silence, with no step on the way.
+TEST(DeviceOutput, ClosingWithAVoiceSoundingLetsItsFadeReachTheDevice) {
+  TempDir dir;
+  const std::string file = dir.file("out.raw");
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv output("SDL_DISKAUDIOFILE", file.c_str());
+  const Tone tone{.hz = 200, .amplitude = 0.8};
+  const std::string path = writeTone(dir, "t.wav", tone);
+  ::testing::internal::CaptureStderr();
+  {
+    DeviceSystem device;
+    ASSERT_EQ(device.driver(), "disk");
+    int rate = 0;
+    DuetAudio_GetOutputRate(device.system, &rate);
+    ASSERT_EQ(rate, 48000);
+    FMOD_SOUND* sound = nullptr;
+    ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+    FMOD_CHANNEL* voice = nullptr;
+    FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice);
+    FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL);
+    FMOD_System_Update(device.system);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(FMOD_System_Close(device.system), FMOD_OK);
+    device.system = nullptr;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the disk driver's warnings too
+
+  std::vector<float> stereo(std::filesystem::file_size(file) / sizeof(float));
+  std::ifstream(file, std::ios::binary)
+      .read(reinterpret_cast<char*>(stereo.data()), std::streamsize(stereo.size() * sizeof(float)));
+  const auto left = channelOf(stereo, 0);
+  ASSERT_GT(left.size(), 48000u / 10);
+  EXPECT_GT(rms(left, 0, 4800), 0.3);                       // it sounded
+  EXPECT_TRUE(allZero({left.end() - 1024, left.end()}));    // it ended silent
+  EXPECT_LE(maxStep(left), maxStep(toneSamples(tone)) * 1.05);  // with no click on the way
+}
+
+}  // namespace
+}  // namespace duet::audio::test

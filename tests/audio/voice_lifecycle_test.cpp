@@ -1,0 +1,298 @@
+// A voice's life as the caller sees it: playing, paused, ended, stopped,
+// stolen; handles that outlive their voice; settings made before the first
+// frame; positions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio_test_support.h"
+
+namespace duet::audio::test {
+namespace {
+
+constexpr double kAmplitude = 0.8;
+
+class VoiceLifecycle : public ::testing::Test {
+ protected:
+  TempDir dir;
+  OfflineSystem system;
+  // One second of 1 kHz at 48 kHz unless told otherwise.
+  FMOD_SOUND* tone(Tone t = {.hz = 1000, .amplitude = kAmplitude}, const std::string& name = "tone.wav") {
+    return system.load(writeTone(dir, name, t));
+  }
+  static bool playing(FMOD_CHANNEL* voice) {
+    FMOD_BOOL flag = 0;
+    FMOD_Channel_IsPlaying(voice, &flag);
+    return flag != 0;
+  }
+};
+
+// ---- Is it playing? --------------------------------------------------------
+
+TEST_F(VoiceLifecycle, PlaysFromTheMomentPlaySoundReturnsBeforeAnyUpdate) {
+  FMOD_CHANNEL* voice = system.play(tone(), false);
+  EXPECT_TRUE(playing(voice));
+  FMOD_System_Update(system.get());
+  system.render(1024);
+  EXPECT_TRUE(playing(voice));
+  EXPECT_EQ(system.sounding(), 1);
+}
+
+TEST_F(VoiceLifecycle, PlaysWhilePausedWhetherStartedPausedOrPausedLater) {
+  FMOD_SOUND* sound = tone();
+  FMOD_CHANNEL* startedPaused = system.play(sound, true, true);
+  EXPECT_TRUE(allZero(system.render(48000 * 2)));  // longer than the sound
+  EXPECT_TRUE(playing(startedPaused));
+
+  FMOD_CHANNEL* pausedLater = system.play(sound);
+  system.render(1000);
+  ASSERT_EQ(FMOD_Channel_SetPaused(pausedLater, 1), FMOD_OK);
+  system.render(48000 * 2);
+  EXPECT_TRUE(playing(pausedLater));
+  EXPECT_EQ(system.sounding(), 0);  // paused voices at rest are not mixed
+
+  ASSERT_EQ(FMOD_Channel_SetPaused(startedPaused, 0), FMOD_OK);
+  EXPECT_GT(rms(system.render(4800)), 0.1);
+}
+
+TEST_F(VoiceLifecycle, ANonLoopingVoiceEndsAtTheSoundsEndAndIsThenRefused) {
+  FMOD_CHANNEL* voice = system.play(tone({.hz = 1000, .amplitude = kAmplitude, .frames = 4800}));
+  const auto out = system.render(9600);
+  EXPECT_GT(rms(channelOf(out, 0), 0, 4800), 0.5);
+  EXPECT_TRUE(allZero(std::vector<float>(out.begin() + 2 * 4801, out.end())));
+  FMOD_BOOL flag = 0;
+  EXPECT_EQ(FMOD_Channel_IsPlaying(voice, &flag), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(system.sounding(), 0);
+}
+
+TEST_F(VoiceLifecycle, ALoopingVoiceDoesNotEnd) {
+  FMOD_CHANNEL* voice = system.play(tone({.hz = 1000, .amplitude = kAmplitude, .frames = 4800}), false);
+  ASSERT_EQ(FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL), FMOD_OK);
+  FMOD_System_Update(system.get());
+  const auto out = system.render(48000);
+  EXPECT_TRUE(playing(voice));
+  EXPECT_NEAR(rms(out), kAmplitude / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(VoiceLifecycle, AStoppedVoiceIsRefusedAndFadesOut) {
+  FMOD_CHANNEL* voice = system.play(tone());
+  system.render(1000);
+  ASSERT_EQ(FMOD_Channel_Stop(voice), FMOD_OK);
+  FMOD_BOOL flag = 0;
+  EXPECT_EQ(FMOD_Channel_IsPlaying(voice, &flag), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(FMOD_Channel_Stop(voice), DUET_ERR_INVALID_HANDLE);
+  const auto fade = system.render(240);
+  EXPECT_GT(peak(fade), 0.0);
+  EXPECT_TRUE(allZero(system.render(4800)));
+  EXPECT_EQ(system.sounding(), 0);
+}
+
+// ---- Stale handles ---------------------------------------------------------
+
+enum class Ending { Stopped, Stolen, Ended };
+
+class StaleHandle : public VoiceLifecycle, public ::testing::WithParamInterface<Ending> {};
+
+// One channel, so the next voice takes the very slot the old handle named.
+TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
+  OfflineSystem one(1);
+  FMOD_SOUND* shortTone = one.load(writeTone(dir, "short.wav", {.hz = 1000, .amplitude = kAmplitude, .frames = 480}));
+  FMOD_SOUND* longTone = one.load(writeTone(dir, "long.wav", {.hz = 1000, .amplitude = kAmplitude}));
+  FMOD_CHANNEL* old = one.play(shortTone);
+  one.render(100);
+  if (GetParam() == Ending::Stopped) FMOD_Channel_Stop(old);
+  if (GetParam() == Ending::Ended) one.render(1000);
+  FMOD_CHANNEL* next = one.play(longTone);  // steals when the old one still plays
+  EXPECT_NE(old, next);
+
+  FMOD_BOOL flag = 0;
+  EXPECT_EQ(FMOD_Channel_IsPlaying(old, &flag), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(FMOD_Channel_SetVolume(old, 0.0f), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Channel_SetPaused(old, 1), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Channel_SetPosition(old, 10, FMOD_TIMEUNIT_PCM), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Channel_Stop(old), DUET_ERR_INVALID_HANDLE);
+  float frequency = 0;
+  EXPECT_EQ(FMOD_Channel_GetFrequency(old, &frequency), DUET_ERR_INVALID_HANDLE);
+
+  one.render(480);
+  EXPECT_NEAR(rms(one.render(4800)), kAmplitude / std::sqrt(2.0), 0.01);
+  EXPECT_TRUE(playing(next));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StaleHandle, ::testing::Values(Ending::Stopped, Ending::Stolen, Ending::Ended),
+                         [](const auto& info) {
+                           return std::string(info.param == Ending::Stopped  ? "Stopped"
+                                              : info.param == Ending::Stolen ? "Stolen"
+                                                                             : "Ended");
+                         });
+
+TEST_F(VoiceLifecycle, NullAndForeignHandlesAreRefused) {
+  FMOD_BOOL flag = 0;
+  EXPECT_EQ(FMOD_Channel_IsPlaying(nullptr, &flag), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Channel_IsPlaying(reinterpret_cast<FMOD_CHANNEL*>(&flag), &flag), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(FMOD_Channel_Stop(reinterpret_cast<FMOD_CHANNEL*>(uintptr_t(0x12345678))), DUET_ERR_INVALID_HANDLE);
+  unsigned length = 0;
+  EXPECT_EQ(FMOD_Sound_GetLength(nullptr, &length, FMOD_TIMEUNIT_PCM), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Sound_GetLength(reinterpret_cast<FMOD_SOUND*>(&length), &length, FMOD_TIMEUNIT_PCM),
+            DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_System_Update(nullptr), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_System_Update(reinterpret_cast<FMOD_SYSTEM*>(&length)), DUET_ERR_INVALID_HANDLE);
+}
+
+TEST_F(VoiceLifecycle, AReleasedSoundsHandleIsRefused) {
+  FMOD_SOUND* sound = tone();
+  ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+  unsigned length = 0;
+  EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Sound_Release(sound), DUET_ERR_INVALID_HANDLE);
+  FMOD_CHANNEL* voice = nullptr;
+  EXPECT_EQ(FMOD_System_PlaySound(system.get(), FMOD_CHANNEL_FREE, sound, 0, &voice), DUET_ERR_INVALID_HANDLE);
+  // A sound made later in the freed record has a handle of its own.
+  FMOD_SOUND* later = tone();
+  EXPECT_NE(later, sound);
+  EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM), DUET_ERR_INVALID_HANDLE);
+}
+
+// ---- Channels --------------------------------------------------------------
+
+TEST_F(VoiceLifecycle, AllChannelsBusyStealsTheOldestVoice) {
+  OfflineSystem two(2);
+  FMOD_SOUND* sound = two.load(writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.3}));
+  FMOD_CHANNEL* first = two.play(sound);
+  FMOD_CHANNEL* second = two.play(sound);
+  two.render(100);
+  FMOD_CHANNEL* third = two.play(sound);
+  EXPECT_FALSE(playing(first));
+  EXPECT_TRUE(playing(second));
+  EXPECT_TRUE(playing(third));
+  two.render(100);
+  EXPECT_EQ(two.sounding(), 3);  // two voices and the stolen one's fade tail
+  two.render(480);
+  EXPECT_EQ(two.sounding(), 2);
+}
+
+TEST_F(VoiceLifecycle, AGivenChannelIndexTakesThatChannel) {
+  OfflineSystem two(2);
+  FMOD_SOUND* sound = two.load(writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.3}));
+  FMOD_CHANNEL* first = nullptr;
+  FMOD_CHANNEL* again = nullptr;
+  ASSERT_EQ(FMOD_System_PlaySound(two.get(), 1, sound, 0, &first), FMOD_OK);
+  ASSERT_EQ(FMOD_System_PlaySound(two.get(), 1, sound, 0, &again), FMOD_OK);
+  EXPECT_FALSE(playing(first));
+  EXPECT_TRUE(playing(again));
+  EXPECT_EQ(FMOD_System_PlaySound(two.get(), 2, sound, 0, &again), DUET_ERR_INVALID_PARAM);
+  EXPECT_EQ(FMOD_System_PlaySound(two.get(), -2, sound, 0, &again), DUET_ERR_INVALID_PARAM);
+}
+
+TEST_F(VoiceLifecycle, SettingsMadeBeforeTheUpdateApplyFromTheFirstFrame) {
+  FMOD_CHANNEL* voice = system.play(tone(), false);
+  float base = 0;
+  FMOD_Channel_GetFrequency(voice, &base);
+  ASSERT_EQ(FMOD_Channel_SetVolume(voice, 0.25f), FMOD_OK);
+  ASSERT_EQ(FMOD_Channel_SetPan(voice, 1.0f), FMOD_OK);
+  ASSERT_EQ(FMOD_Channel_SetFrequency(voice, base * 2), FMOD_OK);
+  float frequency = 0;
+  ASSERT_EQ(FMOD_Channel_GetFrequency(voice, &frequency), FMOD_OK);
+  EXPECT_EQ(frequency, base * 2);
+  system.render(256);  // settings still waiting: nothing sounds yet
+  EXPECT_EQ(system.sounding(), 0);
+  FMOD_System_Update(system.get());
+  const auto out = system.render(256);
+  EXPECT_TRUE(allZero(channelOf(out, 0)));
+  const auto right = channelOf(out, 1);
+  for (size_t i = 0; i < right.size(); ++i)
+    ASSERT_NEAR(right[i], 0.25 * kAmplitude * std::sin(2 * M_PI * 2000.0 * double(i) / 48000), 2e-3) << i;
+}
+
+// ---- Positions -------------------------------------------------------------
+
+TEST_F(VoiceLifecycle, PositionsSetAndReadBackInFramesAndMilliseconds) {
+  FMOD_CHANNEL* voice = system.play(tone(), false);
+  auto position = [&](FMOD_TIMEUNIT unit) {
+    unsigned value = 0;
+    EXPECT_EQ(FMOD_Channel_GetPosition(voice, &value, unit), FMOD_OK);
+    return value;
+  };
+  ASSERT_EQ(FMOD_Channel_SetPosition(voice, 12000, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  EXPECT_EQ(position(FMOD_TIMEUNIT_PCM), 12000u);  // before the update
+  EXPECT_EQ(position(FMOD_TIMEUNIT_MS), 250u);
+  FMOD_System_Update(system.get());
+  system.render(4800);
+  EXPECT_EQ(position(FMOD_TIMEUNIT_PCM), 16800u);
+  EXPECT_EQ(position(FMOD_TIMEUNIT_MS), 350u);
+  ASSERT_EQ(FMOD_Channel_SetPosition(voice, 500, FMOD_TIMEUNIT_MS), FMOD_OK);
+  EXPECT_EQ(position(FMOD_TIMEUNIT_PCM), 24000u);  // before the mixer took it up
+  system.render(480);
+  EXPECT_EQ(position(FMOD_TIMEUNIT_PCM), 24480u);
+}
+
+TEST_F(VoiceLifecycle, MillisecondsCountInTheSoundsOwnRate) {
+  FMOD_CHANNEL* voice = system.play(tone({.hz = 1000, .amplitude = 0.5, .rate = 44100, .frames = 88200}));
+  ASSERT_EQ(FMOD_Channel_SetPosition(voice, 1000, FMOD_TIMEUNIT_MS), FMOD_OK);
+  unsigned frames = 0;
+  FMOD_Channel_GetPosition(voice, &frames, FMOD_TIMEUNIT_PCM);
+  EXPECT_EQ(frames, 44100u);
+}
+
+TEST_F(VoiceLifecycle, APositionAtOrBeyondTheEndIsRefusedAndChangesNothing) {
+  FMOD_CHANNEL* voice = system.play(tone());
+  system.render(480);
+  struct Case {
+    unsigned position;
+    FMOD_TIMEUNIT unit;
+    FMOD_RESULT expected;
+  };
+  for (const Case c : {Case{48000, FMOD_TIMEUNIT_PCM, DUET_ERR_INVALID_PARAM},
+                       Case{4000000000u, FMOD_TIMEUNIT_PCM, DUET_ERR_INVALID_PARAM},
+                       Case{1000, FMOD_TIMEUNIT_MS, DUET_ERR_INVALID_PARAM},
+                       Case{10, 7u, DUET_ERR_INVALID_PARAM}, Case{47999, FMOD_TIMEUNIT_PCM, FMOD_OK}}) {
+    unsigned before = 0, after = 0;
+    FMOD_Channel_GetPosition(voice, &before, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(FMOD_Channel_SetPosition(voice, c.position, c.unit), c.expected) << c.position;
+    FMOD_Channel_GetPosition(voice, &after, FMOD_TIMEUNIT_PCM);
+    if (c.expected != FMOD_OK) {
+      EXPECT_EQ(after, before) << c.position;
+    }
+  }
+}
+
+// ---- Releasing and closing while sounding ----------------------------------
+
+TEST_F(VoiceLifecycle, ReleasingASoundWhileItSoundsIsSafe) {
+  FMOD_SOUND* sound = tone();
+  FMOD_CHANNEL* voice = system.play(sound);
+  FMOD_CHANNEL* other = system.play(sound);
+  system.render(1000);
+  ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+  EXPECT_FALSE(playing(voice));
+  EXPECT_FALSE(playing(other));
+  // The fades still read the sound; the memory goes only after them.
+  EXPECT_GT(peak(system.render(100)), 0.0);
+  FMOD_System_Update(system.get());
+  system.render(1000);
+  FMOD_System_Update(system.get());
+  EXPECT_TRUE(allZero(system.render(1000)));
+}
+
+TEST_F(VoiceLifecycle, ClosingWithVoicesSoundingAndSoundsAliveIsSafe) {
+  FMOD_SOUND* sound = tone();
+  FMOD_CHANNEL* voice = system.play(sound);
+  system.play(sound, false);  // never published
+  system.render(1000);
+  FMOD_SYSTEM* handle = system.get();
+  system.close();
+  EXPECT_EQ(FMOD_Channel_Stop(voice), DUET_ERR_INVALID_HANDLE);
+  unsigned length = 0;
+  EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_Sound_Release(sound), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(FMOD_System_Update(handle), DUET_ERR_INVALID_HANDLE);
+  std::vector<float> out(64);
+  EXPECT_EQ(DuetAudio_Render(handle, out.data(), 32), DUET_ERR_INVALID_HANDLE);
+}
+
+}  // namespace
+}  // namespace duet::audio::test
