@@ -29,6 +29,9 @@ FMOD_RESULT checkPath(const char* path) {
   struct stat info {};
   if (stat(path, &info) != 0) return DUET_ERR_FILE_NOTFOUND;
   if (S_ISDIR(info.st_mode)) return DUET_ERR_FILE_NOTFOUND;
+  // A named pipe is read as it comes (libsndfile reads WAV from a pipe); its
+  // size says nothing, and the load waits for its writer as any read would.
+  if (S_ISFIFO(info.st_mode)) return access(path, R_OK) == 0 ? FMOD_OK : DUET_ERR_FILE_NOTFOUND;
   if (!S_ISREG(info.st_mode) || info.st_size == 0) return DUET_ERR_FORMAT;
   if (access(path, R_OK) != 0) return DUET_ERR_FILE_NOTFOUND;
   return FMOD_OK;
