@@ -128,14 +128,15 @@ rig_wait_text_change() {
 }
 
 # A press of the first button at (x, y) of the window (it lies at 0,0).
+# No --sync: it waits for the pointer to move, forever when it is there.
 rig_press() {
-    xdotool mousemove --sync "$1" "$2" click 1
+    xdotool mousemove "$1" "$2" click 1
 }
 
 # Escape, with the pointer over the window: without a window manager the
 # keyboard goes to the window under the pointer.
 rig_escape() {
-    xdotool mousemove --sync 600 300 key Escape
+    xdotool mousemove 600 300 key Escape
 }
 
 # Waits up to $1 seconds for the program to end; its exit status lands in
@@ -153,6 +154,7 @@ rig_wait_exit() {
     DUET_STATUS=0
     wait "$DUET_PID" || DUET_STATUS=$?
     DUET_PID=""
+    echo "- the program ended with status $DUET_STATUS, expected 0"
     [ "$DUET_STATUS" -eq 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
 }
 
@@ -213,4 +215,12 @@ rig_presses_taken() {
         rig_press "$x" "$y"
         rig_wait_text_change "$half" "$before"
     done
+}
+
+# Sleeps until $2 seconds after the moment $1 (an $EPOCHREALTIME), so that
+# presses keep to a schedule whatever each xdotool call takes.
+rig_sleep_until() {
+    local left
+    left=$(calc "$1 + $2 - ${EPOCHREALTIME/,/.}")
+    awk "BEGIN { exit !($left > 0) }" && sleep "$left" || true
 }

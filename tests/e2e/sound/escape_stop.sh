@@ -30,8 +30,10 @@ awk "BEGIN { exit !($stop > $r + 0.05 && $stop < $r + $RIGHT_SECONDS - 0.02) }" 
 awk "BEGIN { exit !($end - $stop >= 0.2) }" || rig_fail "too little recorded after the stop"
 
 rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
-own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$r + 0.03")" \
-    --to "$(calc "$stop - 0.05")" | awk '{print $NF}')
-rig_check "no click at the stop: steps at most the sounds' own largest ($own)" maxstep \
-    --from "$(calc "$stop - 0.05")" --to "$(calc "$stop + 0.01")" --at-most "$own"
+# The sounds' own largest step just before the stop; the sweep climbs, so its
+# steps grow by about 3 % over the 30 ms that follow.
+own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
+    --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
+rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
+    --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
 rig_finish

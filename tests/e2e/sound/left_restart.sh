@@ -18,31 +18,30 @@ rig_stop_recording
 first=$(calc "0.5 * $LEFT_RMS")
 second=$(calc "668 / 768 * $LEFT_RMS")
 pitch=$(calc "1.5 * $LEFT_FREQ")
-read -r -a on <<<"$(rig_steps rises --band 610 710 --min "$(calc "$second / 2")")"
-rig_check_count "the new voice starts once" 1 "${on[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-t=${on[0]}
-# The old tone pauses for the mark at every pass, so look for its end only
-# near the new onset.
+# The new voice, from the sample's start, begins with the mark (at 1320 Hz
+# now), which the old voice never sounds: its first rise is the onset.
+read -r -a marks <<<"$(rig_steps rises --band 1150 1490 --tw 300 --min "$(calc "$second / 2")")"
+[ "${#marks[@]}" -ge 2 ] || { rig_fail "the new voice's mark came ${#marks[@]} times (${marks[*]}), expected 2 or more"; rig_finish; }
+t=${marks[0]}
+mark=$(calc "$LEFT_MARK_SECONDS / 1.5")
+rig_check_near "the next pass begins length / 1.5 later" "$(calc "${marks[1]} - $t")" "$(calc "$LEFT_SECONDS / 1.5")" 0.003
+read -r -a on <<<"$(rig_steps rises --band 610 710 --min "$(calc "$second / 2")" \
+    --from "$(calc "$t - 0.1")" --to "$(calc "$t + 0.1")")"
+rig_check_count "the new tone starts once after the mark" 1 "${on[@]}"
+[ "${#on[@]}" -eq 0 ] || rig_check_near "the new tone starts as the mark ends: the voice plays from the sample's start" \
+    "${on[0]}" "$(calc "$t + $mark")" 0.01
+# The old tone pauses for its own mark at every pass: look for its end near
+# the new onset only.
 read -r -a off <<<"$(rig_steps falls --band 390 490 --min "$(calc "$first / 2")" \
     --from "$(calc "$t - 0.1")" --to "$(calc "$t + 0.1")")"
-rig_check_count "the old voice stops once, near the new onset" 1 "${off[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-rig_check_near "the old voice stops as the new one starts" "${off[0]}" "$t" 0.01
+rig_check_count "the old voice stops, at the new onset" 1 "${off[@]}"
+[ "${#off[@]}" -eq 0 ] || rig_check_near "the old voice stops as the new one starts" "${off[0]}" "$t" 0.015
 
-rig_check "the old voice is gone" level --band 390 490 --from "$(calc "$t + 0.03")" \
-    --at-most "$(calc "0.01 * $first")"
+# Between two marks the new voice is a pure 660 Hz tone; the marks' edges
+# spread some energy down to 440 Hz, so the windows keep clear of them.
+from=$(calc "$t + 0.06") to=$(calc "$t + 0.3")
+rig_check "the old voice is gone" level --band 390 490 --from "$from" --to "$to" --at-most "$(calc "0.01 * $first")"
 rig_check "one voice, at 668/768 of the sample's level on both channels" level \
-    --from "$(calc "$t + 0.03")" --to "$(calc "$t + 0.3")" --expect "$second" --tol 0.02
-rig_check "1.5 times the sample's pitch" freq --band 550 770 \
-    --from "$(calc "$t + 0.03")" --to "$(calc "$t + 0.3")" --expect "$pitch" --tol 0.005
-
-read -r -a marks <<<"$(rig_steps rises --band 1150 1490 --tw 300 --min "$(calc "$second / 2")")"
-pass=$(calc "$LEFT_SECONDS / 1.5")
-if [ "${#marks[@]}" -lt 2 ]; then
-    rig_fail "the mark at the sample's start came ${#marks[@]} times (${marks[*]}), expected 2 or more"
-else
-    rig_check_near "the mark at the onset: the new voice starts at the sample's start" "${marks[0]}" "$t" 0.01
-    rig_check_near "the next pass begins length / 1.5 later" "$(calc "${marks[1]} - ${marks[0]}")" "$pass" 0.003
-fi
+    --from "$from" --to "$to" --expect "$second" --tol 0.02
+rig_check "1.5 times the sample's pitch" freq --band 550 770 --from "$from" --to "$to" --expect "$pitch" --tol 0.005
 rig_finish

@@ -13,9 +13,10 @@ set -euo pipefail
 rig_start_all
 rig_press 256 384
 sleep 0.3
-for press in 1 2 3; do
+start=${EPOCHREALTIME/,/.}
+for press in 0 1 2; do
+    rig_sleep_until "$start" "$(calc "0.25 * $press")"
     rig_press 768 384
-    [ "$press" -eq 3 ] || sleep 0.25
 done
 sleep 1.0
 rig_stop_recording
@@ -32,14 +33,18 @@ rig_check_count "three ends" 3 "${off[@]}"
 for i in 0 1 2; do
     rig_check_near "voice $((i + 1)) ends at the sample's end" "$(calc "${off[i]} - ${on[i]}")" "$RIGHT_SECONDS" 0.005
 done
-# Between each pair of neighbouring steps, how many voices sound.
-steps=("${on[@]}" "${off[@]}")
-counts=(1 2 3 2 1)
-for i in 0 1 2 3 4; do
-    rig_check "${counts[i]} voice(s): sqrt ${counts[i]} times one voice's level" level "${RIGHT_BAND[@]}" \
-        --from "$(calc "${steps[i]} + 0.02")" --to "$(calc "${steps[i + 1]} - 0.02")" \
-        --expect "$(calc "sqrt(${counts[i]}) * $voice")" --tol 0.02
-done
+# Between neighbouring steps (onsets +1, ends -1), how many voices sound.
+most=0 count=0 previous=""
+while read -r at change; do
+    if [ "$count" -gt 0 ] && awk "BEGIN { exit !($at - $previous >= 0.06) }"; then
+        rig_check "$count voice(s): sqrt $count times one voice's level" level "${RIGHT_BAND[@]}" \
+            --from "$(calc "$previous + 0.02")" --to "$(calc "$at - 0.02")" \
+            --expect "$(calc "sqrt($count) * $voice")" --tol 0.02
+    fi
+    count=$(( count + change )) previous=$at
+    [ "$count" -le "$most" ] || most=$count
+done < <({ for t in "${on[@]}"; do echo "$t 1"; done; for t in "${off[@]}"; do echo "$t -1"; done; } | sort -n)
+[ "$most" -eq 3 ] || rig_fail "at most $most voices sounded together, expected 3 (onsets ${on[*]})"
 rig_check "after the last end, no right voice" level "${RIGHT_BAND[@]}" --from "$(calc "${off[2]} + 0.03")" \
     --at-most "$(calc "0.01 * $voice")"
 
