@@ -16,7 +16,7 @@ calc() {  # awk arithmetic on figures; n/a when any is missing
   local expression=$1
   shift
   for value in "$@"; do [ "$value" = "n/a" ] && { echo "n/a"; return; }; done
-  awk "BEGIN { $(for i in $(seq 1 $#); do printf 'a%d = %s; ' "$i" "${!i}"; done) printf \"%.3g\", $expression }"
+  awk "BEGIN { $(for i in $(seq 1 $#); do printf 'a%d = %s; ' "$i" "${!i}"; done) printf \"%.3g\", ($expression) }"
 }
 
 verdict() {  # verdict CONDITION-VALUE: 1 met, 0 missed, n/a
