@@ -47,4 +47,5 @@ private:
 
 // The kit's key code for a GLFW key: ASCII for what has one (27 for Escape,
 // letters in lower case unless shifted), otherwise GLFW's code above 255.
+// Thread safety: any thread.
 int ofKeyFromGlfw(int glfwKey, int glfwMods);

@@ -24,14 +24,13 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
 int ofRunApp(ofBaseApp* rawApp) {
     std::shared_ptr<ofBaseApp> app(rawApp);
     ofMainLoop& mainLoop = ofGetMainLoop();
-    if (!mainLoop.getWindow()) {
-        ofLogError("ofRunApp") << "no window to run in: ofSetupOpenGL failed or was not called";
+    const char* missing = !mainLoop.getWindow() ? "no window to run in: ofSetupOpenGL failed or was not called"
+                          : !app               ? "no application to run"
+                                               : nullptr;
+    if (missing) {
+        ofLogError("ofRunApp") << missing;
         app.reset();
         ofExitCallback();
-        return 1;
-    }
-    if (!app) {
-        ofLogError("ofRunApp") << "no application";
         return 1;
     }
     mainLoop.setup(app);

@@ -17,7 +17,8 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 // Escape, the close control or a termination signal ends it; then destroys
 // the app and runs ofExitCallback. Returns 0, or the number of the signal
 // that ended the loop. Without a window (ofSetupOpenGL not called, or it
-// failed) it logs an error, destroys the app and returns 1.
+// failed) or without an app it logs an error, destroys the app, runs the
+// exit sequence and returns 1.
 int ofRunApp(ofBaseApp* app);
 
 // The drawable area in pixels, followed through resizes; 0 without a window.
