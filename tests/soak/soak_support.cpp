@@ -1,0 +1,115 @@
+#include "soak_support.h"
+
+#include <malloc.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <stdexcept>
+
+// The sanitizers keep their own heap, which mallinfo2 does not see; their
+// runtimes answer for it instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DUET_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DUET_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef DUET_SANITIZER_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace duet::soak {
+
+ScratchFolder::ScratchFolder() {
+  root_ = std::filesystem::temp_directory_path() / ("duet-soak-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::vector<float> sine(double hz, double amplitude, int rate, int channels, int frames) {
+  std::vector<float> samples(size_t(frames) * size_t(channels));
+  for (int frame = 0; frame < frames; ++frame) {
+    const float value = float(amplitude * std::sin(2 * std::numbers::pi * hz * frame / rate));
+    for (int channel = 0; channel < channels; ++channel) samples[size_t(frame * channels + channel)] = value;
+  }
+  return samples;
+}
+
+void writeSoundFile(const std::string& path, const std::vector<float>& samples, int rate, int channels,
+                    int format) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+  sf_writef_float(file, samples.data(), sf_count_t(samples.size() / size_t(channels)));
+  sf_close(file);
+}
+
+std::vector<std::string> writeSoakFixtures(const ScratchFolder& folder) {
+  struct Fixture {
+    const char* name;
+    int rate, channels, frames, format;
+  };
+  const Fixture fixtures[] = {
+      {"short_mono.wav", 44100, 1, 2000, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"stereo_float.wav", 48000, 2, 6000, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+      {"low_rate.wav", 8000, 1, 400, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"call.mp3", 44100, 1, 4410, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+      {"stereo.mp3", 48000, 2, 4800, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+  };
+  std::vector<std::string> names;
+  for (const Fixture& fixture : fixtures) {
+    names.push_back(folder.path(fixture.name));
+    writeSoundFile(names.back(), sine(440, 0.8, fixture.rate, fixture.channels, fixture.frames), fixture.rate,
+                   fixture.channels, fixture.format);
+  }
+  names.push_back(folder.path("missing.wav"));
+  std::filesystem::create_directories(folder.path("folder.wav"));
+  names.push_back(folder.path("folder.wav"));
+  std::ofstream(folder.path("empty.mp3")).flush();
+  names.push_back(folder.path("empty.mp3"));
+  return names;
+}
+
+FMOD_SYSTEM* openOfflineSystem(int channels, int rate) {
+  FMOD_SYSTEM* system = nullptr;
+  if (FMOD_System_Create(&system) != FMOD_OK) throw std::runtime_error("FMOD_System_Create failed");
+  if (DuetAudio_InitWithoutDevice(system, channels, rate) != FMOD_OK)
+    throw std::runtime_error("DuetAudio_InitWithoutDevice failed");
+  return system;
+}
+
+BlockVerdict inspectBlock(const float* samples, size_t count) {
+  BlockVerdict verdict;
+  for (size_t i = 0; i < count; ++i) {
+    const float sample = samples[i];
+    if (!std::isfinite(sample)) {
+      verdict.finite = false;
+      continue;
+    }
+    if (sample < -1.0f || sample > 1.0f) verdict.bounded = false;
+    verdict.peak = std::max(verdict.peak, std::fabs(sample));
+  }
+  return verdict;
+}
+
+size_t liveHeapBytes() {
+#ifdef DUET_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+}  // namespace duet::soak
