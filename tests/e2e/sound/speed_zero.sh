@@ -6,7 +6,8 @@
 #   then a left loop from (256, 384); a right press at (512, 192) adds no
 #   sound and the loop goes on at its level and pitch, with no click.
 # Each silent press shows it was taken: its half's text changes to 0.75.
-# Tolerances: level 2 %, pitch 0.5 %, end 5 ms, "silent" 1 % of a voice.
+# Tolerances: level 2 %, pitch 0.5 %, end 5 ms; "silent" below 2-3 % of a
+# voice.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
@@ -32,14 +33,20 @@ rig_check_count "one left voice sounds (the one at speed 0 makes no onset)" 1 "$
 [ "$RIG_FAILED" -eq 0 ] || rig_finish
 r=${right_on[0]} f=${right_off[0]} l=${left_on[0]}
 
-rig_check "left at speed 0: silent" level "${LEFT_BAND[@]}" --to "$(calc "$l - 0.03")" \
-    --at-most "$(calc "0.01 * $left")"
+# Silence is judged over all the left sample could sound at any slow speed
+# (up to 1000 Hz), and, for the right, outside the left loop's band. The
+# other sample's onsets, ends and mark edges leak up to about 1.5 % of a
+# voice into these bands; a voice that sounds reads tens of times more.
+rig_check "left at speed 0: silent" level --band 0 1000 --to "$(calc "$l - 0.03")" \
+    --at-most "$(calc "0.02 * $left")"
 rig_check "the right voice sounds on at its level" level "${RIGHT_BAND[@]}" \
     --from "$(calc "$r + 0.02")" --to "$(calc "$f - 0.02")" --expect "$voice" --tol 0.02
 rig_check_near "and ends at the sample's end" "$(calc "$f - $r")" "$RIGHT_SECONDS" 0.005
 
-rig_check "right at speed 0: silent" level "${RIGHT_BAND[@]}" --from "$(calc "$f + 0.03")" \
-    --at-most "$(calc "0.01 * $voice")"
+for band in "0 250" "1400 20000"; do
+    rig_check "right at speed 0: silent ($band Hz)" level --band $band --from "$(calc "$l + 0.03")" \
+        --at-most "$(calc "0.03 * $voice")"
+done
 rig_check "the left loop goes on at its level" level --from "$(calc "$l + 0.03")" \
     --to "$(calc "$l + 1.1")" --expect "$left" --tol 0.02
 rig_check "and at its pitch" freq --band 300 600 --from "$(calc "$l + 0.03")" \
