@@ -36,4 +36,11 @@ own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0
     --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
 rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
     --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
+# A cut at a lucky moment (near a zero of both sounds) makes no step larger
+# than theirs; a cut still ends the sound at full level. Faded, its last
+# millisecond is far below the level just before.
+before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
+    --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
+rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
+    --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
 rig_finish
