@@ -36,7 +36,9 @@ done
 # Between neighbouring steps (onsets +1, ends -1), how many voices sound.
 most=0 count=0 previous=""
 while read -r at change; do
-    if [ "$count" -gt 0 ] && awk "BEGIN { exit !($at - $previous >= 0.06) }"; then
+    if [ "$count" -gt 0 ] && ! awk "BEGIN { exit !($at - $previous >= 0.06) }"; then
+        rig_fail "$count voice(s) sounded together for less than 0.06 s, too short to measure (the presses' schedule slipped)"
+    elif [ "$count" -gt 0 ]; then
         rig_check "$count voice(s): sqrt $count times one voice's level" level "${RIGHT_BAND[@]}" \
             --from "$(calc "$previous + 0.02")" --to "$(calc "$at - 0.02")" \
             --expect "$(calc "sqrt($count) * $voice")" --tol 0.02
