@@ -7,13 +7,9 @@
 namespace duet::fuzz {
 
 std::vector<std::string> writeSeedFiles(const std::string& folder) {
-  struct Seed {
-    const char* name;
-    int rate, channels, frames, format;
-  };
   // Short on purpose: the fuzzer mutates every byte, and small inputs run
   // fast. The MP3s hold a few frames of the codec, enough for its headers.
-  static constexpr Seed kSeeds[] = {
+  static constexpr soak::SoundFileRecipe kSeeds[] = {
       {"pcm16_mono.wav", 44100, 1, 300, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
       {"pcm24_stereo.wav", 22050, 2, 200, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
       {"float_stereo.wav", 48000, 2, 200, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
@@ -22,13 +18,7 @@ std::vector<std::string> writeSeedFiles(const std::string& folder) {
       {"mono.mp3", 44100, 1, 2000, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
       {"stereo.mp3", 48000, 2, 2000, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
   };
-  std::vector<std::string> paths;
-  for (const Seed& seed : kSeeds) {
-    paths.push_back(folder + "/" + seed.name);
-    soak::writeSoundFile(paths.back(), soak::sine(440, 0.7, seed.rate, seed.channels, seed.frames), seed.rate,
-                         seed.channels, seed.format);
-  }
-  return paths;
+  return soak::writeSineFiles(folder, kSeeds);
 }
 
 }  // namespace duet::fuzz

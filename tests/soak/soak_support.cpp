@@ -55,24 +55,25 @@ void writeSoundFile(const std::string& path, const std::vector<float>& samples, 
   sf_close(file);
 }
 
+std::vector<std::string> writeSineFiles(const std::string& folder, std::span<const SoundFileRecipe> recipes) {
+  std::vector<std::string> paths;
+  for (const SoundFileRecipe& recipe : recipes) {
+    paths.push_back((std::filesystem::path(folder) / recipe.name).string());
+    writeSoundFile(paths.back(), sine(440, 0.8, recipe.rate, recipe.channels, recipe.frames), recipe.rate,
+                   recipe.channels, recipe.format);
+  }
+  return paths;
+}
+
 std::vector<std::string> writeSoakFixtures(const ScratchFolder& folder) {
-  struct Fixture {
-    const char* name;
-    int rate, channels, frames, format;
-  };
-  const Fixture fixtures[] = {
+  static constexpr SoundFileRecipe kFixtures[] = {
       {"short_mono.wav", 44100, 1, 2000, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
       {"stereo_float.wav", 48000, 2, 6000, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
       {"low_rate.wav", 8000, 1, 400, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
       {"call.mp3", 44100, 1, 4410, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
       {"stereo.mp3", 48000, 2, 4800, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
   };
-  std::vector<std::string> names;
-  for (const Fixture& fixture : fixtures) {
-    names.push_back(folder.path(fixture.name));
-    writeSoundFile(names.back(), sine(440, 0.8, fixture.rate, fixture.channels, fixture.frames), fixture.rate,
-                   fixture.channels, fixture.format);
-  }
+  std::vector<std::string> names = writeSineFiles(folder.path(""), kFixtures);
   names.push_back(folder.path("missing.wav"));
   std::filesystem::create_directories(folder.path("folder.wav"));
   names.push_back(folder.path("folder.wav"));

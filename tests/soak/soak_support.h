@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ std::vector<float> sine(double hz, double amplitude, int rate, int channels, int
 // format is a libsndfile SF_FORMAT_* value; samples are interleaved.
 void writeSoundFile(const std::string& path, const std::vector<float>& samples, int rate, int channels,
                     int format);
+
+// One short 440 Hz sine file to write: its name in a folder, its shape and
+// its libsndfile format.
+struct SoundFileRecipe {
+  const char* name;
+  int rate, channels, frames, format;
+};
+// Writes each file into folder; returns their paths.
+std::vector<std::string> writeSineFiles(const std::string& folder, std::span<const SoundFileRecipe> recipes);
 
 // The files the random sequences load: WAV and MP3, mono and stereo,
 // several rates, and names that must fail (missing, a folder, empty).
