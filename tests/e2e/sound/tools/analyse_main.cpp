@@ -126,15 +126,16 @@ bool judged(const Request& r, double value)
 
 double measured(const Request& r, const Recording& rec, const Samples& raw, Window window)
 {
+    if (r.measure == "freq") {
+        // The band only bounds the search: the spectral peak needs no filter.
+        if (!r.band) usage("freq needs --band LO HI to search in");
+        return peakFrequency(raw, rec.rate, window, r.band->low, r.band->high);
+    }
     Samples filtered;
     const Samples& x = r.band ? (filtered = bandPassed(raw, rec.rate, *r.band, window)) : raw;
     if (r.measure == "level") return rms(x, window);
     if (r.measure == "maxstep") return largestStep(x, window);
     if (r.measure == "lastsound") return lastSound(x, rec.rate, r.threshold);
-    if (r.measure == "freq") {
-        if (!r.band) usage("freq needs --band LO HI to search in");
-        return peakFrequency(raw, rec.rate, window, r.band->low, r.band->high);
-    }
     usage("unknown measure " + r.measure);
 }
 
