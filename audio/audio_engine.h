@@ -140,7 +140,8 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * non-audio or cut-short-in-its-header file or more than two channels,
  * DUET_ERR_MEMORY for a sound too long to hold (over 2^30 frames). A file
  * cut short inside its audio data decodes as far as it goes. Non-finite
- * samples are taken as 0. Nothing is printed: the decoder's own
+ * samples are taken as 0 and finite ones limited to +-1000 (60 dB over full
+ * scale), so no sum in the mixer can overflow. Nothing is printed: the decoder's own
  * complaints about damaged MP3 frames are silenced while decoding, by
  * pointing the process's stderr at /dev/null for that time (a trade-off:
  * another thread's stderr output is lost during a load). Caller's

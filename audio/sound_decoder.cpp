@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -21,6 +21,8 @@ struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+constexpr float kMaxSampleMagnitude = 1000.0f;
 
 // Tells a missing file from one we cannot decode before libsndfile sees
 // it: libsndfile answers "does not exist" for data it merely failed to
@@ -73,9 +75,14 @@ FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound) {
     return DUET_ERR_MEMORY;
   }
   if (sound.samples.empty()) return DUET_ERR_FORMAT;
-  // A float file may hold NaN or infinities; they must never reach a mix.
+  // A float file may hold NaN, infinities or absurd magnitudes; none may
+  // reach a mix. Non-finite samples become 0. Finite ones are limited to
+  // +-kMaxSampleMagnitude, 60 dB above full scale: far more headroom than
+  // any real float file uses, and small enough that the interpolator's
+  // sums of neighbours (and the sum of every voice) can never overflow to
+  // infinity and then to NaN.
   for (float& sample : sound.samples)
-    if (!std::isfinite(sample)) sample = 0.0f;
+    sample = std::isfinite(sample) ? std::clamp(sample, -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
   sound.channels = info.channels;
   sound.rate = info.samplerate;
   sound.frames = uint32_t(sound.samples.size() / size_t(info.channels));

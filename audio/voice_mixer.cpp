@@ -1,28 +1,18 @@
 // Resampling and gain staging of one voice. The two stages are split so
-// that each inner loop is a plain counted loop over arrays, with no calls
-// and no branches on the sample path: the gain stage vectorises, and the
-// resampling loop is as lean as a gather-bound loop gets without
-// hand-written intrinsics.
+// that each inner loop is a plain loop over arrays with no calls and no
+// branches on the sample path: the resampler's interior runs go to the
+// kernels of resample_kernels.cpp, and the gain stage is left for the
+// compiler to vectorise. Only the few frames at an edge of the sound (its
+// ends, a loop point) take the slow path with its checks.
 #include "voice_mixer.h"
 
 #include <algorithm>
 
+#include "cubic.h"
+#include "resample_kernels.h"
+
 namespace duet::audio {
 namespace {
-
-// Catmull-Rom through x0 and x1, shaped by their outer neighbours.
-inline float catmullRom(float xm1, float x0, float x1, float x2, float t) {
-  const float a = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-  const float b = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-  const float c = 0.5f * (x1 - xm1);
-  return ((a * t + b) * t + c) * t + x0;
-}
-
-// The top 24 bits of the fraction: exact in a float, and a signed
-// conversion, which is cheap where an unsigned one is not.
-inline float fractionOf(int64_t position) {
-  return float(uint32_t(position) >> 8) * (1.0f / 16777216.0f);
-}
 
 // How many frames from `position` on can be interpolated without reaching
 // past either end of the sound (each needs frames idx-1 .. idx+2).
@@ -37,18 +27,6 @@ int interiorRun(int64_t position, int64_t step, int64_t frames, int wanted) {
     run = (position - kFixedOne) / -step + 1;
   }
   return int(std::min<int64_t>(run, wanted));
-}
-
-template <int Channels>
-void resampleInterior(const float* data, int64_t position, int64_t step,
-                      float* __restrict left, float* __restrict right, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    const int64_t p = position + int64_t(i) * step;
-    const float t = fractionOf(p);
-    const float* x = data + ((p >> 32) - 1) * Channels;
-    left[i] = catmullRom(x[0], x[Channels], x[2 * Channels], x[3 * Channels], t);
-    if constexpr (Channels == 2) right[i] = catmullRom(x[1], x[3], x[5], x[7], t);
-  }
 }
 
 // A frame near an edge: a looping voice reads across the loop point, one
@@ -85,11 +63,28 @@ bool wrapPosition(MixVoice& voice) {
   return true;
 }
 
+// Asks for the frames the voice's next chunk will read. The mixer visits
+// every other voice before it comes back to this one, so the lines arrive
+// in time; without this a long sound's voices wait on memory, since 32
+// voices reading scattered places are more streams than the hardware
+// prefetcher follows.
+void prefetchNextChunk(const MixVoice& voice, int frames) {
+  const SoundData& sound = *voice.sound;
+  const int64_t from = (voice.position + int64_t(frames) * voice.step) >> 32;
+  const int64_t to = (voice.position + 2 * int64_t(frames) * voice.step) >> 32;
+  const int64_t lo = std::clamp<int64_t>(std::min(from, to) - 1, 0, sound.frames - 1);
+  const int64_t hi = std::clamp<int64_t>(std::max(from, to) + 2, 0, sound.frames - 1);
+  const char* base = reinterpret_cast<const char*>(sound.samples.data());
+  const size_t width = sizeof(float) * size_t(sound.channels);
+  for (size_t at = size_t(lo) * width; at <= size_t(hi) * width; at += 64) __builtin_prefetch(base + at);
+}
+
 // Writes `frames` resampled frames into the scratch voice buffers (the
 // rest silent once the sound has run out). False when it ran out.
 bool resample(MixVoice& voice, MixScratch& scratch, int frames) {
   const SoundData& sound = *voice.sound;
   const bool stereo = sound.channels == 2;
+  prefetchNextChunk(voice, frames);
   float* left = scratch.voiceLeft;
   float* right = stereo ? scratch.voiceRight : scratch.voiceLeft;
   int done = 0;
@@ -99,9 +94,9 @@ bool resample(MixVoice& voice, MixScratch& scratch, int frames) {
     const int run = interiorRun(voice.position, voice.step, sound.frames, frames - done);
     if (run > 0) {
       if (stereo)
-        resampleInterior<2>(sound.samples.data(), voice.position, voice.step, left + done, right + done, run);
+        resampleFastStereo(sound.samples.data(), voice.position, voice.step, left + done, right + done, run);
       else
-        resampleInterior<1>(sound.samples.data(), voice.position, voice.step, left + done, nullptr, run);
+        resampleFastMono(sound.samples.data(), voice.position, voice.step, left + done, nullptr, run);
       voice.position += int64_t(run) * voice.step;
       done += run;
     } else {

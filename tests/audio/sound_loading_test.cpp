@@ -2,6 +2,7 @@
 // and the files we refuse, quietly.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -84,16 +85,21 @@ TEST_F(SoundLoading, ASoundCreatedLoopingStartsItsVoicesLooping) {
   EXPECT_TRUE(playing);
 }
 
-TEST_F(SoundLoading, NonFiniteSamplesAreSilenced) {
+TEST_F(SoundLoading, NonFiniteAndHugeSamplesNeverReachTheMix) {
   std::vector<float> samples(4800, 0.25f);
   samples[100] = NAN;
   samples[200] = INFINITY;
-  const std::string path = dir.file("nan.wav");
+  // Finite, but sums of such neighbours in the interpolator would overflow.
+  for (size_t i = 2000; i < 2010; ++i) samples[i] = i % 2 ? FLT_MAX : -FLT_MAX;
+  const std::string path = dir.file("wild.wav");
   writeSound(path, samples, 48000, 1);
-  system.play(system.load(path));
-  const auto out = system.render(4800);
+  FMOD_CHANNEL* voice = system.play(system.load(path), false);
+  FMOD_Channel_SetFrequency(voice, 48000 * 0.77f);  // interpolate between the wild samples
+  FMOD_System_Update(system.get());
+  const auto out = system.render(9600);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return std::isfinite(s); }));
-  EXPECT_LE(peak(out), 0.5);
+  EXPECT_LE(peak(out), 1.0);
+  EXPECT_NEAR(rms(channelOf(out, 0), 0, 1000), 0.25, 0.01);  // the sane part plays as it is
 }
 
 // ---- Refusals --------------------------------------------------------------
@@ -102,6 +108,7 @@ struct BadFileCase {
   const char* name;
   FMOD_RESULT expected;
   std::function<std::string(const TempDir&)> make;
+  friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string writeBytes(const TempDir& dir, const std::string& name, const std::string& bytes) {

@@ -58,7 +58,11 @@ TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
       ASSERT_EQ(FMOD_Sound_Release(sounds[which]), FMOD_OK);
       sounds[which] = system.load(which == 0 ? shortTone : longTone);
     }
-    if (i % 100 == 0) std::this_thread::yield();
+    if (i % 50 == 0) {
+      // Make sure the two threads really interleave, however they are scheduled.
+      const long seen = blocks.load();
+      while (blocks.load() == seen) std::this_thread::yield();
+    }
   }
   for (FMOD_SOUND* sound : sounds) FMOD_Sound_Release(sound);
   const long before = blocks.load();

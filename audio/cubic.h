@@ -1,0 +1,23 @@
+// The interpolator every resampling path shares.
+#pragma once
+
+#include <cstdint>
+
+namespace duet::audio {
+
+// Catmull-Rom through x0 and x1, shaped by their outer neighbours; t in
+// [0, 1) is the place between x0 and x1.
+inline float catmullRom(float xm1, float x0, float x1, float x2, float t) {
+  const float a = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+  const float b = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+  const float c = 0.5f * (x1 - xm1);
+  return ((a * t + b) * t + c) * t + x0;
+}
+
+// The top 24 bits of a 32.32 position's fraction: exact in a float, and a
+// signed conversion, which is cheap where an unsigned one is not.
+inline int fractionBits(int64_t position) { return int(uint32_t(position) >> 8); }
+inline constexpr float kFractionScale = 1.0f / 16777216.0f;
+inline float fractionOf(int64_t position) { return float(fractionBits(position)) * kFractionScale; }
+
+}  // namespace duet::audio

@@ -1,0 +1,125 @@
+// Why two versions. The portable loop is gather-bound: each output frame
+// reads four taps at its own index, which no compiler turns into vector
+// code without hardware gathers. But a frame's four taps are contiguous,
+// so the SSE2 version loads each frame's taps with one unaligned load per
+// channel, transposes four frames' taps (4x4) and interpolates four frames
+// at once. SSE2 is in every x86-64 processor, so no run-time dispatch is
+// needed; elsewhere the portable loop runs. A test holds the two to the
+// same output.
+#include "resample_kernels.h"
+
+#include "cubic.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace duet::audio {
+namespace {
+
+template <int Channels>
+void resamplePortable(const float* data, int64_t position, int64_t step, float* __restrict left,
+                      float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const int64_t p = position + int64_t(i) * step;
+    const float t = float(fractionBits(p)) * kFractionScale;
+    const float* x = data + ((p >> 32) - 1) * Channels;
+    left[i] = catmullRom(x[0], x[Channels], x[2 * Channels], x[3 * Channels], t);
+    if constexpr (Channels == 2) right[i] = catmullRom(x[1], x[3], x[5], x[7], t);
+  }
+}
+
+#if defined(__SSE2__)
+
+// Catmull-Rom on four frames at once: xm1..x2 hold the four taps of
+// frames 0..3 lane by lane.
+inline __m128 catmullRom4(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 t) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 a = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
+  const __m128 b = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)), _mm_add_ps(x1, x1)),
+                              _mm_mul_ps(half, x2));
+  const __m128 c = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+  __m128 y = _mm_add_ps(_mm_mul_ps(a, t), b);
+  y = _mm_add_ps(_mm_mul_ps(y, t), c);
+  return _mm_add_ps(_mm_mul_ps(y, t), x0);
+}
+
+// The fractions of four successive positions, as floats in [0, 1).
+inline __m128 fractions4(int64_t p0, int64_t step) {
+  const __m128i bits = _mm_setr_epi32(fractionBits(p0), fractionBits(p0 + step), fractionBits(p0 + 2 * step),
+                                      fractionBits(p0 + 3 * step));
+  return _mm_mul_ps(_mm_cvtepi32_ps(bits), _mm_set1_ps(kFractionScale));
+}
+
+void resampleSseMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const int64_t p = position + int64_t(i) * step;
+    // Row j: the taps idx-1 .. idx+2 of frame j; transposed, tap k of frames 0..3.
+    __m128 xm1 = _mm_loadu_ps(data + (p >> 32) - 1);
+    __m128 x0 = _mm_loadu_ps(data + ((p + step) >> 32) - 1);
+    __m128 x1 = _mm_loadu_ps(data + ((p + 2 * step) >> 32) - 1);
+    __m128 x2 = _mm_loadu_ps(data + ((p + 3 * step) >> 32) - 1);
+    _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);
+    _mm_storeu_ps(left + i, catmullRom4(xm1, x0, x1, x2, fractions4(p, step)));
+  }
+  resamplePortable<1>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
+}
+
+// One frame's taps of both channels, split into a left row and a right row.
+inline void loadStereoTaps(const float* data, int64_t p, __m128& left, __m128& right) {
+  const float* x = data + ((p >> 32) - 1) * 2;
+  const __m128 first = _mm_loadu_ps(x);      // L-1 R-1 L0 R0
+  const __m128 second = _mm_loadu_ps(x + 4);  // L1 R1 L2 R2
+  left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+  right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+void resampleSseStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    const int64_t p = position + int64_t(i) * step;
+    __m128 l0, l1, l2, l3, r0, r1, r2, r3;
+    loadStereoTaps(data, p, l0, r0);
+    loadStereoTaps(data, p + step, l1, r1);
+    loadStereoTaps(data, p + 2 * step, l2, r2);
+    loadStereoTaps(data, p + 3 * step, l3, r3);
+    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 t = fractions4(p, step);
+    _mm_storeu_ps(left + i, catmullRom4(l0, l1, l2, l3, t));
+    _mm_storeu_ps(right + i, catmullRom4(r0, r1, r2, r3, t));
+  }
+  resamplePortable<2>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+#endif
+
+}  // namespace
+
+void resamplePortableMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+  resamplePortable<1>(data, position, step, left, right, frames);
+}
+
+void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right,
+                            int frames) {
+  resamplePortable<2>(data, position, step, left, right, frames);
+}
+
+void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+#if defined(__SSE2__)
+  resampleSseMono(data, position, step, left, right, frames);
+#else
+  resamplePortable<1>(data, position, step, left, right, frames);
+#endif
+}
+
+void resampleFastStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+#if defined(__SSE2__)
+  resampleSseStereo(data, position, step, left, right, frames);
+#else
+  resamplePortable<2>(data, position, step, left, right, frames);
+#endif
+}
+
+}  // namespace duet::audio
