@@ -6,17 +6,19 @@
 #   bench/run.sh --quick         tiny sizes: shows that everything still works
 #   bench/run.sh --build-dir D   use the programs of an existing build in D
 #                                (default: configure and build build-bench, Release)
+#   bench/run.sh --only S        one section: mix, latency or window
 #
 # It starts its own X server (Xvfb) and sound server (PulseAudio with a null
 # sink) and stops them at the end. Results: <build dir>/bench-results/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build="$root/build-bench" quick=0 prebuilt=0
+build="$root/build-bench" quick=0 prebuilt=0 only=
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1 ;;
     --build-dir) build=$(cd "$2" && pwd); prebuilt=1; shift ;;
+    --only) only=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -43,12 +45,13 @@ trap 'bench_stop_servers; rm -rf "$RUN" || true' EXIT
 # A benchmark that was not built (its peer is not installed) is skipped; one
 # that runs and fails makes the whole run fail, after the summary.
 failures=0
+wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 have() { [ -x "$BIN/$1" ] || { echo "skipped: $1 was not built" >&2; return 1; }; }
 failed() { echo "failed: $1" >&2; failures=$((failures + 1)); }
 
 # Mixing, offline: ours and the peers take turns, so a load that comes and
 # goes on the machine touches all of them alike.
-for _ in $(seq 1 $mix_rounds); do
+wanted mix && for _ in $(seq 1 $mix_rounds); do
   for program in bench_mix_duet bench_mix_openal bench_mix_sdl_mixer; do
     if have $program; then
       "$BIN/$program" --seconds $mix_seconds 2>>"$out/mix.log" >>"$results" || failed $program
@@ -59,6 +62,7 @@ done
 # Press-to-sound, through the sound server.
 bench_start_pulse
 latency() {
+  wanted latency || return 0
   if have "$2"; then
     "$here/latency/run_latency.sh" "$1" "$RUN" "$BIN/$2" --starts $starts >>"$results" || failed "$2"
   fi
@@ -69,7 +73,7 @@ ALSOFT_CONF="$here/latency/openal_1024.conf" latency openal bench_latency_openal
 
 # The program and the bare window under Xvfb, the sound server still up so
 # that ours plays to a real device as it would on a desktop.
-bench_start_xvfb
+wanted window && bench_start_xvfb
 export LP_NUM_THREADS=0
 probe() {
   local name=$1 row=$2 rgb=$3
@@ -77,7 +81,7 @@ probe() {
   "$BIN/bench_window_probe" --name "$name" --row "$row" --rgb "$rgb" --settle 1 --idle $idle \
     -- "$@" >>"$results" 2>>"$out/window.log" || failed "$name in the window probe"
 }
-if have bench_window_probe; then
+if wanted window && have bench_window_probe; then
   for _ in $(seq 1 $window_runs); do
     probe bare 512,300,1 c8c8c8 "$BIN/bench_bare_window"
     # The divider is white: either column beside the middle.
@@ -85,7 +89,7 @@ if have bench_window_probe; then
   done
 fi
 samples=$(find "$BIN/data" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) 2>/dev/null || true)
-if [ -n "$samples" ] && have bench_decoded_size; then
+if wanted window && [ -n "$samples" ] && have bench_decoded_size; then
   # shellcheck disable=SC2086  # sample names hold no spaces
   "$BIN/bench_decoded_size" --name duet $samples >>"$results" || failed bench_decoded_size
 fi

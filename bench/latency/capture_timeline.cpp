@@ -8,30 +8,24 @@
 namespace bench {
 
 namespace {
-double lowestOrigin(const std::vector<double> &origins, size_t from, size_t to) {
-  double lowest = std::numeric_limits<double>::infinity();
-  for (size_t i = from; i < to; ++i) lowest = std::min(lowest, origins[i]);
-  return lowest;
+constexpr double kLocalSeconds = 1.0;
 }
-}  // namespace
 
-CaptureTimeline loadTimeline(const std::string &timesPath, double rate, double from, double to) {
-  CaptureTimeline timeline;
-  timeline.rate = rate;
+CaptureTimeline::CaptureTimeline(const std::string &timesPath, double rate) : rate_(rate) {
   std::ifstream times(timesPath);
-  std::vector<double> origins;
   double frames = 0, seconds = 0;
-  while (times >> frames >> seconds)
-    if (seconds >= from && seconds <= to) origins.push_back(seconds - frames / rate);
-  timeline.pieces = long(origins.size());
-  if (origins.size() < 2) return timeline;
-  size_t half = origins.size() / 2;
-  timeline.origin = lowestOrigin(origins, 0, origins.size());
-  timeline.originDrift = lowestOrigin(origins, half, origins.size()) - lowestOrigin(origins, 0, half);
-  std::vector<double> lags;
-  for (double origin : origins) lags.push_back(origin - timeline.origin);
-  timeline.medianArrivalLag = median(lags);
-  return timeline;
+  while (times >> frames >> seconds) {
+    stamps_.push_back(seconds);
+    origins_.push_back(seconds - frames / rate);
+  }
+}
+
+double CaptureTimeline::originAround(double seconds) const {
+  auto from = std::lower_bound(stamps_.begin(), stamps_.end(), seconds - kLocalSeconds);
+  auto to = std::upper_bound(stamps_.begin(), stamps_.end(), seconds + kLocalSeconds);
+  double lowest = std::numeric_limits<double>::infinity();
+  for (auto at = from; at != to; ++at) lowest = std::min(lowest, origins_[size_t(at - stamps_.begin())]);
+  return lowest;
 }
 
 std::vector<float> loadLeftChannel(const std::string &rawPath) {

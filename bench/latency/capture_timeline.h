@@ -1,14 +1,17 @@
 // Maps a captured frame's index to CLOCK_MONOTONIC.
 //
 // The capture gets frame k no earlier than the server mixed it, and the
-// server's sample clock runs at the nominal rate (the null sink is timed by
-// the system clock). So every stamped piece bounds the moment frame 0 was
-// mixed: no later than stamp - frames/rate. The tightest bound, the lower
-// envelope of the stamps, is the timeline's origin. The null sink mixes a
-// piece of up to its latency (a few milliseconds) at once, so the timeline
-// may place a frame up to that much before the server mixed it, never after.
-// A drift against our clock, a dropped piece or a change of piece size shows
-// as a different origin in the two halves of the run.
+// server's sample clock runs at close to the nominal rate. So every stamped
+// piece bounds the moment frame 0 was mixed: no later than
+// stamp - frames/rate. The tightest bound, the lower envelope of the stamps,
+// is the timeline's origin. The null sink mixes a piece of up to its latency
+// (a few milliseconds) at once, so the timeline may place a frame up to that
+// much before the server mixed it, never after.
+//
+// Over a long run the envelope moves by a few milliseconds (the sink's piece
+// size changes with the clients connected, and it rewinds when a stream
+// starts), so the origin is taken locally: from the pieces stamped within a
+// second of the moment asked about.
 #pragma once
 
 #include <string>
@@ -16,22 +19,22 @@
 
 namespace bench {
 
-struct CaptureTimeline {
-  double rate = 48000.0;
-  double origin = 0.0;          // CLOCK_MONOTONIC seconds of captured frame 0
-  double originDrift = 0.0;     // second half's origin minus the first half's
-  double medianArrivalLag = 0.0;  // how long after its place on the timeline a piece typically came
-  long pieces = 0;
+class CaptureTimeline {
+ public:
+  // Reads the "<frames> <seconds>" stamps written by the capture.
+  CaptureTimeline(const std::string &timesPath, double rate);
 
-  double timeOf(double frame) const { return origin + frame / rate; }
-  double frameAt(double seconds) const { return (seconds - origin) * rate; }
+  bool empty() const { return stamps_.size() < 2; }
+
+  // CLOCK_MONOTONIC seconds of captured frame 0, as seen around `seconds`.
+  double originAround(double seconds) const;
+
+  double rate() const { return rate_; }
+
+ private:
+  double rate_;
+  std::vector<double> stamps_, origins_;  // in the order captured
 };
-
-// Reads the "<frames> <seconds>" stamps and builds the timeline from those
-// stamped between `from` and `to` (seconds): the sink mixes in pieces whose
-// size depends on the clients connected, so only the stretch in which the
-// player ran is taken. pieces == 0 when there are none.
-CaptureTimeline loadTimeline(const std::string &timesPath, double rate, double from, double to);
 
 // The left channel of a raw interleaved float stereo capture.
 std::vector<float> loadLeftChannel(const std::string &rawPath);

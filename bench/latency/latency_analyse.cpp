@@ -44,12 +44,15 @@ std::vector<double> loadStarts(const std::string &path) {
 
 // Seconds from `start` to the first loud captured sample, searched from a
 // little before the start (a negative answer would expose a misaligned
-// timeline) to well after it; NaN when the burst is not found.
-double latencyOf(double start, const CaptureTimeline &timeline, const std::vector<float> &left) {
-  long from = std::max(0L, long(timeline.frameAt(start - 0.005)));
-  long to = std::min(long(left.size()), long(timeline.frameAt(start + 0.28)));
+// timeline) to well after it; NaN when the burst is not found or the capture
+// does not cover the start.
+double latencyOf(double start, double origin, const std::vector<float> &left) {
+  if (!std::isfinite(origin)) return NAN;
+  auto frameAt = [origin](double seconds) { return long((seconds - origin) * kRate); };
+  long from = std::max(0L, frameAt(start - 0.005));
+  long to = std::min(long(left.size()), frameAt(start + 0.28));
   for (long k = from; k < to; ++k)
-    if (std::fabs(left[size_t(k)]) > kThreshold) return timeline.timeOf(double(k)) - start;
+    if (std::fabs(left[size_t(k)]) > kThreshold) return origin + double(k) / kRate - start;
   return NAN;
 }
 
@@ -58,21 +61,19 @@ double latencyOf(double start, const CaptureTimeline &timeline, const std::vecto
 int main(int argc, char **argv) {
   std::string name = option(argc, argv, "name");
   std::vector<double> starts = loadStarts(option(argc, argv, "starts"));
-  if (starts.empty()) {
-    std::fprintf(stderr, "%s: no starts\n", name.c_str());
-    return 1;
-  }
-  CaptureTimeline timeline =
-      loadTimeline(option(argc, argv, "times"), kRate, starts.front(), starts.back() + 0.3);
+  CaptureTimeline timeline(option(argc, argv, "times"), kRate);
   std::vector<float> left = loadLeftChannel(option(argc, argv, "capture"));
-  if (timeline.pieces < 2 || left.empty()) {
+  if (starts.empty() || timeline.empty() || left.empty()) {
     std::fprintf(stderr, "%s: nothing to analyse\n", name.c_str());
     return 1;
   }
-  std::vector<double> latencies;
+  std::vector<double> latencies, origins;
   for (double start : starts) {
-    double latency = latencyOf(start, timeline, left);
-    if (!std::isnan(latency)) latencies.push_back(latency * 1000.0);
+    double origin = timeline.originAround(start);
+    double latency = latencyOf(start, origin, left);
+    if (std::isnan(latency)) continue;
+    latencies.push_back(latency * 1000.0);
+    origins.push_back(origin * 1000.0);
   }
   printFigure(name, "starts", double(starts.size()));
   printFigure(name, "bursts_found", double(latencies.size()));
@@ -83,7 +84,7 @@ int main(int argc, char **argv) {
   printFigure(name, "p90_ms", quantile(latencies, 0.9));
   printFigure(name, "min_ms", quantile(latencies, 0.0));
   printFigure(name, "max_ms", quantile(latencies, 1.0));
-  printFigure(name, "timeline_drift_ms", timeline.originDrift * 1000.0);
-  printFigure(name, "median_arrival_lag_ms", timeline.medianArrivalLag * 1000.0);
+  // How far the local origin wandered over the run: the alignment's drift.
+  printFigure(name, "timeline_drift_ms", quantile(origins, 1.0) - quantile(origins, 0.0));
   return latencies.size() == starts.size() ? 0 : 1;
 }
