@@ -116,8 +116,10 @@ FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM *system, int maxchannels, FMOD_INITFLAG
  * voices. Caller's thread. */
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM *system);
 
-/* Stops every voice, lets the stop fades reach the device (about 70 ms with
- * 1024-frame blocks at 48 kHz, never more than about half a second), closes
+/* Stops every voice, lets the stop fades reach the device (it waits for the
+ * block with the fades and three silent blocks after it: about 150 ms in
+ * all with 1024-frame blocks at 48 kHz, and never more than about 0.3 s,
+ * even when the device has stopped calling back), closes
  * the device, releases every sound of the system and frees all it holds.
  * Safe with voices sounding and sounds alive. Afterwards the system's
  * handle, its sounds' handles and its channels' handles are all refused;

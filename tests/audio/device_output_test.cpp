@@ -100,6 +100,28 @@ TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
   EXPECT_EQ(FMOD_System_Close(system), DUET_ERR_INVALID_HANDLE);
 }
 
+// The player closes its system at exit and may make a new one later: each
+// cycle opens and closes SDL's audio afresh, with a voice sounding at the
+// close, and leaks nothing (the address-sanitizer build checks).
+TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  TempDir dir;
+  const std::string path = writeTone(dir, "t.wav", {.hz = 440, .amplitude = 0.5, .frames = 48000});
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    DeviceSystem device;
+    FMOD_SOUND* sound = nullptr;
+    ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+    FMOD_CHANNEL* voice = nullptr;
+    ASSERT_EQ(FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
+    FMOD_System_Update(device.system);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(isPlaying(voice));
+    ASSERT_EQ(FMOD_System_Close(device.system), FMOD_OK);
+    EXPECT_FALSE(isPlaying(voice));
+    device.system = nullptr;
+  }
+}
+
 // Without a device the dummy driver keeps real time: the voice advances
 // and ends as if heard. Loose bounds: a behaviour, not a benchmark.
 TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
