@@ -6,3 +6,26 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --timeout 600
+
+# The unit tests again under AddressSanitizer with UndefinedBehaviorSanitizer,
+# in a tree of their own so that the plain build stays plain. Only the
+# unit-test programs are built: every target whose tests GoogleTest
+# discovers. End-to-end (label e2e; the window tests by their e2e. names)
+# and benchmark (label bench) tests stay out.
+cmake -S . -B build-asan -G Ninja -DDUET_SANITIZE=address >/dev/null
+mapfile -t unit_test_targets < <(find build-asan -name '*\[1\]_include.cmake' -printf '%f\n' |
+    sed 's/\[1\]_include\.cmake$//' | sort -u)
+cmake --build build-asan -j2 --target "${unit_test_targets[@]}"
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 \
+    -LE '^(e2e|bench)$' -E '^e2e'
+
+# The engine's threaded tests (calls on one thread while another renders the
+# same system) under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j2 --target threaded_render_test duet_soak_threaded_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 600 \
+    -R '^Threaded(Render|Soak)\.'
+
+# A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh
+# alone runs it for longer.
+scripts/fuzz.sh 60 build-fuzz

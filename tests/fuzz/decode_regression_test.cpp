@@ -90,6 +90,8 @@ const Damage kDamages[] = {
      [](SeedFiles& f) { Bytes b = f.seed("mono.mp3"); b.resize(b.size() / 2); return b; }},
 };
 
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
 class DamagedFile : public SeedFiles, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, IsRefusedOrPlaysSanely) {

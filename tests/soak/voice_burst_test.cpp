@@ -31,6 +31,8 @@ struct BurstCase {
   int fewestFrames, mostFrames;      // rendered between two starts
 };
 
+void PrintTo(const BurstCase& burst, std::ostream* out) { *out << burst.name; }
+
 class VoiceBurst : public ::testing::TestWithParam<BurstCase> {};
 
 double largestStep(const std::vector<float>& stereo, int channel, double& previous) {
