@@ -97,7 +97,9 @@ class DamagedFile : public SeedFiles, public ::testing::WithParamInterface<Damag
 TEST_P(DamagedFile, IsRefusedOrPlaysSanely) {
   const PlayOutcome outcome = play(GetParam().make(*this));
   EXPECT_TRUE(outcome.saneOutput);
-  if (GetParam().expect == Expect::Refused) EXPECT_NE(outcome.created, FMOD_OK);
+  if (GetParam().expect == Expect::Refused) {
+    EXPECT_NE(outcome.created, FMOD_OK);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile, ::testing::ValuesIn(kDamages),

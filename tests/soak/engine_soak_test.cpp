@@ -41,6 +41,8 @@ TEST(EngineSoak, SurvivesAHundredThousandWildCallsWithSteadyHeapAndSaneOutput) {
   while (caller.tally().calls < kCalls) caller.step();
   const size_t heapAtEnd = heapInQuietState(caller);
   FMOD_System_Close(caller.system());
+  RecordProperty("heap_after_warm_up", std::to_string(heapAfterWarmUp));
+  RecordProperty("heap_at_end", std::to_string(heapAtEnd));
 
   const CallTally& tally = caller.tally();
   SCOPED_TRACE("seed " + std::to_string(seed) + " (DUET_SOAK_SEED repeats a run)");
