@@ -42,6 +42,8 @@ int main(int argc, char **argv) {
   const int voices = int(argumentOr(argc, argv, "voices", kSceneVoices));
   // 1.19 calls its four-point cubic "4-Point Sinc"; later releases "Cubic".
   bool ok = renderScene("openal_cubic", {"cubic", "4-point"}, voices, frames);
-  ok = renderScene("openal_linear", {"linear"}, voices, frames) && ok;
+  // --linear 0 leaves the linear run out (for instruction counts of cubic alone).
+  if (argumentOr(argc, argv, "linear", 1) != 0)
+    ok = renderScene("openal_linear", {"linear"}, voices, frames) && ok;
   return ok ? 0 : 1;
 }
