@@ -19,6 +19,14 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM* system, float* out, unsigned int frame
   return FMOD_OK;
 }
 
+FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM* system) {
+  SystemRecord* record = nullptr;
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine, &record); found != FMOD_OK) return found;
+  for (StreamSource* stream : streamsOf(*record)) stream->waitUntilFilled();
+  return FMOD_OK;
+}
+
 FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM* system, int* rate) {
   Engine* engine = nullptr;
   if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;

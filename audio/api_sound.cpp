@@ -1,4 +1,4 @@
-// The sound calls: create (decode), length, release.
+// The sound calls: create (decode, or open a stream), length, release.
 #include <memory>
 #include <new>
 
@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "engine_registry.h"
 #include "sound_decoder.h"
+#include "stream_source.h"
 
 using namespace duet::audio;
 
@@ -13,6 +14,17 @@ namespace {
 
 constexpr FMOD_MODE kLoopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL;
 constexpr FMOD_MODE kKnownModeBits = FMOD_SOFTWARE | FMOD_CREATESTREAM | kLoopBits;
+
+// A stream's record holds a copy of its header as its data, so the calls
+// that only need the channels and the rate treat both kinds alike.
+FMOD_RESULT openStream(const char* name, std::unique_ptr<StreamSource>* stream, std::unique_ptr<SoundData>* data) {
+  if (FMOD_RESULT opened = StreamSource::open(name, stream); opened != FMOD_OK) return opened;
+  if (!*stream) return decodeSoundFile(name, **data);  // it can only be read once: whole
+  (*data)->frames = (*stream)->header().frames;
+  (*data)->channels = (*stream)->header().channels;
+  (*data)->rate = (*stream)->header().rate;
+  return FMOD_OK;
+}
 
 }  // namespace
 
@@ -30,9 +42,13 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
 
   std::unique_ptr<SoundData> data(new (std::nothrow) SoundData);
   if (!data) return DUET_ERR_MEMORY;
-  if (FMOD_RESULT decoded = decodeSoundFile(name, *data); decoded != FMOD_OK) return decoded;
+  std::unique_ptr<StreamSource> stream;
+  const FMOD_RESULT made =
+      (mode & FMOD_CREATESTREAM) ? openStream(name, &stream, &data) : decodeSoundFile(name, *data);
+  if (made != FMOD_OK) return made;
   SoundRecord* created = createSoundRecord(*record, std::move(data), (mode & FMOD_LOOP_NORMAL) != 0);
   if (!created) return DUET_ERR_MEMORY;
+  created->stream = std::move(stream);
   *sound = soundHandle(*created);
   return FMOD_OK;
 }
@@ -42,12 +58,13 @@ FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_T
   if (FMOD_RESULT found = findSound(sound, &record); found != FMOD_OK) return found;
   if (!length) return DUET_ERR_INVALID_PARAM;
   const SoundData& data = *record->data;
+  const uint32_t frames = record->stream ? record->stream->length() : data.frames;
   switch (lengthtype) {
     case FMOD_TIMEUNIT_PCM:
-      *length = data.frames;
+      *length = frames;
       return FMOD_OK;
     case FMOD_TIMEUNIT_MS:
-      *length = unsigned(uint64_t(data.frames) * 1000u / uint64_t(data.rate));
+      *length = unsigned(uint64_t(frames) * 1000u / uint64_t(data.rate));
       return FMOD_OK;
     default:
       return DUET_ERR_INVALID_PARAM;
@@ -58,6 +75,9 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound) {
   SoundRecord* record = nullptr;
   if (FMOD_RESULT found = findSound(sound, &record); found != FMOD_OK) return found;
   Engine* engine = record->owner->engine.load();
+  // A stream's decoder is joined first; its last ring may still be read
+  // by the voice's fade, so it goes the way of a released sound.
+  if (record->stream) engine->releaseSound(record->stream->stop());
   engine->releaseSound(freeSoundRecord(*record));
   return FMOD_OK;
 }

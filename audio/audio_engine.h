@@ -10,7 +10,9 @@
  * device can be opened); it never locks, allocates, frees, logs or touches
  * a file. Settings cross to it through per-channel mailboxes (atomics);
  * positions and play state come back the same way. The render call of
- * audio_engine_render.h is the one call that runs on another thread.
+ * audio_engine_render.h is the one call that runs on another thread. Each
+ * streamed sound has a decoder thread of its own, which waits only on the
+ * caller's thread and meets the mixer through lock-free rings.
  *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed
@@ -70,7 +72,7 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 /* ---- Constants ---------------------------------------------------------- */
 #define FMOD_INIT_NORMAL 0u
 #define FMOD_SOFTWARE 0x40u
-/* Streams are decoded whole at creation for now, like any other sound. */
+/* Streams the sound from its file as it plays (see FMOD_System_CreateSound). */
 #define FMOD_CREATESTREAM 0x80u
 #define FMOD_CHANNEL_FREE (-1)
 #define FMOD_TIMEUNIT_MS 1u
@@ -134,20 +136,44 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
 /* Decodes the file whole into memory (libsndfile: WAV in its variants, MP3,
  * FLAC, Ogg and more; mono or stereo; 16-bit, 24-bit or float source; any
  * rate). An MP3's length is the frames actually decoded, not its header's
- * estimate. Mode: FMOD_SOFTWARE, FMOD_CREATESTREAM (decoded whole too, for
- * now) and at most one of FMOD_LOOP_OFF / FMOD_LOOP_NORMAL, the loop mode
- * new voices of the sound start with (off unless asked); exinfo must be
- * null. Refusals, with *sound set to null: DUET_ERR_FILE_NOTFOUND for a
- * missing or unreadable file or a folder, DUET_ERR_FORMAT for an empty,
- * non-audio or cut-short-in-its-header file or more than two channels,
- * DUET_ERR_MEMORY for a sound too long to hold (over 2^30 frames). A file
- * cut short inside its audio data decodes as far as it goes. Non-finite
- * samples are taken as 0 and finite ones limited to +-1000 (60 dB over full
- * scale), so no sum in the mixer can overflow. Nothing is printed: the decoder's own
- * complaints about damaged MP3 frames are silenced while decoding, by
- * pointing the process's stderr at /dev/null for that time (a trade-off:
- * another thread's stderr output is lost during a load). Caller's
- * thread. */
+ * estimate. Mode: FMOD_SOFTWARE, FMOD_CREATESTREAM (below) and at most one
+ * of FMOD_LOOP_OFF / FMOD_LOOP_NORMAL, the loop mode new voices of the
+ * sound start with (off unless asked); exinfo must be null. Refusals, with
+ * *sound set to null: DUET_ERR_FILE_NOTFOUND for a missing or unreadable
+ * file or a folder, DUET_ERR_FORMAT for an empty, non-audio or
+ * cut-short-in-its-header file or more than two channels, DUET_ERR_MEMORY
+ * for a sound too long to hold (over 2^30 frames). A file cut short inside
+ * its audio data decodes as far as it goes. Non-finite samples are taken as
+ * 0 and finite ones limited to +-1000 (60 dB over full scale), so no sum in
+ * the mixer can overflow. Nothing is printed: the decoder's own complaints
+ * about damaged MP3 frames are silenced while decoding, by pointing the
+ * process's stderr at /dev/null for that time (a trade-off: another
+ * thread's stderr output is lost during a load). Caller's thread.
+ *
+ * FMOD_CREATESTREAM streams instead: creation reads the file's header and
+ * one short block (so its cost does not grow with the file's length, and
+ * the refusals are the same), and a decoder thread of the sound's own
+ * decodes about 0.4 s ahead of its voice into a ring (about 150 KB for
+ * stereo at 48 kHz), whatever the file's length. The mixer reads only the
+ * ring, never the file, and never waits for the decoder: frames it has
+ * not decoded yet (a decoder starved of CPU, a voice far faster than the
+ * decoder) play as silence, and the voice moves on. A stream has one voice
+ * at a time: playing it again stops the earlier voice (fading) and starts
+ * from the beginning. Loop mode, position, pause, volume, pan and positive
+ * frequencies work as for a whole sound, and sound frame for frame the
+ * same: a loop wraps without a gap, with the right neighbours across the
+ * loop point, and a position change crossfades to frames decoded afresh
+ * from the new place (silence until the decoder gets there, a few ms). A
+ * stream plays forward only: a negative frequency holds it still and
+ * silent, as 0 does. Its length is libsndfile's frame count (exact for
+ * WAV and LAME-tagged MP3; an MP3 without that header gives an estimate)
+ * until the decoder meets the file's end, and the frames it really holds
+ * from then on; the first play of a stream seeks its decoder to the end
+ * once to learn it. A file that can only be read once (a named pipe) is
+ * decoded whole. Unlike a whole decode, complaints about damaged MP3
+ * frames met later, by the decoder thread, are not silenced. Release and
+ * close join the decoder thread; the ring is freed once the mixer is done
+ * with it. */
 FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_MODE mode, void *exinfo, FMOD_SOUND **sound);
 
 /* Writes the length in FMOD_TIMEUNIT_PCM (frames) or FMOD_TIMEUNIT_MS
@@ -197,8 +223,9 @@ FMOD_RESULT FMOD_Channel_SetPan(FMOD_CHANNEL *channel, float pan);
 /* Frequency in Hz: the voice is resampled by frequency / output rate with
  * a 4-point cubic (Catmull-Rom) interpolator. 0 holds the voice still and
  * silent (it still counts as playing); a negative frequency plays
- * backwards; NaN and infinities are taken as 0. The mixer limits the rate
- * ratio to 64 either way. Caller's thread. */
+ * backwards (a stream's voice holds still instead, as at 0); NaN and
+ * infinities are taken as 0. The mixer limits the rate ratio to 64 either
+ * way. Caller's thread. */
 FMOD_RESULT FMOD_Channel_SetFrequency(FMOD_CHANNEL *channel, float frequency);
 
 /* The voice's frequency: the sound's own rate for a new voice, else the

@@ -30,6 +30,18 @@ FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM *system, int maxchannels, in
  * have stopped before FMOD_System_Close. */
 FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frames);
 
+/* Waits until the decoder thread of every stream of the system has filled
+ * its voice's ring (a few hundred milliseconds of the sound ahead of where
+ * the voice is), or can go no further. A stream's decoder runs on its own,
+ * so a render made right after this call reads only decoded frames, and
+ * sounds the same every time, as long as the block reads fewer frames than
+ * the ring holds (0.4 s of the sound's rate, as many at once as a block
+ * asks for at frequency / output rate): call it before each render step,
+ * and after every play and position change of a stream. Without it a
+ * render plays silence for whatever was not decoded yet. Never needed with
+ * a device. Caller's thread; it may run while another thread renders. */
+FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM *system);
+
 /* The output rate in Hz: the device's, or the one given without a device.
  * Caller's thread. */
 FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);

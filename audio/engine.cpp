@@ -116,8 +116,14 @@ void Engine::update() {
 // ---- Releasing sounds ------------------------------------------------------
 
 void Engine::releaseSound(std::unique_ptr<SoundData> data) {
+  if (!data) return;
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].alive && channels_[size_t(i)].props.sound == data.get()) stop(i);
+  retire(std::move(data));
+}
+
+void Engine::retire(std::unique_ptr<SoundData> data) {
+  if (!data) return;
   // Read after the stops were posted: see collectReleased.
   released_.push_back({std::move(data), mixer_->blocksRendered()});
   collectReleased();
@@ -129,11 +135,13 @@ void Engine::releaseSound(std::unique_ptr<SoundData> data) {
 // (all sequentially consistent), so every block that began after the block
 // in flight at release time saw the stops. Two more blocks make sure that
 // one has finished, and its count of readers is then final but for fades
-// running down to zero.
+// running down to zero. A stream's ring waits for its decoder to let go of
+// it, too.
 void Engine::collectReleased() {
   const uint64_t blocks = mixer_->blocksRendered();
   std::erase_if(released_, [blocks](const Released& r) {
-    return blocks >= r.blockMark + 2 && r.data->mixerReaders.load(std::memory_order_acquire) == 0;
+    const bool decoderDone = !r.data->ring || !r.data->ring->decoderHolds.load(std::memory_order_acquire);
+    return blocks >= r.blockMark + 2 && r.data->mixerReaders.load(std::memory_order_acquire) == 0 && decoderDone;
   });
 }
 

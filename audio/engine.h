@@ -42,6 +42,7 @@ class Engine {
   // channel's index, or -1 for a channel index out of range.
   int play(int channelIndex, const SoundData& sound, bool looping, bool paused);
   const Channel& channel(int index) const { return channels_[size_t(index)]; }
+  int channelCount() const { return int(channels_.size()); }
 
   // The channel holding this voice, if the voice is still alive; a voice
   // that the mixer says has ended is marked dead here.
@@ -54,6 +55,10 @@ class Engine {
   void update();
   // Stops the sound's voices and frees its data once the mixer is done.
   void releaseSound(std::unique_ptr<SoundData> data);
+  // Frees data that no voice will be started on again once the mixer (and
+  // a stream's decoder) is done with it. Call it after posting whatever
+  // took the data's voices off it.
+  void retire(std::unique_ptr<SoundData> data);
   // Stops everything and closes the device after the fades have played.
   void shutdown();
 

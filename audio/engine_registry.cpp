@@ -111,12 +111,16 @@ SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> d
   record->owner = &owner;
   record->data = std::move(data);
   record->looping = looping;
+  record->stream.reset();
+  record->streamChannel = -1;
+  record->streamVoice = 0;
   return record;
 }
 
 std::unique_ptr<SoundData> freeSoundRecord(SoundRecord& record) {
   record.serial = 0;
   record.owner = nullptr;
+  record.stream.reset();
   return std::move(record.data);
 }
 
@@ -139,6 +143,13 @@ FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** out) {
 void freeSoundsOf(const SystemRecord& owner) {
   for (auto& entry : soundTable())
     if (entry->serial != 0 && entry->owner == &owner) freeSoundRecord(*entry);
+}
+
+std::vector<StreamSource*> streamsOf(const SystemRecord& owner) {
+  std::vector<StreamSource*> streams;
+  for (auto& entry : soundTable())
+    if (entry->serial != 0 && entry->owner == &owner && entry->stream) streams.push_back(entry->stream.get());
+  return streams;
 }
 
 // ---- Channels --------------------------------------------------------------

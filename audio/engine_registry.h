@@ -12,9 +12,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio_engine.h"
 #include "sound_data.h"
+#include "stream_source.h"
 
 namespace duet::audio {
 
@@ -39,8 +41,12 @@ struct SoundRecord {
   size_t index = 0;
   uint64_t serial = 0;          // 0 while the record is free
   SystemRecord* owner = nullptr;
-  std::unique_ptr<SoundData> data;
+  std::unique_ptr<SoundData> data;  // for a stream: its header only
   bool looping = false;         // the loop mode new voices start with
+  // A streamed sound's decoder, and its one voice (channel and serial).
+  std::unique_ptr<StreamSource> stream;
+  int streamChannel = -1;
+  uint64_t streamVoice = 0;
 };
 
 // All of these run on the caller's thread, except findSystem, which the
@@ -57,13 +63,15 @@ FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
 FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
 
 SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping);
-// Forgets the record; hands back the data, which the caller frees when the
-// mixer can no longer read it.
+// Forgets the record (joining a stream's decoder); hands back the data,
+// which the caller frees when the mixer can no longer read it.
 std::unique_ptr<SoundData> freeSoundRecord(SoundRecord& record);
 FMOD_SOUND* soundHandle(const SoundRecord& record);
 FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** record);
 // Frees the records (and data) of every sound the system owns.
 void freeSoundsOf(const SystemRecord& owner);
+// The streams of every sound the system owns.
+std::vector<StreamSource*> streamsOf(const SystemRecord& owner);
 
 // A channel handle: system index, channel index, voice serial.
 FMOD_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial);

@@ -11,9 +11,6 @@ namespace {
 // long enough that a full-scale change makes no click.
 constexpr int kRampMilliseconds = 5;
 
-// The mixer's limit on frequency / output rate, either way.
-constexpr double kMaxRateRatio = 64.0;
-
 float finiteOr0(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 }  // namespace
@@ -67,7 +64,7 @@ void Mixer::publishReports() {
     r.finished = !v.active;
     if (v.active) {
       const int64_t frame = v.position >> 32;
-      r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(v.sound->frames) - 1));
+      r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(playableFrames(*v.sound)) - 1));
     }
     links_[size_t(c)].board.write(r);
     if (v.active && !(v.paused && isSilent(v))) ++sounding;
@@ -105,14 +102,18 @@ void Mixer::start(MixVoice& voice, const VoiceProps& props) {
   voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
   voice.active = true;
   voice.position = int64_t(props.seekFrame) << 32;
+  if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
   // Only a start at the sound's own beginning may begin at full gain:
   // anywhere else the first frame could be far from zero.
   configure(voice, props, props.seekFrame == 0);
 }
 
 void Mixer::configure(MixVoice& voice, const VoiceProps& props, bool jump) {
-  const float frequency = finiteOr0(props.frequency);
-  double ratio = std::clamp(double(frequency) / outputRate_, -kMaxRateRatio, kMaxRateRatio);
+  // A stream plays forward only: its decoder reads the file forward. A
+  // negative frequency holds it still and silent, as 0 does.
+  const bool streamBackwards = props.sound && props.sound->ring && props.frequency < 0.0f;
+  const float frequency = streamBackwards ? 0.0f : finiteOr0(props.frequency);
+  double ratio = std::clamp(double(frequency) / outputRate_, -double(kMaxRateRatio), double(kMaxRateRatio));
   voice.step = int64_t(std::llround(ratio * double(kFixedOne)));
   voice.looping = props.looping;
   voice.paused = props.paused;
@@ -129,9 +130,17 @@ void Mixer::configure(MixVoice& voice, const VoiceProps& props, bool jump) {
 }
 
 // A position change crossfades: the old place fades out as a tail while
-// the voice fades in at the new one.
+// the voice fades in at the new one. A stream moves to a new ring filled
+// from the new place; the tail reads on from the old ring.
 void Mixer::seek(MixVoice& voice, const VoiceProps& props) {
   spawnFadeTail(voice);
+  if (props.sound != voice.sound) {
+    finish(voice);
+    voice.sound = props.sound;
+    voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
+    voice.active = true;
+  }
+  if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
   voice.position = int64_t(props.seekFrame) << 32;
   voice.seekSerial = props.seekSerial;
   voice.gain[0] = voice.gain[1] = 0.0f;

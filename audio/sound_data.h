@@ -4,17 +4,62 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace duet::audio {
+
+class StreamSource;
 
 // Longest sound we hold: keeps every 32.32 fixed-point position, and a
 // position plus a whole chunk of steps, far inside 64 bits.
 inline constexpr uint32_t kMaxSoundFrames = 1u << 30;
 
+// The window of a streamed sound that its decoder thread fills ahead of
+// one voice. It has a timeline of its own: timeline frame 1 is file frame
+// `startFrame`, timeline frame 0 the frame before it (the interpolator's
+// left neighbour: for a start at 0, the file's last frame, so a looping
+// voice's first lap is right too), and the decoder reads on from there,
+// through the file's end straight on to its frame 0 again, whether the
+// voice loops or not (the mixer silences what lies past the end of a voice
+// that does not loop).
+// So a wrap costs the mixer nothing: the frames after the loop point are
+// simply the next ones on the timeline, and the interpolator's neighbours
+// across it are the real ones.
+//
+// One producer (the decoder thread) and one consumer (the voice, or the
+// fade tail it leaves): the decoder writes timeline frames
+// [written, released + capacity) and then publishes `written`; the mixer
+// reads [released, written) and then publishes `released`. Each ring is
+// made for one start (a play or a seek), never restarted: a seek makes a
+// new ring, so a fade tail can still read the old place from the old one.
+struct StreamRing {
+  StreamRing(StreamSource* owner, uint64_t id, uint32_t capacityFrames, uint32_t start)
+      : source(owner), serial(id), capacity(capacityFrames), startFrame(start) {}
+
+  StreamSource* const source;   // the caller's thread's way back; the mixer never uses it
+  const uint64_t serial;        // tells the decoder one ring from the next
+  const uint32_t capacity;      // frames
+  const uint32_t startFrame;    // the file frame at timeline frame 1
+  std::atomic<int64_t> written{0};
+  std::atomic<int64_t> released{0};
+  // Timeline frame = file frame + streamBase for the first lap.
+  int64_t firstStreamBase() const { return 1 - int64_t(startFrame); }
+  // The file's length in frames, 0 until the decoder has met its end
+  // (stored before any frame past the end is published).
+  std::atomic<uint32_t> knownLength{0};
+  // The decoder is writing into this ring now: set and cleared by the
+  // decoder thread only, so a ring handed back by a seek is freed once the
+  // decoder has let go of it too.
+  std::atomic<bool> decoderHolds{false};
+};
+
 // A sound decoded whole: interleaved float frames, one or two channels.
 // The samples never change after decoding, so the mixer reads them without
 // any synchronisation beyond the publication of the voice that uses them.
+// A streamed sound's voices read a SoundData with a ring instead: then
+// `samples` is the ring's storage and `frames` the length known when the
+// ring was made (see StreamRing).
 struct SoundData {
   std::vector<float> samples;
   uint32_t frames = 0;
@@ -23,7 +68,17 @@ struct SoundData {
   // Mixer voices (fade tails included) reading this sound. Written only by
   // the mixer; the caller's thread reads it before freeing the sound.
   mutable std::atomic<int> mixerReaders{0};
+  std::unique_ptr<StreamRing> ring;
 };
+
+// The frames a voice of the sound can reach: for a stream, its true length
+// once the decoder has met the end, else the length it was made with.
+// Any thread.
+inline uint32_t playableFrames(const SoundData& sound) {
+  if (sound.ring)
+    if (const uint32_t known = sound.ring->knownLength.load(std::memory_order_acquire); known != 0) return known;
+  return sound.frames;
+}
 
 // Everything the mixer needs to know about one channel's voice. The caller's
 // thread keeps the authoritative copy and publishes whole records; the

@@ -17,17 +17,14 @@
 namespace duet::audio {
 namespace {
 
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
-
 constexpr float kMaxSampleMagnitude = 1000.0f;
+
+}  // namespace
 
 // Tells a missing file from one we cannot decode before libsndfile sees
 // it: libsndfile answers "does not exist" for data it merely failed to
 // recognise, and "not recognised" for a folder.
-FMOD_RESULT checkPath(const char* path) {
+FMOD_RESULT checkSoundPath(const char* path) {
   struct stat info {};
   if (stat(path, &info) != 0) return DUET_ERR_FILE_NOTFOUND;
   if (S_ISDIR(info.st_mode)) return DUET_ERR_FILE_NOTFOUND;
@@ -38,6 +35,29 @@ FMOD_RESULT checkPath(const char* path) {
   if (access(path, R_OK) != 0) return DUET_ERR_FILE_NOTFOUND;
   return FMOD_OK;
 }
+
+FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
+  if (FMOD_RESULT checked = checkSoundPath(path); checked != FMOD_OK) return checked;
+  QuietStderr quiet;
+  info = SF_INFO{};
+  file.reset(sf_open(path, SFM_READ, &info));
+  if (!file) return DUET_ERR_FORMAT;
+  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
+  return FMOD_OK;
+}
+
+// A float file may hold NaN, infinities or absurd magnitudes; none may
+// reach a mix. Non-finite samples become 0. Finite ones are limited to
+// +-kMaxSampleMagnitude, 60 dB above full scale: far more headroom than
+// any real float file uses, and small enough that the interpolator's
+// sums of neighbours (and the sum of every voice) can never overflow to
+// infinity and then to NaN.
+void limitSamples(float* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
+}
+
+namespace {
 
 // Reads until the decoder gives nothing more: an MP3's header count is
 // only an estimate, and a file cut short holds fewer frames than it says.
@@ -62,12 +82,10 @@ FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t estimate, std:
 }  // namespace
 
 FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound) {
-  if (FMOD_RESULT checked = checkPath(path); checked != FMOD_OK) return checked;
-  QuietStderr quiet;
   SF_INFO info{};
-  SndfilePtr file(sf_open(path, SFM_READ, &info));
-  if (!file) return DUET_ERR_FORMAT;
-  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
+  SndfilePtr file;
+  if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
+  QuietStderr quiet;
   try {
     if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, info.frames, sound.samples); read != FMOD_OK)
       return read;
@@ -75,14 +93,7 @@ FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound) {
     return DUET_ERR_MEMORY;
   }
   if (sound.samples.empty()) return DUET_ERR_FORMAT;
-  // A float file may hold NaN, infinities or absurd magnitudes; none may
-  // reach a mix. Non-finite samples become 0. Finite ones are limited to
-  // +-kMaxSampleMagnitude, 60 dB above full scale: far more headroom than
-  // any real float file uses, and small enough that the interpolator's
-  // sums of neighbours (and the sum of every voice) can never overflow to
-  // infinity and then to NaN.
-  for (float& sample : sound.samples)
-    sample = std::isfinite(sample) ? std::clamp(sample, -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
+  limitSamples(sound.samples.data(), sound.samples.size());
   sound.channels = info.channels;
   sound.rate = info.samplerate;
   sound.frames = uint32_t(sound.samples.size() / size_t(info.channels));

@@ -10,6 +10,7 @@
 
 #include "cubic.h"
 #include "resample_kernels.h"
+#include "stream_voice_mixer.h"
 
 namespace duet::audio {
 namespace {
@@ -169,10 +170,11 @@ bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames) {
     if (voice.stopping) return false;
     if (voice.paused) return true;  // held where the pause fade ended
     // Silent but playing (volume 0): it keeps time without being mixed.
+    if (voice.sound->ring) return advanceStream(voice, frames);
     voice.position += int64_t(frames) * voice.step;
     return wrapPosition(voice);
   }
-  const bool inside = resample(voice, scratch, frames);
+  const bool inside = voice.sound->ring ? resampleStream(voice, scratch, frames) : resample(voice, scratch, frames);
   addWithGains(voice, scratch, frames);
   return inside && !(voice.stopping && isSilent(voice));
 }

@@ -16,6 +16,13 @@ inline constexpr int64_t kFixedOne = int64_t(1) << 32;
 // The most frames one mix pass works on; the scratch buffers' size.
 inline constexpr int kChunkFrames = 256;
 
+// The mixer's limit on frequency / output rate, either way.
+inline constexpr int kMaxRateRatio = 64;
+
+// The most frames of a stream one mix pass can read: a chunk at the
+// fastest rate, and the interpolator's neighbours on both sides.
+inline constexpr int kMaxStreamTaps = kChunkFrames * kMaxRateRatio + 4;
+
 struct MixVoice {
   const SoundData* sound = nullptr;
   int64_t position = 0;       // 32.32
@@ -31,15 +38,21 @@ struct MixVoice {
   // Channel voices only: which voice of the channel this is.
   uint64_t serial = 0;
   uint32_t seekSerial = 0;
+  // Stream voices only: the timeline frame of the current lap's file frame
+  // 0 (timeline frame = file frame + streamBase); it grows by the length at
+  // every wrap, so the timeline runs on unbroken across loop points.
+  int64_t streamBase = 0;
 };
 
 // Scratch space for one mix pass: the voice's resampled frames and the
-// block's stereo accumulator.
+// block's stereo accumulator (and, for a stream, the frames it reads).
 struct MixScratch {
   alignas(64) float voiceLeft[kChunkFrames];
   alignas(64) float voiceRight[kChunkFrames];
   alignas(64) float mixLeft[kChunkFrames];
   alignas(64) float mixRight[kChunkFrames];
+  // A stream voice's frames for one pass, copied out of its ring.
+  alignas(64) float streamTaps[kMaxStreamTaps * 2];
 };
 
 // Heads the gains for the given targets over rampFrames frames, from

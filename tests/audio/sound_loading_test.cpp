@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(SoundLoading, TheStreamFlagDecodesWholeToo) {
+TEST_F(SoundLoading, TheStreamFlagKeepsTheFileLength) {
   const std::string path = writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.5, .frames = 4800});
   FMOD_SOUND* sound = nullptr;
   ASSERT_EQ(create(path, &sound, FMOD_SOFTWARE | FMOD_CREATESTREAM), FMOD_OK);
