@@ -1,13 +1,37 @@
 #include "ofAppGLFWWindow.h"
 
 #include <GLFW/glfw3.h>
+#include <string>
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 
 namespace {
 
+// While the window is being created GLFW's first complaint is kept, so that
+// a failure makes one line that says both what failed and why.
+bool creatingWindow = false;
+int creationErrorCode = 0;
+std::string creationError;
+
 void logGlfwError(int code, const char* description) {
-    ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+    if (!creatingWindow) {
+        ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+    } else if (creationError.empty()) {
+        creationErrorCode = code;
+        creationError = description;
+    }
+}
+
+std::nullptr_t failCreation(const char* what) {
+    creatingWindow = false;
+    ofLogError("ofAppGLFWWindow") << what << (creationError.empty() ? "" : ": ") << creationError;
+    return nullptr;
+}
+
+// A complaint on the way to a window that GLFW did create still gets its line.
+void endCreation() {
+    creatingWindow = false;
+    if (!creationError.empty()) logGlfwError(creationErrorCode, creationError.c_str());
 }
 
 // The kit numbers the middle button 1 and the right one 2.
@@ -34,8 +58,10 @@ int ofKeyFromGlfw(int glfwKey, int glfwMods) {
 }
 
 std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, ofWindowMode mode) {
+    creatingWindow = true;
+    creationError.clear();
     glfwSetErrorCallback(logGlfwError);
-    if (!glfwInit()) return nullptr;
+    if (!glfwInit()) return failCreation("could not start GLFW");
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
@@ -46,8 +72,9 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     GLFWwindow* handle = glfwCreateWindow(width, height, "", monitor, nullptr);
     if (!handle) {
         glfwTerminate();
-        return nullptr;
+        return failCreation("could not create the window with an OpenGL 2.1 context");
     }
+    endCreation();
     std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
     glfwMakeContextCurrent(handle);
     glfwSwapInterval(1);

@@ -1,5 +1,6 @@
 #include "ofAppRunner.h"
 
+#include <cstdlib>
 #include <memory>
 #include "ofAppGLFWWindow.h"
 #include "ofGLRenderer.h"
@@ -13,10 +14,10 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     }
     ofInit();
     std::shared_ptr<ofAppGLFWWindow> window = ofAppGLFWWindow::create(width, height, mode);
-    if (!window) {
-        ofLogError("ofSetupOpenGL") << "could not create the window";
-        return;
-    }
+    // Fatal: a program without its window has nothing to show, and its
+    // status must say it failed. The window has logged why; the exit
+    // sequence that ofInit registered runs and finds nothing to release.
+    if (!window) std::exit(1);
     ofGetGLRenderer().setupDefaults();
     ofGetMainLoop().setWindow(window);
 }
@@ -24,7 +25,7 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
 int ofRunApp(ofBaseApp* rawApp) {
     std::shared_ptr<ofBaseApp> app(rawApp);
     ofMainLoop& mainLoop = ofGetMainLoop();
-    const char* missing = !mainLoop.getWindow() ? "no window to run in: ofSetupOpenGL failed or was not called"
+    const char* missing = !mainLoop.getWindow() ? "no window to run in: ofSetupOpenGL was not called"
                           : !app               ? "no application to run"
                                                : nullptr;
     if (missing) {

@@ -11,14 +11,16 @@
 // exit, the termination-signal handler), then creates the one window,
 // hidden: width x height pixels of drawable area, an OpenGL 2.1 context,
 // vertical sync, the default drawing style. A second call logs an error.
+// When the window cannot be created (no display, no OpenGL 2.1 context) it
+// logs one line that says why and ends the process with status 1.
 void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 
 // Takes ownership of app, calls its setup() and runs the frame loop until
 // Escape, the close control or a termination signal ends it; then destroys
 // the app and runs ofExitCallback. Returns 0, or the number of the signal
-// that ended the loop. Without a window (ofSetupOpenGL not called, or it
-// failed) or without an app it logs an error, destroys the app, runs the
-// exit sequence and returns 1.
+// that ended the loop. Without a window (ofSetupOpenGL not called) or
+// without an app it logs an error, destroys the app, runs the exit sequence
+// and returns 1.
 int ofRunApp(ofBaseApp* app);
 
 // The drawable area in pixels, followed through resizes; 0 without a window.

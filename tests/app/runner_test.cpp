@@ -1,8 +1,10 @@
-// Starting and ending the kit without a window: the preconditions of
-// ofRunApp, and the exit sequence shutting the sound system down once.
+// Starting and ending the kit without a window: a window that cannot be
+// created ends the process, ofRunApp's preconditions, and the exit sequence
+// shutting the sound system down once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,15 @@ private:
     int& destroyed_;
 };
 
+TEST(SetupOpenGL, WithoutADisplaySaysWhyInOneLineAndEndsWithStatusOne) {
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            ofSetupOpenGL(1024, 768, OF_WINDOW);
+        },
+        testing::ExitedWithCode(1), "^\\[ error \\] ofAppGLFWWindow: could not start GLFW: [^\n]+\n$");
+}
+
 TEST(RunApp, WithoutAWindowSaysSoDestroysTheAppAndReturnsOne) {
     int destroyed = 0;
     testing::internal::CaptureStderr();
@@ -30,7 +41,7 @@ TEST(RunApp, WithoutAWindowSaysSoDestroysTheAppAndReturnsOne) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(err, "[ error ] ofRunApp: no window to run in: ofSetupOpenGL failed or was not called\n");
+    EXPECT_EQ(err, "[ error ] ofRunApp: no window to run in: ofSetupOpenGL was not called\n");
     EXPECT_EQ(ofGetWidth(), 0);
     EXPECT_EQ(ofGetHeight(), 0);
 }

@@ -20,10 +20,11 @@ e2e_end() {
     [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
 }
 
+# Arguments go to xvfb_start.
 e2e_begin() {
     E2E_TMP=$(mktemp -d /tmp/duet-e2e.XXXXXX)
     trap e2e_end EXIT
-    xvfb_start
+    xvfb_start "$@"
 }
 
 fail() {

@@ -31,12 +31,13 @@ xvfb_stop() {
 }
 
 # Starts Xvfb and waits for its socket. Retries on another display when a
-# parallel test took the same number first.
+# parallel test took the same number first. Arguments go to Xvfb after its
+# usual ones (-extension GLX takes OpenGL away).
 xvfb_start() {
     local attempt n waited
     for attempt in 1 2 3 4 5; do
         n=$(xvfb_free_display) || return 1
-        Xvfb ":$n" -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset -br \
+        Xvfb ":$n" -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset -br "$@" \
             >"${E2E_TMP:-/tmp}/xvfb-$n.log" 2>&1 &
         XVFB_PID=$!
         waited=0
