@@ -7,6 +7,7 @@
 #   wait_for_frame "$window" --line 512 --text 20 20 "Sound1: Volume is 0"
 
 : "${FRAME_CHECK:?FRAME_CHECK must name the duet_frame_check tool}"
+. "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 
 E2E_TMP=""
 PROGRAM_PID=""
@@ -71,13 +72,6 @@ wait_for_frame() {
     done
     cat "$E2E_TMP/check.txt" >&2
     return 1
-}
-
-# Whether a process runs; an ended child that is not yet reaped does not.
-is_running() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
 now_us() { echo "${EPOCHREALTIME/./}"; }

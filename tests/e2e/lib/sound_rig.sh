@@ -51,7 +51,7 @@ rig_begin() {
 # failed, so that the recording and the logs can be looked at.
 rig_end() {
     local status=$?
-    if [ -n "$DUET_PID" ] && kill -0 "$DUET_PID" 2>/dev/null; then
+    if [ -n "$DUET_PID" ] && is_running "$DUET_PID"; then
         kill -KILL "$DUET_PID" 2>/dev/null || true
         wait "$DUET_PID" 2>/dev/null || true
     fi
@@ -97,7 +97,7 @@ rig_start_duet() {
     DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
     local waited=0
     until [ "$(rig_pixel 300 400)" = "200,200,200" ]; do
-        [ "$waited" -lt 300 ] && kill -0 "$DUET_PID" 2>/dev/null || { rig_fail "no frame was drawn"; rig_finish; }
+        [ "$waited" -lt 300 ] && is_running "$DUET_PID" || { rig_fail "no frame was drawn"; rig_finish; }
         sleep 0.05
         waited=$(( waited + 1 ))
     done
@@ -143,11 +143,11 @@ rig_escape() {
 # DUET_STATUS (124 when it had to be killed).
 rig_wait_exit() {
     local waited=0 limit=$(( $1 * 20 ))
-    while kill -0 "$DUET_PID" 2>/dev/null && [ "$waited" -lt "$limit" ]; do
+    while is_running "$DUET_PID" && [ "$waited" -lt "$limit" ]; do
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    if kill -0 "$DUET_PID" 2>/dev/null; then
+    if is_running "$DUET_PID"; then
         rig_fail "the program did not end within $1 s (hang)"
         kill -KILL "$DUET_PID" 2>/dev/null || true
     fi

@@ -6,6 +6,8 @@
 # No window manager runs: a new window lands at (0, 0), so window and screen
 # coordinates agree, and the window under the pointer has the keyboard.
 
+. "$(dirname "${BASH_SOURCE[0]}")/process.sh"
+
 XVFB_PID=""
 XVFB_DISPLAY=""
 
@@ -64,7 +66,7 @@ x_window_of() {
     while [ "$(date +%s)" -le "$deadline" ]; do
         id=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
         [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$pid" 2>/dev/null || return 1
+        is_running "$pid" || return 1
         sleep 0.05
     done
     return 1

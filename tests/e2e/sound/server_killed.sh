@@ -15,7 +15,7 @@ rig_check "the program was playing" level "${LEFT_BAND[@]}" --from 0.1 --at-leas
 pulse_kill_server
 sleep 0.5
 
-kill -0 "$DUET_PID" 2>/dev/null || rig_fail "the program died with the server"
+is_running "$DUET_PID" || rig_fail "the program died with the server"
 rig_presses_taken "left 128 100" "right 896 600" "left 300 700"
 rig_escape
 rig_wait_exit 10
