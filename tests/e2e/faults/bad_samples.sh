@@ -4,7 +4,7 @@
 # both halves, and ends with status 0 on Escape. One row of the table per
 # kind of bad file, put in place of one sample while the other stays good.
 # Usage: bad_samples.sh <case>
-. "$(dirname "$0")/../window/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 
 WAV=334021__tovarine__holding-a-glass-bottle.wav
 MP3=334027__brindlecot__baby-alligator-calling-for-mom.mp3
@@ -46,16 +46,6 @@ choose_user_for_unreadable() {
     exit 77
 }
 
-start_program() {
-    local program=$1 user=$2
-    local as_user=()
-    [ -n "$user" ] && as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-    (cd "$(dirname "$program")" &&
-        exec "${as_user[@]}" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy "$program" \
-            2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
-    PROGRAM_PID=$!
-}
-
 case_name=${1:?usage: bad_samples.sh <case>}
 row=$(awk -v name="$case_name" '$1 == name' <<<"$CASES")
 [ -n "$row" ] || fail "no case named $case_name"
@@ -69,19 +59,11 @@ cp "$DUET_DATA/$WAV" "$DUET_DATA/$MP3" "$data/"
 "$maker" "$data/$bad_name"
 RUN_AS=""
 [ "$case_name" = unreadable ] && choose_user_for_unreadable
-start_program "$program" "$RUN_AS"
-WINDOW=$(x_window_of "$PROGRAM_PID" 20) || { cat "$E2E_TMP/stderr.txt" >&2; fail "no window appeared"; }
-
-app_frame 1024 768 0 0
-wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
-press_at 256 384
-press_at 768 100
-app_frame 1024 768 0.5 0.869792
-wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "presses did not change the text"
-
-xdotool key Escape
-wait_for_exit_within "$PROGRAM_PID" 1
-[ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
+as_user=()
+[ -n "$RUN_AS" ] && as_user=(setpriv --reuid="$RUN_AS" --regid="$(id -g "$RUN_AS")" --clear-groups)
+program_start "$program" "${as_user[@]}"
+find_window
+expect_ordinary_run
 
 stderr="$E2E_TMP/stderr.txt"
 line='^\[ error \] ofFmodSoundPlayer: loadSound\(\): could not load "([^"]*/)?data/'"${bad_name//./\\.}"'"$'

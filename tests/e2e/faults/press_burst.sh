@@ -4,7 +4,7 @@
 # volume shows), prints nothing, and still ends with status 0 within a
 # second of Escape. How many voices sound and whether they click is the
 # engine's own offline test (tests/soak/voice_burst_test.cpp).
-. "$(dirname "$0")/../window/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 start_with_samples
 app_frame 1024 768 0 0

@@ -44,11 +44,15 @@ program_copy() {
 
 # Starts the program from its own folder, with llvmpipe on the calling
 # thread only and SDL's silent audio driver (these tests need no sound
-# server). Its stderr goes to $E2E_TMP/stderr.txt.
+# server). Its stderr goes to $E2E_TMP/stderr.txt, its stdout to
+# $E2E_TMP/stdout.txt. Further arguments are a command that runs it (setpriv
+# to run it as another user).
 program_start() {
     local program=$1
+    shift
     (cd "$(dirname "$program")" &&
-        exec env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy "$program" 2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
+        exec "$@" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy "$program" \
+            2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
     PROGRAM_PID=$!
 }
 

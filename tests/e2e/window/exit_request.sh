@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Escape, or a termination signal, ends the program in order: status 0,
 # within a second. Usage: exit_request.sh Escape | TERM | INT | HUP | QUIT | ABRT
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 request=${1:?Escape or a signal name}
 e2e_begin
 start_with_samples

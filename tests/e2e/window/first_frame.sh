@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first frame the window shows is already whole: background, the divider
 # on column 512 over the full height, both volume lines pixel for pixel.
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 start_with_samples
 

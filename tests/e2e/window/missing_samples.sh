@@ -1,22 +1,12 @@
 #!/usr/bin/env bash
 # With an empty data folder the program says so once per sample, runs, and
 # presses still change the text.
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 program=$(program_copy "$DUET")
 program_start "$program"
-WINDOW=$(x_window_of "$PROGRAM_PID" 20) || fail "no window appeared"
-app_frame 1024 768 0 0
-wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
-
-press_at 256 384
-press_at 768 100
-app_frame 1024 768 0.5 0.869792
-wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "presses did not change the text"
-
-xdotool key Escape
-wait_for_exit_within "$PROGRAM_PID" 1
-[ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
+find_window
+expect_ordinary_run
 
 stderr="$E2E_TMP/stderr.txt"
 [ "$(wc -l <"$stderr")" -eq 2 ] || { cat "$stderr" >&2; fail "expected exactly two lines on stderr"; }

@@ -5,7 +5,7 @@
 #   absent: DISPLAY names a display that no X server holds;
 #   unset:  there is no DISPLAY at all;
 #   no_glx: the X server runs without GLX, so no OpenGL context can be had.
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 case_name=${1:?usage: no_display.sh absent | unset | no_glx}
 case "$case_name" in
 absent)

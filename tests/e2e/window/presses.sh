@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A press sets its half's volume from its height; the text shows it from
 # the next frame on.
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 start_with_samples
 app_frame 1024 768 0 0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # After the window is resized to an odd width, the divider and the second
 # text follow the new half (1001 / 2 = 500).
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 start_with_samples
 app_frame 1024 768 0 0

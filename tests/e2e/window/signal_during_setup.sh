@@ -3,7 +3,7 @@
 # ends the program before its first frame: status 0, the window never shown.
 # A named pipe stands in for the WAV, so the load waits until the test,
 # after sending the signal, writes the sample into it.
-. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 program=$(program_copy "$DUET")
 data="$(dirname "$program")/data"
