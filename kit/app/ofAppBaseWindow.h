@@ -28,12 +28,13 @@ public:
     virtual void bind(ofBaseApp* app, ofWindowKitHandlers* kit) = 0;
     virtual void makeCurrent() = 0;
     virtual void show() = 0;
-    // Reads the size again, then clears and sets up the screen for drawing.
+    // Clears and sets up the screen for drawing over the current size.
     virtual void beginFrame() = 0;
     virtual void endFrame() = 0;
     virtual void pollEvents() = 0;
 
-    // The drawable area in pixels, as of the last frame start or resize.
+    // The drawable area in pixels, followed through every resize as its
+    // event arrives, so a press after a resize sees the new size.
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;
     // 0 when the display does not say.

@@ -121,10 +121,9 @@ void ofAppGLFWWindow::readSize() {
     height_ = h * pixelScale_;
 }
 
-void ofAppGLFWWindow::beginFrame() {
-    readSize();
-    ofGetGLRenderer().startFrame(width_, height_);
-}
+// The size is not asked for here: on X11 that is a round trip to the server
+// every frame, and the resize callback keeps it current already.
+void ofAppGLFWWindow::beginFrame() { ofGetGLRenderer().startFrame(width_, height_); }
 
 void ofAppGLFWWindow::endFrame() { glfwSwapBuffers(window_); }
 
