@@ -8,7 +8,9 @@ struct GLFWwindow;
 class ofAppGLFWWindow : public ofAppBaseWindow {
 public:
     // Starts GLFW and creates the window, hidden, with a 2.1 context made
-    // current and vertical sync on. nullptr, after logging why, on failure.
+    // current and vertical sync on. nullptr, after logging one line that
+    // says what failed and GLFW's reason, on failure.
+    // Thread safety: main thread only, as GLFW requires; one window at a time.
     static std::unique_ptr<ofAppGLFWWindow> create(int width, int height, ofWindowMode mode);
     ~ofAppGLFWWindow() override;
 
