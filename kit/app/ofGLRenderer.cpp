@@ -13,11 +13,8 @@ ofGLRenderer& ofGetGLRenderer() {
     return renderer;
 }
 
-void ofGLRenderer::setupDefaults() {
-    color_ = ofColor{};
-    background_ = ofColor{200, 200, 200, 255};
-    lineWidth_ = 1;
-}
+// The members' initialisers are the defaults, written once.
+void ofGLRenderer::setupDefaults() { *this = ofGLRenderer(); }
 
 void ofGLRenderer::startFrame(int width, int height) {
     glViewport(0, 0, width, height);

@@ -19,10 +19,6 @@ public:
     void drawLine(float x1, float y1, float x2, float y2) const;
     void drawBitmapString(const std::string& text, float x, float y) const;
 
-    ofColor getColor() const { return color_; }
-    ofColor getBackgroundColor() const { return background_; }
-    float getLineWidth() const { return lineWidth_; }
-
 private:
     ofColor color_;
     ofColor background_{200, 200, 200, 255};

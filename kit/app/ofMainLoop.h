@@ -24,7 +24,6 @@ public:
 
     // Escape and signals: the window's flag, the app's exit(), the loop's flag.
     void requestClose(int status);
-    bool isCloseRequested() const { return closeRequested_; }
     int getStatus() const { return status_; }
 
     void kitKeyPressed(int key) override;
