@@ -39,7 +39,9 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frame
  * asks for at frequency / output rate): call it before each render step,
  * and after every play and position change of a stream. Without it a
  * render plays silence for whatever was not decoded yet. Never needed with
- * a device. Caller's thread; it may run while another thread renders. */
+ * a device. Caller's thread. It is safe while another thread renders, but
+ * a render thread that runs flat out may keep a ring from ever being full,
+ * and the call waiting with it: it is meant for rendering step by step. */
 FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM *system);
 
 /* The output rate in Hz: the device's, or the one given without a device.

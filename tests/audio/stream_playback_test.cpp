@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "audio_test_support.h"
 
@@ -236,6 +238,63 @@ TEST_F(StreamBehaviour, ReleasingOrClosingWhileItStreamsIsSafe) {
   EXPECT_EQ(system.sounding(), 1);
   EXPECT_EQ(FMOD_Sound_Release(released), DUET_ERR_INVALID_HANDLE);
   system.close();
+}
+
+// The sanitizer builds run these to show that the decoder threads, the
+// render thread and the caller's thread share nothing unsynchronised, and
+// that nothing is freed while another thread may read it.
+TEST_F(StreamBehaviour, EveryStreamCallIsSafeWhileAnotherThreadRenders) {
+  std::atomic<bool> running{true};
+  std::atomic<long> blocks{0};
+  std::thread renderer([&] {
+    std::vector<float> out(2 * 256);
+    while (running.load()) {
+      DuetAudio_Render(system.get(), out.data(), 256);
+      ++blocks;
+    }
+  });
+  auto waitForBlocks = [&](long count) {
+    const long seen = blocks.load();
+    while (blocks.load() < seen + count) std::this_thread::yield();
+  };
+  FMOD_SOUND* sound = system.load(path, kStream | FMOD_LOOP_NORMAL);
+  for (int i = 0; i < 200; ++i) {
+    FMOD_CHANNEL* voice = system.play(sound);
+    FMOD_Channel_SetFrequency(voice, 20000.0f + float(i % 7) * 15000.0f);
+    FMOD_Channel_SetPosition(voice, unsigned(i * 997 % 48000), FMOD_TIMEUNIT_PCM);
+    FMOD_Channel_SetPaused(voice, i % 5 == 0);
+    waitForBlocks(1);
+    if (i % 40 == 39) {
+      // Released while it streams, and made again.
+      ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+      sound = system.load(path, kStream | FMOD_LOOP_NORMAL);
+    }
+  }
+  system.play(sound);
+  waitForBlocks(3);
+  running = false;
+  renderer.join();
+  system.close();  // with the stream sounding and its decoder at work
+}
+
+TEST(StreamOnADevice, ClosingWhileItStreamsIsSafe) {
+  TempDir dir;
+  const std::string path = writeTone(dir, "t.wav", {.hz = 440, .amplitude = 0.5, .channels = 2});
+  FMOD_SYSTEM* system = nullptr;
+  ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+  ASSERT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  FMOD_SOUND* sound = nullptr;
+  ASSERT_EQ(FMOD_System_CreateSound(system, path.c_str(), kStream | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+  FMOD_CHANNEL* voice = nullptr;
+  ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
+  FMOD_System_Update(system);
+  unsigned position = 0;
+  while (position == 0) {  // until the device has played some of it
+    ASSERT_EQ(FMOD_Channel_GetPosition(voice, &position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
+  EXPECT_EQ(FMOD_Sound_Release(sound), DUET_ERR_INVALID_HANDLE);
 }
 
 }  // namespace
