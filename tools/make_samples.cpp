@@ -137,7 +137,7 @@ bool write(const std::string& path, int format, const std::vector<float>& frames
         std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    if (format & SF_FORMAT_MPEG) {
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         double quality = 0.2; // compression level: low means high bit rate
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &quality, sizeof quality);
     }
