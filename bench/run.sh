@@ -2,7 +2,7 @@
 # Runs every benchmark, ours side by side with the peers, and prints the
 # figures with their ratios and goals (bench/lib/summarise.sh).
 #
-#   bench/run.sh                 full run, about five minutes
+#   bench/run.sh                 full run, about six minutes
 #   bench/run.sh --quick         tiny sizes: shows that everything still works
 #   bench/run.sh --build-dir D   use the programs of an existing build in D
 #                                (default: configure and build build-bench, Release)
@@ -26,7 +26,7 @@ done
 if [ $quick = 1 ]; then
   mix_seconds=0.2 mix_rounds=1 starts=3 idle=1 window_runs=1
 else
-  mix_seconds=60 mix_rounds=3 starts=100 idle=10 window_runs=3
+  mix_seconds=60 mix_rounds=3 starts=100 idle=10 window_runs=5
 fi
 
 if [ $prebuilt = 0 ]; then

@@ -80,6 +80,11 @@ int main(int argc, char **argv) {
   if (latencies.empty()) return 1;
   printFigure(name, "median_ms", median(latencies));
   printFigure(name, "median_blocks", median(latencies) / (kBlockSeconds * 1000.0));
+  // Ranks 40 and 61 of 100 bound the median at 95 % confidence whatever the
+  // distribution (binomial order statistics): two engines whose bounds
+  // overlap are not told apart by this run.
+  printFigure(name, "median_low_ms", quantile(latencies, 0.395));
+  printFigure(name, "median_high_ms", quantile(latencies, 0.605));
   printFigure(name, "p10_ms", quantile(latencies, 0.1));
   printFigure(name, "p90_ms", quantile(latencies, 0.9));
   printFigure(name, "min_ms", quantile(latencies, 0.0));
