@@ -19,7 +19,11 @@ void ofGLRenderer::setupDefaults() { *this = ofGLRenderer(); }
 void ofGLRenderer::startFrame(int width, int height) {
     glViewport(0, 0, width, height);
     glClearColor(background_.r / 255.f, background_.g / 255.f, background_.b / 255.f, background_.a / 255.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The default framebuffer packs depth and stencil into one word; clearing
+    // depth alone makes a software rasteriser read every pixel back to keep
+    // the stencil bits. Clearing both writes it blind: about half the idle
+    // CPU of the frame loop under llvmpipe.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, width, height, 0, -1, 1);
