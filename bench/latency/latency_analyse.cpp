@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "capture_timeline.h"
-#include "mix_report.h"
+#include "figures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "audio_engine.h"
-#include "mix_report.h"
+#include "figures.h"
 #include "start_schedule.h"
 #include "wav_file.h"
 

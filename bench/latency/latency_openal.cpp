@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "mix_report.h"
+#include "figures.h"
 #include "start_schedule.h"
 
 int main(int argc, char **argv) {

@@ -1,8 +1,9 @@
-// What every mixing benchmark prints: one "key value" line a figure, so the
-// run script can read and divide them without parsing prose.
+// The throughput figures of one mixing run, printed alike for every engine.
 #pragma once
 
 #include <string>
+
+#include "figures.h"
 
 namespace bench {
 
@@ -14,10 +15,5 @@ struct MixFigures {
 };
 
 void printThroughput(const MixFigures &figures);
-
-void printFigure(const std::string &engine, const std::string &name, double value);
-
-// Reads "--name value" from the command line, or the fallback.
-double argumentOr(int argc, char **argv, const std::string &name, double fallback);
 
 }  // namespace bench

@@ -10,7 +10,7 @@
 #include "audio_engine.h"
 #include "audio_engine_render.h"
 #include "mix_harness.h"
-#include "mix_report.h"
+#include "figures.h"
 #include "mix_scene.h"
 #include "wav_file.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mix_harness.h"
-#include "mix_report.h"
+#include "figures.h"
 #include "mix_scene.h"
 #include "openal_loopback.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mix_report.h"
+#include "figures.h"
 
 namespace {
 

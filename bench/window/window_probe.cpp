@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_clock.h"
-#include "mix_report.h"
+#include "figures.h"
 #include "proc_stats.h"
 #include "screen_pixels.h"
 
