@@ -1,14 +1,19 @@
-// Why two versions. The portable loop is gather-bound: each output frame
+// Why more than one version. The portable loop is gather-bound: each output frame
 // reads four taps at its own index, which no compiler turns into vector
 // code without hardware gathers. But a frame's four taps are contiguous,
 // so the SSE2 version loads each frame's taps with one unaligned load per
 // channel, transposes four frames' taps (4x4) and interpolates four frames
-// at once. SSE2 is in every x86-64 processor, so no run-time dispatch is
-// needed; elsewhere the portable loop runs. A test holds the two to the
-// same output.
+// at once. SSE2 is in every x86-64 processor, so it is the floor there;
+// AVX2 (resample_kernels_avx2.cpp) does eight frames at once where the
+// processor has it, chosen once before main. Elsewhere the portable loop
+// runs. Every path computes each frame with the same operations in the
+// same order, so they give the same output to the bit (the build keeps
+// the compiler from fusing multiplies and adds); a test holds them to it.
 #include "resample_kernels.h"
 
+#include "cpu_features.h"
 #include "cubic.h"
+#include "resample_kernels_x86.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,7 +34,10 @@ void resamplePortable(const float* data, int64_t position, int64_t step, float* 
   }
 }
 
+}  // namespace
+
 #if defined(__SSE2__)
+namespace {
 
 // Catmull-Rom on four frames at once: xm1..x2 hold the four taps of
 // frames 0..3 lane by lane.
@@ -51,7 +59,9 @@ inline __m128 fractions4(int64_t p0, int64_t step) {
   return _mm_mul_ps(_mm_cvtepi32_ps(bits), _mm_set1_ps(kFractionScale));
 }
 
-void resampleSseMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+}  // namespace
+
+void resampleSse2Mono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
   int i = 0;
   for (; i + 4 <= frames; i += 4) {
     const int64_t p = position + int64_t(i) * step;
@@ -66,6 +76,8 @@ void resampleSseMono(const float* data, int64_t position, int64_t step, float* l
   resamplePortable<1>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
 }
 
+namespace {
+
 // One frame's taps of both channels, split into a left row and a right row.
 inline void loadStereoTaps(const float* data, int64_t p, __m128& left, __m128& right) {
   const float* x = data + ((p >> 32) - 1) * 2;
@@ -75,7 +87,9 @@ inline void loadStereoTaps(const float* data, int64_t p, __m128& left, __m128& r
   right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-void resampleSseStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+}  // namespace
+
+void resampleSse2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
   int i = 0;
   for (; i + 4 <= frames; i += 4) {
     const int64_t p = position + int64_t(i) * step;
@@ -95,8 +109,6 @@ void resampleSseStereo(const float* data, int64_t position, int64_t step, float*
 
 #endif
 
-}  // namespace
-
 void resamplePortableMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
   resamplePortable<1>(data, position, step, left, right, frames);
 }
@@ -106,17 +118,48 @@ void resamplePortableStereo(const float* data, int64_t position, int64_t step, f
   resamplePortable<2>(data, position, step, left, right, frames);
 }
 
-void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+namespace {
+
+constexpr ResamplePath kPaths[] = {
+    {"portable", resamplePortableMono, resamplePortableStereo},
 #if defined(__SSE2__)
-  resampleSseMono(data, position, step, left, right, frames);
+    {"sse2", resampleSse2Mono, resampleSse2Stereo},
+#endif
+#if defined(DUET_HAVE_AVX2_KERNELS)
+    {"avx2", resampleAvx2Mono, resampleAvx2Stereo},
+#endif
+};
+constexpr size_t kPathCount = sizeof(kPaths) / sizeof(kPaths[0]);
+
+// The last path is the fastest; AVX2's only runs where the processor has it.
+size_t runnablePathCount() {
+#if defined(DUET_HAVE_AVX2_KERNELS)
+  if (!processorHasAvx2()) return kPathCount - 1;
+#endif
+  return kPathCount;
+}
+
+}  // namespace
+
+std::span<const ResamplePath> runnableResamplePaths() { return {kPaths, runnablePathCount()}; }
+
+void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+#if defined(DUET_HAVE_AVX2_KERNELS)
+  if (processorHasAvx2()) return resampleAvx2Mono(data, position, step, left, right, frames);
+#endif
+#if defined(__SSE2__)
+  resampleSse2Mono(data, position, step, left, right, frames);
 #else
   resamplePortable<1>(data, position, step, left, right, frames);
 #endif
 }
 
 void resampleFastStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
+#if defined(DUET_HAVE_AVX2_KERNELS)
+  if (processorHasAvx2()) return resampleAvx2Stereo(data, position, step, left, right, frames);
+#endif
 #if defined(__SSE2__)
-  resampleSseStereo(data, position, step, left, right, frames);
+  resampleSse2Stereo(data, position, step, left, right, frames);
 #else
   resamplePortable<2>(data, position, step, left, right, frames);
 #endif

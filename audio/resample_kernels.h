@@ -4,19 +4,36 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace duet::audio {
 
 // Each writes `frames` frames starting at the 32.32 `position` into left (and,
 // for stereo, right), advancing by `step`. Every frame read, from
-// index - 1 to index + 2 of each position, must lie inside `data`.
+// index - 1 to index + 2 of each position, must lie inside `data`. `right`
+// is unused for mono. Real-time.
+using ResampleKernel = void (*)(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                int frames);
+
 void resamplePortableMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
 void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                             int frames);
 
-// The same, as fast as this processor allows: SSE2 on x86-64, else the
-// portable loops. `right` is unused for mono.
+// The same, as fast as this processor allows: AVX2 where the processor has
+// it (chosen once, before main), else SSE2 on x86-64, else the portable
+// loops. Real-time.
 void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
 void resampleFastStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+
+// One way of resampling, for the tests that hold every way this processor
+// can run to the portable result.
+struct ResamplePath {
+  const char* name;
+  ResampleKernel mono;
+  ResampleKernel stereo;
+};
+
+// The paths this build has and this processor can run, portable first.
+std::span<const ResamplePath> runnableResamplePaths();
 
 }  // namespace duet::audio

@@ -1,14 +1,14 @@
 // Resampling and gain staging of one voice. The two stages are split so
 // that each inner loop is a plain loop over arrays with no calls and no
 // branches on the sample path: the resampler's interior runs go to the
-// kernels of resample_kernels.cpp, and the gain stage is left for the
-// compiler to vectorise. Only the few frames at an edge of the sound (its
+// kernels of resample_kernels.cpp, and the gain stage to gain_stage.cpp. Only the few frames at an edge of the sound (its
 // ends, a loop point) take the slow path with its checks.
 #include "voice_mixer.h"
 
 #include <algorithm>
 
 #include "cubic.h"
+#include "gain_stage.h"
 #include "resample_kernels.h"
 #include "stream_voice_mixer.h"
 
@@ -115,33 +115,23 @@ bool resample(MixVoice& voice, MixScratch& scratch, int frames) {
 
 // Adds the resampled frames into the accumulator, ramping the gains.
 void addWithGains(MixVoice& voice, MixScratch& scratch, int frames) {
-  const float* __restrict inLeft = scratch.voiceLeft;
-  const float* __restrict inRight = voice.sound->channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
-  float* __restrict outLeft = scratch.mixLeft;
-  float* __restrict outRight = scratch.mixRight;
+  const float* inRight = voice.sound->channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
   const int ramped = std::min(frames, voice.rampLeft);
   if (ramped > 0) {
-    const float g0 = voice.gain[0], g1 = voice.gain[1];
-    const float d0 = voice.delta[0], d1 = voice.delta[1];
-    for (int i = 0; i < ramped; ++i) {
-      const float k = float(i + 1);
-      outLeft[i] += inLeft[i] * (g0 + k * d0);
-      outRight[i] += inRight[i] * (g1 + k * d1);
-    }
+    addRamped(scratch.voiceLeft, scratch.mixLeft, ramped, voice.gain[0], voice.delta[0]);
+    addRamped(inRight, scratch.mixRight, ramped, voice.gain[1], voice.delta[1]);
     voice.rampLeft -= ramped;
     if (voice.rampLeft == 0) {
       voice.gain[0] = voice.target[0];
       voice.gain[1] = voice.target[1];
     } else {
-      voice.gain[0] = g0 + float(ramped) * d0;
-      voice.gain[1] = g1 + float(ramped) * d1;
+      voice.gain[0] += float(ramped) * voice.delta[0];
+      voice.gain[1] += float(ramped) * voice.delta[1];
     }
   }
-  const float g0 = voice.gain[0], g1 = voice.gain[1];
-  for (int i = ramped; i < frames; ++i) {
-    outLeft[i] += inLeft[i] * g0;
-    outRight[i] += inRight[i] * g1;
-  }
+  if (ramped == frames) return;
+  addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, frames - ramped, voice.gain[0]);
+  addSteady(inRight + ramped, scratch.mixRight + ramped, frames - ramped, voice.gain[1]);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The SSE2 kernels' method (resample_kernels.cpp) eight frames at a time.
+// Each frame's taps are still one unaligned load; frames j and j + 4 share a
+// register, one per 128-bit half, so the transposes stay within halves,
+// which is what AVX2's shuffles do cheaply: half the shuffles a frame of the
+// SSE2 kernels. The fractions advance as a vector: the low 32 bits of a
+// 32.32 position wrap exactly when added, so eight lanes step by 8 * step
+// with no scalar work.
+//
+// Compiled for AVX2 function by function (the target attribute), not by a
+// flag on the file: a flag would also compile this file's copies of shared
+// inline functions for AVX2, and the linker may keep those for callers on
+// any processor. AVX2 only, not FMA: a fused multiply-add rounds once where
+// the portable loop rounds twice, and every path must give the same output.
+#include "resample_kernels_x86.h"
+
+#if defined(DUET_HAVE_AVX2_KERNELS)
+
+#include <immintrin.h>
+
+#include "cubic.h"
+
+#define DUET_AVX2 __attribute__((target("avx2")))
+
+namespace duet::audio {
+namespace {
+
+// Catmull-Rom on eight frames, in the portable loop's order of operations.
+DUET_AVX2 inline __m256 catmullRom8(__m256 xm1, __m256 x0, __m256 x1, __m256 x2, __m256 t) {
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 a = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(x2, xm1)),
+                                 _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(x0, x1)));
+  const __m256 b = _mm256_sub_ps(
+      _mm256_add_ps(_mm256_sub_ps(xm1, _mm256_mul_ps(_mm256_set1_ps(2.5f), x0)), _mm256_add_ps(x1, x1)),
+      _mm256_mul_ps(half, x2));
+  const __m256 c = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm1));
+  __m256 y = _mm256_add_ps(_mm256_mul_ps(a, t), b);
+  y = _mm256_add_ps(_mm256_mul_ps(y, t), c);
+  return _mm256_add_ps(_mm256_mul_ps(y, t), x0);
+}
+
+// Transposes four rows of four within each 128-bit half.
+DUET_AVX2 inline void transposeHalves(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+  const __m256 t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1);
+  const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+  r0 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+  r1 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+  r2 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+  r3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+}
+
+// Four floats at `low` in the lower half, four at `high` in the upper.
+DUET_AVX2 inline __m256 loadHalves(const float* low, const float* high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+// The fraction bits (low 32 bits of the position) of frames 0..7 from p.
+DUET_AVX2 inline __m256i fractionLanes(int64_t p, int64_t step) {
+  return _mm256_setr_epi32(int32_t(p), int32_t(p + step), int32_t(p + 2 * step), int32_t(p + 3 * step),
+                           int32_t(p + 4 * step), int32_t(p + 5 * step), int32_t(p + 6 * step),
+                           int32_t(p + 7 * step));
+}
+
+// As fractionOf(), lane by lane.
+DUET_AVX2 inline __m256 fractionsOf(__m256i lanes) {
+  return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(lanes, 8)), _mm256_set1_ps(kFractionScale));
+}
+
+// Eight frames from position p into left[i..i+7] (and right); t holds
+// their fractions.
+struct MonoEight {
+  const float* data;
+  float* left;
+  DUET_AVX2 void operator()(int64_t p, int64_t step, __m256 t, int i) const {
+    // Row j: the taps idx-1 .. idx+2 of frames j and j + 4; transposed,
+    // tap k of frames 0..3 and 4..7.
+    const float* x = data - 1;
+    __m256 xm1 = loadHalves(x + (p >> 32), x + ((p + 4 * step) >> 32));
+    __m256 x0 = loadHalves(x + ((p + step) >> 32), x + ((p + 5 * step) >> 32));
+    __m256 x1 = loadHalves(x + ((p + 2 * step) >> 32), x + ((p + 6 * step) >> 32));
+    __m256 x2 = loadHalves(x + ((p + 3 * step) >> 32), x + ((p + 7 * step) >> 32));
+    transposeHalves(xm1, x0, x1, x2);
+    _mm256_storeu_ps(left + i, catmullRom8(xm1, x0, x1, x2, t));
+  }
+};
+
+// Eight stereo frames, likewise.
+struct StereoEight {
+  const float* data;
+  float* left;
+  float* right;
+  DUET_AVX2 void operator()(int64_t p, int64_t step, __m256 t, int i) const {
+    // A frame's taps are eight floats, L-1 R-1 L0 R0 | L1 R1 L2 R2. The
+    // first four of frames j and j + 4 make row j of one square, the last
+    // four row j of another; transposed, each row holds one tap of one
+    // channel for all eight frames, which is what the rows are named for.
+    const float* x[8];
+    for (int k = 0; k < 8; ++k) x[k] = data + (((p + k * step) >> 32) - 1) * 2;
+    __m256 lm1 = loadHalves(x[0], x[4]), rm1 = loadHalves(x[1], x[5]);
+    __m256 l0 = loadHalves(x[2], x[6]), r0 = loadHalves(x[3], x[7]);
+    __m256 l1 = loadHalves(x[0] + 4, x[4] + 4), r1 = loadHalves(x[1] + 4, x[5] + 4);
+    __m256 l2 = loadHalves(x[2] + 4, x[6] + 4), r2 = loadHalves(x[3] + 4, x[7] + 4);
+    transposeHalves(lm1, rm1, l0, r0);
+    transposeHalves(l1, r1, l2, r2);
+    _mm256_storeu_ps(left + i, catmullRom8(lm1, l0, l1, l2, t));
+    _mm256_storeu_ps(right + i, catmullRom8(rm1, r0, r1, r2, t));
+  }
+};
+
+// Runs `eight` on each whole group of eight frames; returns how many
+// frames that was, leaving the rest to the four-wide kernels.
+template <class Eight>
+DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, const Eight& eight) {
+  __m256i fraction = fractionLanes(position, step);
+  const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * step));
+  int i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    eight(position + int64_t(i) * step, step, fractionsOf(fraction), i);
+    fraction = _mm256_add_epi32(fraction, fractionStep);
+  }
+  return i;
+}
+
+}  // namespace
+
+DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                int frames) {
+  const int i = resampleEights(position, step, frames, MonoEight{data, left});
+  resampleSse2Mono(data, position + int64_t(i) * step, step, left + i, right, frames - i);
+}
+
+DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                  int frames) {
+  const int i = resampleEights(position, step, frames, StereoEight{data, left, right});
+  resampleSse2Stereo(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+}  // namespace duet::audio
+
+#endif

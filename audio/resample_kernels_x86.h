@@ -1,0 +1,21 @@
+// The x86-64 resampling kernels, for resample_kernels.cpp to choose among.
+// Same contract as the portable ones (resample_kernels.h). Real-time.
+#pragma once
+
+#include <cstdint>
+
+namespace duet::audio {
+
+#if defined(__SSE2__)
+void resampleSse2Mono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+void resampleSse2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DUET_HAVE_AVX2_KERNELS 1
+// Only on a processor with AVX2 (processorHasAvx2()).
+void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+#endif
+
+}  // namespace duet::audio
