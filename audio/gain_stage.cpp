@@ -19,6 +19,15 @@ namespace {
   for (int i = 0; i < frames; ++i) out[i] += in[i] * gain;
 }
 
+[[gnu::always_inline]] inline void addSteadyMonoLoop(const float* __restrict in, float* __restrict outLeft,
+                                                     float* __restrict outRight, int frames, float gainLeft,
+                                                     float gainRight) {
+  for (int i = 0; i < frames; ++i) {
+    outLeft[i] += in[i] * gainLeft;
+    outRight[i] += in[i] * gainRight;
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DUET_HAVE_AVX2_GAIN_STAGE 1
 // AVX2 only, not FMA: see resample_kernels_avx2.cpp.
@@ -28,6 +37,11 @@ namespace {
 
 [[gnu::target("avx2")]] void addSteadyAvx2(const float* in, float* out, int frames, float gain) {
   addSteadyLoop(in, out, frames, gain);
+}
+
+[[gnu::target("avx2")]] void addSteadyMonoAvx2(const float* in, float* outLeft, float* outRight, int frames,
+                                               float gainLeft, float gainRight) {
+  addSteadyMonoLoop(in, outLeft, outRight, frames, gainLeft, gainRight);
 }
 #endif
 
@@ -45,6 +59,13 @@ void addSteady(const float* in, float* out, int frames, float gain) {
   if (processorHasAvx2()) return addSteadyAvx2(in, out, frames, gain);
 #endif
   addSteadyLoop(in, out, frames, gain);
+}
+
+void addSteadyMono(const float* in, float* outLeft, float* outRight, int frames, float gainLeft, float gainRight) {
+#if defined(DUET_HAVE_AVX2_GAIN_STAGE)
+  if (processorHasAvx2()) return addSteadyMonoAvx2(in, outLeft, outRight, frames, gainLeft, gainRight);
+#endif
+  addSteadyMonoLoop(in, outLeft, outRight, frames, gainLeft, gainRight);
 }
 
 }  // namespace duet::audio

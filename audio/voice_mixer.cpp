@@ -129,9 +129,15 @@ void addWithGains(MixVoice& voice, MixScratch& scratch, int frames) {
       voice.gain[1] += float(ramped) * voice.delta[1];
     }
   }
-  if (ramped == frames) return;
-  addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, frames - ramped, voice.gain[0]);
-  addSteady(inRight + ramped, scratch.mixRight + ramped, frames - ramped, voice.gain[1]);
+  const int steady = frames - ramped;
+  if (steady == 0) return;
+  if (voice.sound->channels == 2) {
+    addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, steady, voice.gain[0]);
+    addSteady(inRight + ramped, scratch.mixRight + ramped, steady, voice.gain[1]);
+  } else {
+    addSteadyMono(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, scratch.mixRight + ramped, steady,
+                  voice.gain[0], voice.gain[1]);
+  }
 }
 
 }  // namespace
