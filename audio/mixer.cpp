@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "block_output.h"
+
 namespace duet::audio {
 namespace {
 
@@ -48,10 +50,7 @@ void Mixer::mixChunk(float* out, int frames) {
     if (v.active && !mixVoice(v, s, frames)) finish(v);
   for (MixVoice& v : fades_)
     if (v.active && !mixVoice(v, s, frames)) finish(v);
-  for (int i = 0; i < frames; ++i) {
-    out[2 * i] = std::clamp(s.mixLeft[i], -1.0f, 1.0f);
-    out[2 * i + 1] = std::clamp(s.mixRight[i], -1.0f, 1.0f);
-  }
+  interleaveClamped(s.mixLeft, s.mixRight, out, frames);
 }
 
 void Mixer::publishReports() {
