@@ -67,19 +67,34 @@ DUET_AVX2 inline __m256 fractionsOf(__m256i lanes) {
   return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(lanes, 8)), _mm256_set1_ps(kFractionScale));
 }
 
+// The indices of eight successive frames from a position. Each is the
+// position plus a multiple of the step held in a register, shifted: two
+// instructions a frame, where stepping one frame from the last makes the
+// compiler copy registers as well.
+class EightIndices {
+ public:
+  explicit EightIndices(int64_t step) {
+    for (int k = 0; k < 8; ++k) stepTimes_[k] = k * step;
+  }
+  int64_t operator()(int64_t p, int k) const { return (p + stepTimes_[k]) >> 32; }
+
+ private:
+  int64_t stepTimes_[8];
+};
+
 // Eight frames from position p into left[i..i+7] (and right); t holds
 // their fractions.
 struct MonoEight {
   const float* data;
   float* left;
-  DUET_AVX2 void operator()(int64_t p, int64_t step, __m256 t, int i) const {
+  DUET_AVX2 void operator()(int64_t p, const EightIndices& index, __m256 t, int i) const {
     // Row j: the taps idx-1 .. idx+2 of frames j and j + 4; transposed,
     // tap k of frames 0..3 and 4..7.
     const float* x = data - 1;
-    __m256 xm1 = loadHalves(x + (p >> 32), x + ((p + 4 * step) >> 32));
-    __m256 x0 = loadHalves(x + ((p + step) >> 32), x + ((p + 5 * step) >> 32));
-    __m256 x1 = loadHalves(x + ((p + 2 * step) >> 32), x + ((p + 6 * step) >> 32));
-    __m256 x2 = loadHalves(x + ((p + 3 * step) >> 32), x + ((p + 7 * step) >> 32));
+    __m256 xm1 = loadHalves(x + index(p, 0), x + index(p, 4));
+    __m256 x0 = loadHalves(x + index(p, 1), x + index(p, 5));
+    __m256 x1 = loadHalves(x + index(p, 2), x + index(p, 6));
+    __m256 x2 = loadHalves(x + index(p, 3), x + index(p, 7));
     transposeHalves(xm1, x0, x1, x2);
     _mm256_storeu_ps(left + i, catmullRom8(xm1, x0, x1, x2, t));
   }
@@ -90,13 +105,13 @@ struct StereoEight {
   const float* data;
   float* left;
   float* right;
-  DUET_AVX2 void operator()(int64_t p, int64_t step, __m256 t, int i) const {
+  DUET_AVX2 void operator()(int64_t p, const EightIndices& index, __m256 t, int i) const {
     // A frame's taps are eight floats, L-1 R-1 L0 R0 | L1 R1 L2 R2. The
     // first four of frames j and j + 4 make row j of one square, the last
     // four row j of another; transposed, each row holds one tap of one
     // channel for all eight frames, which is what the rows are named for.
     const float* x[8];
-    for (int k = 0; k < 8; ++k) x[k] = data + (((p + k * step) >> 32) - 1) * 2;
+    for (int k = 0; k < 8; ++k) x[k] = data + (index(p, k) - 1) * 2;
     __m256 lm1 = loadHalves(x[0], x[4]), rm1 = loadHalves(x[1], x[5]);
     __m256 l0 = loadHalves(x[2], x[6]), r0 = loadHalves(x[3], x[7]);
     __m256 l1 = loadHalves(x[0] + 4, x[4] + 4), r1 = loadHalves(x[1] + 4, x[5] + 4);
@@ -114,9 +129,11 @@ template <class Eight>
 DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, const Eight& eight) {
   __m256i fraction = fractionLanes(position, step);
   const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * step));
+  const EightIndices index(step);
+  int64_t p = position;
   int i = 0;
-  for (; i + 8 <= frames; i += 8) {
-    eight(position + int64_t(i) * step, step, fractionsOf(fraction), i);
+  for (; i + 8 <= frames; i += 8, p += 8 * step) {
+    eight(p, index, fractionsOf(fraction), i);
     fraction = _mm256_add_epi32(fraction, fractionStep);
   }
   return i;
