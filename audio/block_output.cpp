@@ -29,7 +29,7 @@ namespace {
 
 void interleaveClamped(const float* left, const float* right, float* out, int frames) {
 #if defined(DUET_HAVE_AVX2_BLOCK_OUTPUT)
-  if (processorHasAvx2()) return interleaveClampedAvx2(left, right, out, frames);
+  if (processorHasAvx2AndFma()) return interleaveClampedAvx2(left, right, out, frames);
 #endif
   interleaveClampedLoop(left, right, out, frames);
 }

@@ -4,8 +4,9 @@
 
 namespace duet::audio {
 
-// True on an x86-64 processor with AVX2 (and an OS that saves its
-// registers). Real-time: a load.
-bool processorHasAvx2();
+// True on an x86-64 processor with AVX2 and FMA (and an OS that saves
+// their registers): every processor with AVX2 that we know of has both.
+// Real-time: a load.
+bool processorHasAvx2AndFma();
 
 }  // namespace duet::audio

@@ -30,7 +30,8 @@ namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DUET_HAVE_AVX2_GAIN_STAGE 1
-// AVX2 only, not FMA: see resample_kernels_avx2.cpp.
+// AVX2 without FMA, so these match the baseline loops to the bit (the
+// build does not fuse multiplies and adds on its own either).
 [[gnu::target("avx2")]] void addRampedAvx2(const float* in, float* out, int frames, float gain, float delta) {
   addRampedLoop(in, out, frames, gain, delta);
 }
@@ -49,21 +50,21 @@ namespace {
 
 void addRamped(const float* in, float* out, int frames, float gain, float delta) {
 #if defined(DUET_HAVE_AVX2_GAIN_STAGE)
-  if (processorHasAvx2()) return addRampedAvx2(in, out, frames, gain, delta);
+  if (processorHasAvx2AndFma()) return addRampedAvx2(in, out, frames, gain, delta);
 #endif
   addRampedLoop(in, out, frames, gain, delta);
 }
 
 void addSteady(const float* in, float* out, int frames, float gain) {
 #if defined(DUET_HAVE_AVX2_GAIN_STAGE)
-  if (processorHasAvx2()) return addSteadyAvx2(in, out, frames, gain);
+  if (processorHasAvx2AndFma()) return addSteadyAvx2(in, out, frames, gain);
 #endif
   addSteadyLoop(in, out, frames, gain);
 }
 
 void addSteadyMono(const float* in, float* outLeft, float* outRight, int frames, float gainLeft, float gainRight) {
 #if defined(DUET_HAVE_AVX2_GAIN_STAGE)
-  if (processorHasAvx2()) return addSteadyMonoAvx2(in, outLeft, outRight, frames, gainLeft, gainRight);
+  if (processorHasAvx2AndFma()) return addSteadyMonoAvx2(in, outLeft, outRight, frames, gainLeft, gainRight);
 #endif
   addSteadyMonoLoop(in, outLeft, outRight, frames, gainLeft, gainRight);
 }

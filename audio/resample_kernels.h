@@ -19,11 +19,16 @@ void resamplePortableMono(const float* data, int64_t position, int64_t step, flo
 void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                             int frames);
 
-// The same, as fast as this processor allows: AVX2 where the processor has
-// it (chosen once, before main), else SSE2 on x86-64, else the portable
-// loops. Real-time.
+// The same, as fast as this processor allows: AVX2 with FMA where the
+// processor has them (chosen once, before main), else SSE2 on x86-64, else
+// the portable loops. Real-time.
 void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
 void resampleFastStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+
+// One frame interpolated exactly as the fast kernels would: for the frames
+// at a sound's edges, which the mixer interpolates itself, so that a frame
+// comes out the same whichever code reaches it. Real-time.
+float interpolateAsFastKernels(float xm1, float x0, float x1, float x2, float t);
 
 // One way of resampling, for the tests that hold every way this processor
 // can run to the portable result.
@@ -31,6 +36,10 @@ struct ResamplePath {
   const char* name;
   ResampleKernel mono;
   ResampleKernel stereo;
+  // How far a sample may lie from the portable output: 0 for a path that
+  // does the portable loop's operations exactly, more for one that fuses
+  // multiplies and adds (rounding once where the portable loop rounds twice).
+  float maxDeviation;
 };
 
 // The paths this build has and this processor can run, portable first.

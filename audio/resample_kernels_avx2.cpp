@@ -6,11 +6,20 @@
 // 32.32 position wrap exactly when added, so eight lanes step by 8 * step
 // with no scalar work.
 //
-// Compiled for AVX2 function by function (the target attribute), not by a
-// flag on the file: a flag would also compile this file's copies of shared
-// inline functions for AVX2, and the linker may keep those for callers on
-// any processor. AVX2 only, not FMA: a fused multiply-add rounds once where
-// the portable loop rounds twice, and every path must give the same output.
+// Compiled for AVX2 and FMA function by function (the target attribute),
+// not by a flag on the file: a flag would also compile this file's copies
+// of shared inline functions for AVX2, and the linker may keep those for
+// callers on any processor.
+//
+// The trade-off of FMA: the Horner steps fused round once where the
+// portable loop rounds twice, so this path strays from the portable output
+// by up to about 4e-7 of full scale (a few units in the last place of a
+// sample, 128 dB down; the kernel test allows 1e-6), and in return the mix
+// runs about a tenth faster: the fused steps shorten the chain each frame
+// waits on. Fusing a multiply by 0.5, which is exact, changes nothing. The
+// 2.5 * x0 stays apart: fused it would stray three times as far for 2 %
+// more speed. Every frame on such a processor is computed alike, tails and
+// edges included (catmullRomFused), so where a run is split never matters.
 #include "resample_kernels_x86.h"
 
 #if defined(DUET_HAVE_AVX2_KERNELS)
@@ -18,24 +27,25 @@
 #include <immintrin.h>
 
 #include "cubic.h"
+#include "resample_loop.h"
 
-#define DUET_AVX2 __attribute__((target("avx2")))
+#define DUET_AVX2 __attribute__((target("avx2,fma")))
 
 namespace duet::audio {
 namespace {
 
-// Catmull-Rom on eight frames, in the portable loop's order of operations.
+// Catmull-Rom on eight frames, in the portable loop's order of operations,
+// the Horner steps and the exact halvings fused.
 DUET_AVX2 inline __m256 catmullRom8(__m256 xm1, __m256 x0, __m256 x1, __m256 x2, __m256 t) {
   const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 a = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(x2, xm1)),
-                                 _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(x0, x1)));
-  const __m256 b = _mm256_sub_ps(
-      _mm256_add_ps(_mm256_sub_ps(xm1, _mm256_mul_ps(_mm256_set1_ps(2.5f), x0)), _mm256_add_ps(x1, x1)),
-      _mm256_mul_ps(half, x2));
+  const __m256 a =
+      _mm256_fmadd_ps(half, _mm256_sub_ps(x2, xm1), _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(x0, x1)));
+  const __m256 b = _mm256_fnmadd_ps(
+      half, x2, _mm256_add_ps(_mm256_sub_ps(xm1, _mm256_mul_ps(_mm256_set1_ps(2.5f), x0)), _mm256_add_ps(x1, x1)));
   const __m256 c = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm1));
-  __m256 y = _mm256_add_ps(_mm256_mul_ps(a, t), b);
-  y = _mm256_add_ps(_mm256_mul_ps(y, t), c);
-  return _mm256_add_ps(_mm256_mul_ps(y, t), x0);
+  __m256 y = _mm256_fmadd_ps(a, t, b);
+  y = _mm256_fmadd_ps(y, t, c);
+  return _mm256_fmadd_ps(y, t, x0);
 }
 
 // Transposes four rows of four within each 128-bit half.
@@ -124,7 +134,7 @@ struct StereoEight {
 };
 
 // Runs `eight` on each whole group of eight frames; returns how many
-// frames that was, leaving the rest to the four-wide kernels.
+// frames that was, leaving the rest to the scalar loop.
 template <class Eight>
 DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, const Eight& eight) {
   __m256i fraction = fractionLanes(position, step);
@@ -144,13 +154,17 @@ DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, 
 DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                 int frames) {
   const int i = resampleEights(position, step, frames, MonoEight{data, left});
-  resampleSse2Mono(data, position + int64_t(i) * step, step, left + i, right, frames - i);
+  resampleLoop<1, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
 }
 
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                                   int frames) {
   const int i = resampleEights(position, step, frames, StereoEight{data, left, right});
-  resampleSse2Stereo(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+  resampleLoop<2, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+DUET_AVX2 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t) {
+  return catmullRomFused(xm1, x0, x1, x2, t);
 }
 
 }  // namespace duet::audio

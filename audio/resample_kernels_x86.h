@@ -13,9 +13,12 @@ void resampleSse2Stereo(const float* data, int64_t position, int64_t step, float
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DUET_HAVE_AVX2_KERNELS 1
-// Only on a processor with AVX2 (processorHasAvx2()).
+// Only on a processor with AVX2 and FMA (processorHasAvx2AndFma()).
 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+// One frame as those kernels compute it (catmullRomFused, with the
+// processor's FMA instructions).
+float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t);
 #endif
 
 }  // namespace duet::audio

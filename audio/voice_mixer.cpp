@@ -47,10 +47,10 @@ float resampleEdge(const MixVoice& voice, int channel) {
   const int64_t index = voice.position >> 32;
   const float t = fractionOf(voice.position);
   const SoundData& s = *voice.sound;
-  return catmullRom(edgeSample(s, index - 1, channel, voice.looping),
-                    edgeSample(s, index, channel, voice.looping),
-                    edgeSample(s, index + 1, channel, voice.looping),
-                    edgeSample(s, index + 2, channel, voice.looping), t);
+  return interpolateAsFastKernels(edgeSample(s, index - 1, channel, voice.looping),
+                                  edgeSample(s, index, channel, voice.looping),
+                                  edgeSample(s, index + 1, channel, voice.looping),
+                                  edgeSample(s, index + 2, channel, voice.looping), t);
 }
 
 // Brings a looping voice's position back inside its sound; false when a

@@ -78,12 +78,14 @@ class ResamplePathsAtEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 constexpr int kEdgeSoundFrames = 600;
 
-std::vector<float> edgeNoise(int channels) {
+// Noise, or (fullScale) random +1 and -1, where the interpolator's
+// intermediate values are largest and a fused path strays furthest.
+std::vector<float> edgeSound(int channels, bool fullScale) {
   std::vector<float> data(size_t(kEdgeSoundFrames) * size_t(channels));
   uint32_t state = 777;
   for (float& x : data) {
     state = state * 1664525u + 1013904223u;
-    x = float(int32_t(state)) / 2147483648.0f;
+    x = fullScale ? (state >> 31 ? 1.0f : -1.0f) : float(int32_t(state)) / 2147483648.0f;
   }
   return data;
 }
@@ -96,7 +98,7 @@ int framesInside(int64_t position, int64_t step, int wanted) {
   return wanted;
 }
 
-TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutputToTheBit) {
+TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
   const EdgeCase c = GetParam();
   const int64_t position = int64_t(std::llround(c.start * 4294967296.0));
   const int64_t step = int64_t(std::llround(c.ratio * 4294967296.0));
@@ -106,19 +108,55 @@ TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutputToTheBit) {
   const auto paths = runnableResamplePaths();
   ASSERT_STREQ(paths[0].name, "portable");
   for (int channels : {1, 2}) {
-    const auto data = edgeNoise(channels);
-    std::vector<float> wantL(count), wantR(count);
-    (channels == 1 ? paths[0].mono : paths[0].stereo)(data.data(), position, step, wantL.data(), wantR.data(),
-                                                       frames);
-    for (const ResamplePath& path : paths.subspan(1)) {
-      std::vector<float> gotL(count, -9.0f), gotR(count, -9.0f);
-      (channels == 1 ? path.mono : path.stereo)(data.data(), position, step, gotL.data(), gotR.data(), frames);
-      for (int i = 0; i < frames; ++i) {
-        // Bit for bit: each path does the portable loop's operations in its order.
-        ASSERT_EQ(gotL[size_t(i)], wantL[size_t(i)]) << path.name << ", channels " << channels << ", frame " << i;
-        if (channels == 2) {
-          ASSERT_EQ(gotR[size_t(i)], wantR[size_t(i)]) << path.name << ", frame " << i;
+    for (bool fullScale : {false, true}) {
+      const auto data = edgeSound(channels, fullScale);
+      std::vector<float> wantL(count), wantR(count);
+      (channels == 1 ? paths[0].mono : paths[0].stereo)(data.data(), position, step, wantL.data(), wantR.data(),
+                                                         frames);
+      for (const ResamplePath& path : paths.subspan(1)) {
+        std::vector<float> gotL(count, -9.0f), gotR(count, -9.0f);
+        (channels == 1 ? path.mono : path.stereo)(data.data(), position, step, gotL.data(), gotR.data(), frames);
+        // A path that does the portable loop's operations must match it to the bit.
+        const auto agrees = [&](float got, float want) {
+          return path.maxDeviation == 0.0f ? got == want : std::fabs(got - want) <= path.maxDeviation;
+        };
+        for (size_t i = 0; i < count; ++i) {
+          ASSERT_TRUE(agrees(gotL[i], wantL[i])) << path.name << ", channels " << channels << ", full scale "
+                                                 << fullScale << ", frame " << i << ": " << gotL[i] << " for "
+                                                 << wantL[i];
+          if (channels == 2) {
+            ASSERT_TRUE(agrees(gotR[i], wantR[i])) << path.name << ", full scale " << fullScale << ", frame " << i
+                                                   << ": " << gotR[i] << " for " << wantR[i];
+          }
         }
+      }
+    }
+  }
+}
+
+// Where a run is split (at a loop point, a chunk's end, a stream's pass)
+// must not change a frame: a stream is held to sound bit for bit as the
+// same sound decoded whole, and the two split their runs differently. So a
+// path computes every frame alike, in a full vector or in the tail.
+TEST_P(ResamplePathsAtEdges, SplittingARunChangesNoFrame) {
+  const EdgeCase c = GetParam();
+  const int64_t position = int64_t(std::llround(c.start * 4294967296.0));
+  const int64_t step = int64_t(std::llround(c.ratio * 4294967296.0));
+  const int frames = framesInside(position, step, c.frames);
+  const size_t count = size_t(frames);
+  for (const ResamplePath& path : runnableResamplePaths()) {
+    for (int channels : {1, 2}) {
+      const auto data = edgeSound(channels, true);
+      const ResampleKernel kernel = channels == 1 ? path.mono : path.stereo;
+      std::vector<float> wholeL(count), wholeR(count), splitL(count), splitR(count);
+      kernel(data.data(), position, step, wholeL.data(), wholeR.data(), frames);
+      const int first = frames / 3;  // leaves different tails on each side
+      kernel(data.data(), position, step, splitL.data(), splitR.data(), first);
+      kernel(data.data(), position + int64_t(first) * step, step, splitL.data() + first, splitR.data() + first,
+             frames - first);
+      EXPECT_EQ(splitL, wholeL) << path.name << ", channels " << channels;
+      if (channels == 2) {
+        EXPECT_EQ(splitR, wholeR) << path.name;
       }
     }
   }
