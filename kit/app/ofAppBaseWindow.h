@@ -1,6 +1,8 @@
 #pragma once
 // What the frame loop needs from a window. The one implementation that the
 // program runs on is ofAppGLFWWindow; tests of the loop put their own here.
+#include <chrono>
+
 #include "ofBaseApp.h"
 
 enum ofWindowMode {
@@ -32,6 +34,9 @@ public:
     virtual void beginFrame() = 0;
     virtual void endFrame() = 0;
     virtual void pollEvents() = 0;
+    // Handles the events that come within timeout, returning after the
+    // first of them, or when the timeout is over when none comes.
+    virtual void waitEvents(std::chrono::nanoseconds timeout) = 0;
 
     // The drawable area in pixels, followed through every resize as its
     // event arrives, so a press after a resize sees the new size.

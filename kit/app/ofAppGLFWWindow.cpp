@@ -131,6 +131,10 @@ void ofAppGLFWWindow::endFrame() { glfwSwapBuffers(window_); }
 // pass even when no window event comes.
 void ofAppGLFWWindow::pollEvents() { glfwPollEvents(); }
 
+void ofAppGLFWWindow::waitEvents(std::chrono::nanoseconds timeout) {
+    glfwWaitEventsTimeout(std::chrono::duration<double>(timeout).count());
+}
+
 double ofAppGLFWWindow::getRefreshRate() const {
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;

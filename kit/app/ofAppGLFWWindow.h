@@ -20,6 +20,7 @@ public:
     void beginFrame() override;
     void endFrame() override;
     void pollEvents() override;
+    void waitEvents(std::chrono::nanoseconds timeout) override;
     int getWidth() const override { return width_; }
     int getHeight() const override { return height_; }
     double getRefreshRate() const override;

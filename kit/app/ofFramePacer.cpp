@@ -1,7 +1,5 @@
 #include "ofFramePacer.h"
 
-#include <thread>
-
 ofFramePacer::ofFramePacer(double refreshRate)
     : period_(std::chrono::duration_cast<clock::duration>(
           std::chrono::duration<double>(1.0 / (refreshRate > 0 ? refreshRate : fallbackRefreshRate)))),
@@ -13,7 +11,7 @@ ofFramePacer::clock::time_point ofFramePacer::nextDeadline(clock::time_point pre
     return next < now ? now : next;
 }
 
-void ofFramePacer::waitForNextFrame() {
+void ofFramePacer::waitForNextFrame(const std::function<void(clock::duration)>& waitUpTo) {
     deadline_ = nextDeadline(deadline_, clock::now(), period_);
-    std::this_thread::sleep_until(deadline_);
+    for (clock::time_point now = clock::now(); now < deadline_; now = clock::now()) waitUpTo(deadline_ - now);
 }

@@ -10,6 +10,7 @@
 //
 // Thread safety: one pacer per loop, used by the loop's thread only.
 #include <chrono>
+#include <functional>
 
 class ofFramePacer {
 public:
@@ -20,8 +21,11 @@ public:
     // refreshRate in Hz; 0 or less when the display does not say.
     explicit ofFramePacer(double refreshRate);
 
-    // Called after each swap: sleeps until the next frame's deadline.
-    void waitForNextFrame();
+    // Called after each swap: waits until the next frame's deadline through
+    // waitUpTo, which may return early (an event came) and is called again
+    // with what is left, so events are handled as they arrive rather than
+    // only after the next swap.
+    void waitForNextFrame(const std::function<void(clock::duration)>& waitUpTo);
 
     // When the next frame is due, given the previous deadline and the time
     // now. A loop that fell behind starts afresh from now rather than

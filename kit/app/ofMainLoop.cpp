@@ -36,7 +36,11 @@ void ofMainLoop::loop() {
             break;
         }
         pass();
-        pacer.waitForNextFrame();
+        // A press that comes while the loop waits for the next frame is
+        // handled at once, not up to a frame later: a click reaches the
+        // sound within an audio block. A signal still takes effect by the
+        // deadline, since every wait has one.
+        pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) { window_->waitEvents(left); });
     }
 }
 

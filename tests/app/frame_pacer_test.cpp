@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "ofFramePacer.h"
 
@@ -32,6 +34,28 @@ TEST(FramePacer, PeriodFollowsTheRefreshRateAndFallsBackTo60Hz) {
     EXPECT_EQ(ofFramePacer(144).period(), std::chrono::duration_cast<clock_t_::duration>(std::chrono::duration<double>(1.0 / 144)));
     EXPECT_EQ(ofFramePacer(0).period(), ofFramePacer(60).period());
     EXPECT_EQ(ofFramePacer(-1).period(), ofFramePacer(60).period());
+}
+
+// Events come during the wait: each one ends a wait early, and the pacer
+// waits again for what is left, so the frame still starts on time.
+TEST(FramePacer, WaitsAgainForWhatIsLeftAfterAnEarlyReturn) {
+    ofFramePacer pacer(100); // 10 ms frames
+    pacer.waitForNextFrame([](clock_t_::duration left) { std::this_thread::sleep_for(left); });
+    std::vector<clock_t_::duration> asked;
+    const clock_t_::time_point start = clock_t_::now();
+    pacer.waitForNextFrame([&](clock_t_::duration left) {
+        asked.push_back(left);
+        if (asked.size() < 3) return; // an event came at once
+        std::this_thread::sleep_for(left);
+    });
+    ASSERT_GE(asked.size(), 3u);
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_LE(asked[i], pacer.period()) << "wait " << i;
+        if (i > 0) {
+            EXPECT_LE(asked[i], asked[i - 1]) << "wait " << i << " asks for more than the one before";
+        }
+    }
+    EXPECT_GE(clock_t_::now() - start, asked.back()) << "the frame started before its deadline";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ofMainLoop.h"
@@ -35,6 +36,7 @@ public:
         calls_.push_back("pollEvents");
         if (onEvents && kit_) onEvents(++passes_, *kit_);
     }
+    void waitEvents(std::chrono::nanoseconds timeout) override { std::this_thread::sleep_for(timeout); }
     int getWidth() const override { return 1024; }
     int getHeight() const override { return 768; }
     double getRefreshRate() const override { return 1000; } // keeps the pacer's waits short
