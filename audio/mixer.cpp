@@ -13,8 +13,6 @@ namespace {
 // long enough that a full-scale change makes no click.
 constexpr int kRampMilliseconds = 5;
 
-float finiteOr0(float value) { return std::isfinite(value) ? value : 0.0f; }
-
 }  // namespace
 
 Mixer::Mixer(int channels, int outputRate)
@@ -107,18 +105,21 @@ void Mixer::start(MixVoice& voice, const VoiceProps& props) {
   configure(voice, props, props.seekFrame == 0);
 }
 
+// The settings arrive finite: the channel calls turn NaN and infinities into
+// 0 before they store them, so they are checked there once, not again on the
+// audio thread.
 void Mixer::configure(MixVoice& voice, const VoiceProps& props, bool jump) {
   // A stream plays forward only: its decoder reads the file forward. A
   // negative frequency holds it still and silent, as 0 does.
   const bool streamBackwards = props.sound && props.sound->ring && props.frequency < 0.0f;
-  const float frequency = streamBackwards ? 0.0f : finiteOr0(props.frequency);
+  const float frequency = streamBackwards ? 0.0f : props.frequency;
   double ratio = std::clamp(double(frequency) / outputRate_, -double(kMaxRateRatio), double(kMaxRateRatio));
   voice.step = int64_t(std::llround(ratio * double(kFixedOne)));
   voice.looping = props.looping;
   voice.paused = props.paused;
 
-  const float volume = std::clamp(finiteOr0(props.volume), 0.0f, 1.0f);
-  const float pan = std::clamp(finiteOr0(props.pan), -1.0f, 1.0f);
+  const float volume = std::clamp(props.volume, 0.0f, 1.0f);
+  const float pan = std::clamp(props.pan, -1.0f, 1.0f);
   const bool audible = !props.paused && frequency != 0.0f;
   const float left = audible ? volume * std::min(1.0f, 1.0f - pan) : 0.0f;
   const float right = audible ? volume * std::min(1.0f, 1.0f + pan) : 0.0f;
