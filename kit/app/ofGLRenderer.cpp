@@ -1,9 +1,9 @@
 #include "ofGLRenderer.h"
 
-#include <array>
 #include <cmath>
 #include <GL/gl.h>
 #include "ofBitmapFont.h"
+#include "ofBitmapFontRects.h"
 
 // Every drawing call sets the state it relies on, so nothing an application
 // or a library leaves behind changes what the kit draws.
@@ -57,42 +57,83 @@ void ofGLRenderer::drawLine(float x1, float y1, float x2, float y2) const {
 
 namespace {
 
-using ofGlyphRows = std::array<unsigned char, ofBitmapFontGlyphHeight>;
-
-// glBitmap reads rows bottom first; the table keeps them top first.
-const std::array<ofGlyphRows, ofBitmapFontGlyphCount>& glyphsBottomFirst() {
-    static const auto flipped = [] {
-        std::array<ofGlyphRows, ofBitmapFontGlyphCount> rows{};
-        for (int g = 0; g < ofBitmapFontGlyphCount; ++g)
-            for (int r = 0; r < ofBitmapFontGlyphHeight; ++r)
-                rows[g][r] = ofBitmapFontGlyphs[g][ofBitmapFontGlyphHeight - 1 - r];
-        return rows;
-    }();
-    return flipped;
+// Where the point (x, y, 0) lands in window coordinates (pixels, y upwards
+// from the viewport's bottom edge), through the current transformations;
+// false when it lies behind the eye.
+bool windowPosition(float x, float y, float& windowX, float& windowY) {
+    GLfloat modelview[16], projection[16];
+    GLint viewport[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Column-major: element (row, column) is m[column * 4 + row].
+    float eye[4], clip[4];
+    for (int row = 0; row < 4; ++row) eye[row] = modelview[row] * x + modelview[4 + row] * y + modelview[12 + row];
+    for (int row = 0; row < 4; ++row)
+        clip[row] = projection[row] * eye[0] + projection[4 + row] * eye[1] + projection[8 + row] * eye[2] +
+                    projection[12 + row] * eye[3];
+    if (!(clip[3] > 0)) return false;
+    windowX = viewport[0] + (clip[0] / clip[3] + 1) * 0.5f * viewport[2];
+    windowY = viewport[1] + (clip[1] / clip[3] + 1) * 0.5f * viewport[3];
+    return std::isfinite(windowX) && std::isfinite(windowY);
 }
+
+// Sets window coordinates as the drawing units until the returned guard
+// ends, then puts back the application's transformations.
+class WindowUnits {
+public:
+    WindowUnits() {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode_);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    ~WindowUnits() {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(static_cast<GLenum>(matrixMode_));
+    }
+    WindowUnits(const WindowUnits&) = delete;
+    WindowUnits& operator=(const WindowUnits&) = delete;
+
+private:
+    GLint matrixMode_ = GL_MODELVIEW;
+};
 
 } // namespace
 
 void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) const {
-    prepareFlatColor(color_); // the raster colour is taken at glRasterPos
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glRasterPos3f(x, y, 0);
-    // The cell's lower-left pixel is floor(raster - origin). Half-pixel
-    // origins keep that floor on the intended pixel when the transformed
-    // anchor lands a rounding error off its whole number. Window y grows
-    // upwards, so the cell bottom, 3 rows below the baseline, is the origin.
-    const float originX = -0.5f;
-    const float originY = (ofBitmapFontGlyphHeight - ofBitmapFontAscent) - 0.5f;
+    float anchorX = 0, anchorY = 0;
+    if (!windowPosition(x, y, anchorX, anchorY)) return;
+    prepareFlatColor(color_);
+    WindowUnits units;
+    // The anchor is taken to the nearest pixel corner, so that one landing a
+    // rounding error off its whole number still starts on the intended
+    // pixel; the glyphs keep whole pixels, unscaled and unrotated. Window y
+    // grows upwards: the cell's top row is the one just under its top edge,
+    // the ascent above the baseline.
+    const float cellLeft = std::floor(anchorX + 0.5f);
+    const float cellTop = std::floor(anchorY + 0.5f) + ofBitmapFontAscent;
+    glBegin(GL_QUADS);
+    float left = cellLeft;
     for (char c : text) {
-        const unsigned char* glyph = ofBitmapFontGlyph(c);
-        const unsigned char* rows = glyph ? glyphsBottomFirst()[c - ofBitmapFontFirstChar].data() : nullptr;
-        glBitmap(rows ? ofBitmapFontGlyphWidth : 0, rows ? ofBitmapFontGlyphHeight : 0, originX, originY,
-                 ofBitmapFontAdvance, 0, rows);
+        for (const ofGlyphRect& rect : ofBitmapFontGlyphRects(c)) {
+            float x0 = left + rect.left, x1 = x0 + rect.width;
+            float y0 = cellTop - rect.top, y1 = y0 - rect.height;
+            glVertex2f(x0, y0);
+            glVertex2f(x1, y0);
+            glVertex2f(x1, y1);
+            glVertex2f(x0, y1);
+        }
+        left += ofBitmapFontAdvance;
     }
-    glPopClientAttrib();
+    glEnd();
 }
