@@ -9,4 +9,9 @@ namespace duet::audio {
 // Real-time: a load.
 bool processorHasAvx2AndFma();
 
+// True where processorHasAvx2AndFma() is and the processor (and OS) also
+// run AVX-512 Foundation, the 512-bit registers and mask registers.
+// Real-time: a load.
+bool processorHasAvx512();
+
 }  // namespace duet::audio

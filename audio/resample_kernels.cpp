@@ -5,15 +5,18 @@
 // channel, transposes four frames' taps (4x4) and interpolates four frames
 // at once. SSE2 is in every x86-64 processor, so it is the floor there;
 // AVX2 with FMA (resample_kernels_avx2.cpp) does eight frames at once where
-// the processor has it, chosen once before main. Elsewhere the portable
-// loop runs. The portable and SSE2 paths compute each frame with the same
+// the processor has it, and AVX-512 (resample_kernels_avx512.cpp) sixteen
+// mono frames, chosen once before main. Elsewhere the portable loop runs. The portable and SSE2 paths compute each frame with the same
 // operations in the same order, so they give the same output to the bit
 // (the build keeps the compiler from fusing multiplies and adds); the FMA
 // path strays by a few units in the last place. A test holds each to it.
 #include "resample_kernels.h"
 
+#include <algorithm>
+
 #include "cpu_features.h"
 #include "cubic.h"
+#include "gain_stage.h"
 #include "resample_kernels_x86.h"
 #include "resample_loop.h"
 
@@ -27,6 +30,21 @@ namespace {
 template <int Channels>
 void resamplePortable(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
   resampleLoop<Channels, catmullRom>(data, position, step, left, right, frames);
+}
+
+// For a path without a kernel that adds as it resamples: its own mono
+// kernel into a small buffer, then the gain stage. Where a run is split
+// changes no frame, so the pieces give what one call would.
+template <ResampleKernel Mono>
+void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                     float* mixLeft, float* mixRight, int frames) {
+  constexpr int kPiece = 64;
+  float piece[kPiece];
+  for (int done = 0; done < frames; done += kPiece) {
+    const int n = std::min(kPiece, frames - done);
+    Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
+    addSteadyMono(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+  }
 }
 
 }  // namespace
@@ -113,26 +131,34 @@ void resamplePortableStereo(const float* data, int64_t position, int64_t step, f
   resamplePortable<2>(data, position, step, left, right, frames);
 }
 
+void resampleAddPortableMono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                             float* mixLeft, float* mixRight, int frames) {
+  resampleAddLoop<catmullRom>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+}
+
 namespace {
 
 constexpr ResamplePath kPaths[] = {
-    {"portable", resamplePortableMono, resamplePortableStereo, 0.0f},
+    {"portable", resamplePortableMono, resamplePortableStereo, resampleAddPortableMono, 0.0f},
 #if defined(__SSE2__)
-    {"sse2", resampleSse2Mono, resampleSse2Stereo, 0.0f},
+    {"sse2", resampleSse2Mono, resampleSse2Stereo, resampleThenAdd<resampleSse2Mono>, 0.0f},
 #endif
 #if defined(DUET_HAVE_AVX2_KERNELS)
     // Measured: 4.2e-7 at most over 10^8 random frames, full-scale ones
     // included; the bound allows for more than the worst seen.
-    {"avx2-fma", resampleAvx2Mono, resampleAvx2Stereo, 1e-6f},
+    {"avx2-fma", resampleAvx2Mono, resampleAvx2Stereo, resampleAddAvx2Mono, 1e-6f},
+    // Mono only: its stereo is AVX2's. The same frames as AVX2's to the bit.
+    {"avx512-fma", resampleAvx512Mono, resampleAvx2Stereo, resampleAddAvx512Mono, 1e-6f},
 #endif
 };
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(kPaths[0]);
 
-// The last path is the fastest; AVX2's only runs where the processor has
-// it (and FMA).
+// The paths run from slowest to fastest; AVX2's and AVX-512's only run
+// where the processor has them.
 size_t runnablePathCount() {
 #if defined(DUET_HAVE_AVX2_KERNELS)
-  if (!processorHasAvx2AndFma()) return kPathCount - 1;
+  if (!processorHasAvx2AndFma()) return kPathCount - 2;
+  if (!processorHasAvx512()) return kPathCount - 1;
 #endif
   return kPathCount;
 }
@@ -150,6 +176,7 @@ float interpolateAsFastKernels(float xm1, float x0, float x1, float x2, float t)
 
 void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
 #if defined(DUET_HAVE_AVX2_KERNELS)
+  if (processorHasAvx512()) return resampleAvx512Mono(data, position, step, left, right, frames);
   if (processorHasAvx2AndFma()) return resampleAvx2Mono(data, position, step, left, right, frames);
 #endif
 #if defined(__SSE2__)
@@ -167,6 +194,21 @@ void resampleFastStereo(const float* data, int64_t position, int64_t step, float
   resampleSse2Stereo(data, position, step, left, right, frames);
 #else
   resamplePortable<2>(data, position, step, left, right, frames);
+#endif
+}
+
+void resampleAddFastMono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                         float* mixLeft, float* mixRight, int frames) {
+#if defined(DUET_HAVE_AVX2_KERNELS)
+  if (processorHasAvx512())
+    return resampleAddAvx512Mono(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+  if (processorHasAvx2AndFma())
+    return resampleAddAvx2Mono(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+#endif
+#if defined(__SSE2__)
+  resampleThenAdd<resampleSse2Mono>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+#else
+  resampleAddPortableMono(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
 #endif
 }
 

@@ -19,11 +19,25 @@ void resamplePortableMono(const float* data, int64_t position, int64_t step, flo
 void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                             int frames);
 
-// The same, as fast as this processor allows: AVX2 with FMA where the
-// processor has them (chosen once, before main), else SSE2 on x86-64, else
-// the portable loops. Real-time.
+// The same, as fast as this processor allows: AVX-512 (mono; stereo as
+// AVX2) or AVX2, with FMA, where the processor has them (chosen once, before
+// main), else SSE2 on x86-64, else the portable loops. Real-time.
 void resampleFastMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
 void resampleFastStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+
+// A mono run resampled as by the mono kernel of the same path and added at
+// steady gains into both sides of the block: mixLeft[i] += y[i] * gainLeft,
+// mixRight[i] += y[i] * gainRight, which is what that kernel followed by
+// addSteadyMono (gain_stage.h) gives, to the bit, without storing the
+// frames and reading them back. Same contract on the taps. Real-time.
+using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft,
+                                   float gainRight, float* mixLeft, float* mixRight, int frames);
+
+void resampleAddPortableMono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                             float* mixLeft, float* mixRight, int frames);
+// The fastest, as resampleFastMono is chosen. Real-time.
+void resampleAddFastMono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                         float* mixLeft, float* mixRight, int frames);
 
 // One frame interpolated exactly as the fast kernels would: for the frames
 // at a sound's edges, which the mixer interpolates itself, so that a frame
@@ -36,6 +50,7 @@ struct ResamplePath {
   const char* name;
   ResampleKernel mono;
   ResampleKernel stereo;
+  ResampleAddKernel monoAdded;
   // How far a sample may lie from the portable output: 0 for a path that
   // does the portable loop's operations exactly, more for one that fuses
   // multiplies and adds (rounding once where the portable loop rounds twice).

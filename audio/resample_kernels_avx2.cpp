@@ -26,6 +26,7 @@
 
 #include <immintrin.h>
 
+#include "catmull_rom_lanes.h"
 #include "cubic.h"
 #include "resample_loop.h"
 
@@ -34,19 +35,18 @@
 namespace duet::audio {
 namespace {
 
-// Catmull-Rom on eight frames, in the portable loop's order of operations,
-// the Horner steps and the exact halvings fused.
-DUET_AVX2 inline __m256 catmullRom8(__m256 xm1, __m256 x0, __m256 x1, __m256 x2, __m256 t) {
-  const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 a =
-      _mm256_fmadd_ps(half, _mm256_sub_ps(x2, xm1), _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(x0, x1)));
-  const __m256 b = _mm256_fnmadd_ps(
-      half, x2, _mm256_add_ps(_mm256_sub_ps(xm1, _mm256_mul_ps(_mm256_set1_ps(2.5f), x0)), _mm256_add_ps(x1, x1)));
-  const __m256 c = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm1));
-  __m256 y = _mm256_fmadd_ps(a, t, b);
-  y = _mm256_fmadd_ps(y, t, c);
-  return _mm256_fmadd_ps(y, t, x0);
-}
+// The operations of eight lanes, for catmull_rom_lanes.h.
+struct Avx2Lanes {
+  using Vector = __m256;
+  DUET_AVX2 static __m256 set1(float x) { return _mm256_set1_ps(x); }
+  DUET_AVX2 static __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+  DUET_AVX2 static __m256 sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
+  DUET_AVX2 static __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
+  DUET_AVX2 static __m256 fmadd(__m256 a, __m256 b, __m256 c) { return _mm256_fmadd_ps(a, b, c); }
+  DUET_AVX2 static __m256 fnmadd(__m256 a, __m256 b, __m256 c) { return _mm256_fnmadd_ps(a, b, c); }
+  DUET_AVX2 static __m256 loadu(const float* p) { return _mm256_loadu_ps(p); }
+  DUET_AVX2 static void storeu(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+};
 
 // Transposes four rows of four within each 128-bit half.
 DUET_AVX2 inline void transposeHalves(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
@@ -92,11 +92,19 @@ class EightIndices {
   int64_t stepTimes_[8];
 };
 
-// Eight frames from position p into left[i..i+7] (and right); t holds
-// their fractions.
+// Where a mono kernel puts each group of eight frames y, the first at i:
+// stored, or added into the block (AddLanesGained<Avx2Lanes>).
+struct StoreEight {
+  float* left;
+  DUET_AVX2 void operator()(__m256 y, int i) const { _mm256_storeu_ps(left + i, y); }
+};
+
+// Eight frames from position p, to `put` as frames i..i+7; t holds their
+// fractions.
+template <class Put>
 struct MonoEight {
   const float* data;
-  float* left;
+  Put put;
   DUET_AVX2 void operator()(int64_t p, const EightIndices& index, __m256 t, int i) const {
     // Row j: the taps idx-1 .. idx+2 of frames j and j + 4; transposed,
     // tap k of frames 0..3 and 4..7.
@@ -106,7 +114,7 @@ struct MonoEight {
     __m256 x1 = loadHalves(x + index(p, 2), x + index(p, 6));
     __m256 x2 = loadHalves(x + index(p, 3), x + index(p, 7));
     transposeHalves(xm1, x0, x1, x2);
-    _mm256_storeu_ps(left + i, catmullRom8(xm1, x0, x1, x2, t));
+    put(catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, t), i);
   }
 };
 
@@ -128,8 +136,8 @@ struct StereoEight {
     __m256 l2 = loadHalves(x[2] + 4, x[6] + 4), r2 = loadHalves(x[3] + 4, x[7] + 4);
     transposeHalves(lm1, rm1, l0, r0);
     transposeHalves(l1, r1, l2, r2);
-    _mm256_storeu_ps(left + i, catmullRom8(lm1, l0, l1, l2, t));
-    _mm256_storeu_ps(right + i, catmullRom8(rm1, r0, r1, r2, t));
+    _mm256_storeu_ps(left + i, catmullRomLanes<Avx2Lanes>(lm1, l0, l1, l2, t));
+    _mm256_storeu_ps(right + i, catmullRomLanes<Avx2Lanes>(rm1, r0, r1, r2, t));
   }
 };
 
@@ -153,8 +161,17 @@ DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, 
 
 DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                 int frames) {
-  const int i = resampleEights(position, step, frames, MonoEight{data, left});
+  const int i = resampleEights(position, step, frames, MonoEight<StoreEight>{data, {left}});
   resampleLoop<1, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
+}
+
+DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft,
+                                   float gainRight, float* mixLeft, float* mixRight, int frames) {
+  using Add = AddLanesGained<Avx2Lanes>;
+  const Add add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
+  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, add});
+  resampleAddLoop<catmullRomFused>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
+                                   mixRight + i, frames - i);
 }
 
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,

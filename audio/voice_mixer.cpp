@@ -1,8 +1,10 @@
-// Resampling and gain staging of one voice. The two stages are split so
-// that each inner loop is a plain loop over arrays with no calls and no
-// branches on the sample path: the resampler's interior runs go to the
-// kernels of resample_kernels.cpp, and the gain stage to gain_stage.cpp. Only the few frames at an edge of the sound (its
-// ends, a loop point) take the slow path with its checks.
+// Resampling and gain staging of one voice. The resampler's interior runs
+// go to the kernels of resample_kernels.cpp, plain loops over arrays with
+// no calls and no branches on the sample path; only the few frames at an
+// edge of the sound (its ends, a loop point) take the slow path with its
+// checks. A mono sound at steady gains, the common case, is added into the
+// block as it is resampled; otherwise (stereo, streams, ramps) the frames
+// go through scratch to the gain stage of gain_stage.cpp.
 #include "voice_mixer.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "cubic.h"
 #include "gain_stage.h"
 #include "resample_kernels.h"
+#include "resample_loop.h"
 #include "stream_voice_mixer.h"
 
 namespace duet::audio {
@@ -80,37 +83,79 @@ void prefetchNextChunk(const MixVoice& voice, int frames) {
   for (size_t at = size_t(lo) * width; at <= size_t(hi) * width; at += 64) __builtin_prefetch(base + at);
 }
 
-// Writes `frames` resampled frames into the scratch voice buffers (the
-// rest silent once the sound has run out). False when it ran out.
-bool resample(MixVoice& voice, MixScratch& scratch, int frames) {
+// Where resampling puts a voice's frames: the scratch voice buffers, for
+// the gain stage to add in a second pass.
+struct IntoScratch {
+  float* left;
+  float* right;  // for a mono sound, left
+  bool stereo;
+  void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
+    if (stereo)
+      resampleFastStereo(sound.samples.data(), position, step, left + at, right + at, frames);
+    else
+      resampleFastMono(sound.samples.data(), position, step, left + at, nullptr, frames);
+  }
+  void edge(const MixVoice& voice, int at) const {
+    left[at] = resampleEdge(voice, 0);
+    if (stereo) right[at] = resampleEdge(voice, 1);
+  }
+  void silence(int from, int to) const {
+    std::fill(left + from, left + to, 0.0f);
+    if (stereo) std::fill(right + from, right + to, 0.0f);
+  }
+};
+
+// Or, for a mono voice at steady gains, straight into the block's
+// accumulator, each frame as the gain stage would add it (addSteadyMono),
+// so the mix is the same to the bit and the frames are stored once.
+struct IntoBlockAtSteadyGains {
+  float* mixLeft;
+  float* mixRight;
+  float gainLeft, gainRight;
+  void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
+    resampleAddFastMono(sound.samples.data(), position, step, gainLeft, gainRight, mixLeft + at, mixRight + at,
+                        frames);
+  }
+  void edge(const MixVoice& voice, int at) const {
+    addGained(resampleEdge(voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
+  }
+  // Silence is added too: adding a zero turns a -0 sum into +0, as the
+  // gain stage's pass over the silent frames does.
+  void silence(int from, int to) const {
+    for (int i = from; i < to; ++i) addGained(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
+  }
+};
+
+// Resamples `frames` frames into `out` (the rest silent once the sound has
+// run out). False when it ran out.
+template <class Out>
+bool resample(MixVoice& voice, int frames, const Out& out) {
   const SoundData& sound = *voice.sound;
-  const bool stereo = sound.channels == 2;
   prefetchNextChunk(voice, frames);
-  float* left = scratch.voiceLeft;
-  float* right = stereo ? scratch.voiceRight : scratch.voiceLeft;
   int done = 0;
   bool inside = true;
   while (done < frames) {
     if (!(inside = wrapPosition(voice))) break;
     const int run = interiorRun(voice.position, voice.step, sound.frames, frames - done);
     if (run > 0) {
-      if (stereo)
-        resampleFastStereo(sound.samples.data(), voice.position, voice.step, left + done, right + done, run);
-      else
-        resampleFastMono(sound.samples.data(), voice.position, voice.step, left + done, nullptr, run);
+      out.run(sound, voice.position, voice.step, done, run);
       voice.position += int64_t(run) * voice.step;
       done += run;
     } else {
-      left[done] = resampleEdge(voice, 0);
-      if (stereo) right[done] = resampleEdge(voice, 1);
+      out.edge(voice, done);
       voice.position += voice.step;
       ++done;
     }
   }
   if (inside) inside = wrapPosition(voice);
-  std::fill(left + done, left + frames, 0.0f);
-  if (stereo) std::fill(right + done, right + frames, 0.0f);
+  out.silence(done, frames);
   return inside;
+}
+
+bool resampleIntoScratch(MixVoice& voice, MixScratch& scratch, int frames) {
+  const bool stereo = voice.sound->channels == 2;
+  return resample(voice, frames,
+                  IntoScratch{scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
 }
 
 // Adds the resampled frames into the accumulator, ramping the gains.
@@ -170,8 +215,15 @@ bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames) {
     voice.position += int64_t(frames) * voice.step;
     return wrapPosition(voice);
   }
-  const bool inside = voice.sound->ring ? resampleStream(voice, scratch, frames) : resample(voice, scratch, frames);
-  addWithGains(voice, scratch, frames);
+  bool inside;
+  if (!voice.sound->ring && voice.sound->channels == 1 && voice.rampLeft == 0) {
+    // Most of the time: a whole sound, mono, at gains that hold still.
+    inside = resample(voice, frames, IntoBlockAtSteadyGains{scratch.mixLeft, scratch.mixRight, voice.gain[0],
+                                                            voice.gain[1]});
+  } else {
+    inside = voice.sound->ring ? resampleStream(voice, scratch, frames) : resampleIntoScratch(voice, scratch, frames);
+    addWithGains(voice, scratch, frames);
+  }
   return inside && !(voice.stopping && isSilent(voice));
 }
 

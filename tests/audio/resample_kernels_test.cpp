@@ -4,11 +4,15 @@
 #include "resample_kernels.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "gain_stage.h"
 
 namespace duet::audio {
 namespace {
@@ -65,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Pitches, ResampleKernels,
 
 // Every path this processor can run, not just the fastest, on runs that
 // reach the first or the last frame of the sound, as the runs up to a loop
-// point or an end do. The sound is allocated to the frame, so a kernel that
-// reads past it fails under the address sanitizer.
+// point or an end do. The sound ends where a page the process may not touch
+// begins, so a kernel that reads past it faults, in any build: the address
+// sanitizer would catch a plain load, but not a masked one.
 struct EdgeCase {
   const char* name;
   double ratio;   // source frames per output frame, negative backwards
@@ -74,21 +79,55 @@ struct EdgeCase {
   int frames;     // at most this many, fewer where the sound ends first
 };
 
-class ResamplePathsAtEdges : public ::testing::TestWithParam<EdgeCase> {};
-
 constexpr int kEdgeSoundFrames = 600;
 
-// Noise, or (fullScale) random +1 and -1, where the interpolator's
-// intermediate values are largest and a fused path strays furthest.
-std::vector<float> edgeSound(int channels, bool fullScale) {
-  std::vector<float> data(size_t(kEdgeSoundFrames) * size_t(channels));
-  uint32_t state = 777;
-  for (float& x : data) {
-    state = state * 1664525u + 1013904223u;
-    x = fullScale ? (state >> 31 ? 1.0f : -1.0f) : float(int32_t(state)) / 2147483648.0f;
+// Floats that end where an inaccessible page begins.
+class GuardedFloats {
+ public:
+  explicit GuardedFloats(size_t count) : count_(count) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t usable = (count * sizeof(float) + page - 1) / page * page;
+    mapped_ = usable + page;
+    void* base = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(base);
+    if (mprotect(base_ + usable, page, PROT_NONE) != 0) throw std::bad_alloc();
+    data_ = reinterpret_cast<float*>(base_ + usable) - count;
   }
-  return data;
+  ~GuardedFloats() { munmap(base_, mapped_); }
+  GuardedFloats(const GuardedFloats&) = delete;
+  GuardedFloats& operator=(const GuardedFloats&) = delete;
+
+  float* data() { return data_; }
+  const float* data() const { return data_; }
+  float& operator[](size_t i) { return data_[i]; }
+  std::vector<float> copy() const { return {data_, data_ + count_}; }
+
+ private:
+  size_t count_;
+  size_t mapped_ = 0;
+  char* base_ = nullptr;
+  float* data_ = nullptr;
+};
+
+// Random values in [-1, 1), or (fullScale) random +1 and -1, where the
+// interpolator's intermediate values are largest and a fused path strays
+// furthest.
+void fillNoise(GuardedFloats& out, size_t count, bool fullScale, uint32_t seed) {
+  uint32_t state = seed;
+  for (size_t i = 0; i < count; ++i) {
+    state = state * 1664525u + 1013904223u;
+    out[i] = fullScale ? (state >> 31 ? 1.0f : -1.0f) : float(int32_t(state)) / 2147483648.0f;
+  }
 }
+
+struct EdgeSound {
+  GuardedFloats samples;
+  EdgeSound(int channels, bool fullScale) : samples(size_t(kEdgeSoundFrames) * size_t(channels)) {
+    fillNoise(samples, size_t(kEdgeSoundFrames) * size_t(channels), fullScale, 777);
+  }
+  const float* data() const { return samples.data(); }
+};
 
 // As many of `wanted` frames as keep every tap inside the sound.
 int framesInside(int64_t position, int64_t step, int wanted) {
@@ -98,18 +137,28 @@ int framesInside(int64_t position, int64_t step, int wanted) {
   return wanted;
 }
 
+// The case's run in 32.32 fixed point, cut where its taps would leave the
+// sound.
+class ResamplePathsAtEdges : public ::testing::TestWithParam<EdgeCase> {
+ protected:
+  void SetUp() override {
+    position = int64_t(std::llround(GetParam().start * 4294967296.0));
+    step = int64_t(std::llround(GetParam().ratio * 4294967296.0));
+    frames = framesInside(position, step, GetParam().frames);
+    ASSERT_GT(frames, 0);
+    count = size_t(frames);
+  }
+  int64_t position = 0, step = 0;
+  int frames = 0;
+  size_t count = 0;
+};
+
 TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
-  const EdgeCase c = GetParam();
-  const int64_t position = int64_t(std::llround(c.start * 4294967296.0));
-  const int64_t step = int64_t(std::llround(c.ratio * 4294967296.0));
-  const int frames = framesInside(position, step, c.frames);
-  ASSERT_GT(frames, 0);
-  const size_t count = size_t(frames);
   const auto paths = runnableResamplePaths();
   ASSERT_STREQ(paths[0].name, "portable");
   for (int channels : {1, 2}) {
     for (bool fullScale : {false, true}) {
-      const auto data = edgeSound(channels, fullScale);
+      const EdgeSound data(channels, fullScale);
       std::vector<float> wantL(count), wantR(count);
       (channels == 1 ? paths[0].mono : paths[0].stereo)(data.data(), position, step, wantL.data(), wantR.data(),
                                                          frames);
@@ -139,14 +188,9 @@ TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
 // same sound decoded whole, and the two split their runs differently. So a
 // path computes every frame alike, in a full vector or in the tail.
 TEST_P(ResamplePathsAtEdges, SplittingARunChangesNoFrame) {
-  const EdgeCase c = GetParam();
-  const int64_t position = int64_t(std::llround(c.start * 4294967296.0));
-  const int64_t step = int64_t(std::llround(c.ratio * 4294967296.0));
-  const int frames = framesInside(position, step, c.frames);
-  const size_t count = size_t(frames);
   for (const ResamplePath& path : runnableResamplePaths()) {
     for (int channels : {1, 2}) {
-      const auto data = edgeSound(channels, true);
+      const EdgeSound data(channels, true);
       const ResampleKernel kernel = channels == 1 ? path.mono : path.stereo;
       std::vector<float> wholeL(count), wholeR(count), splitL(count), splitR(count);
       kernel(data.data(), position, step, wholeL.data(), wholeR.data(), frames);
@@ -157,6 +201,56 @@ TEST_P(ResamplePathsAtEdges, SplittingARunChangesNoFrame) {
       EXPECT_EQ(splitL, wholeL) << path.name << ", channels " << channels;
       if (channels == 2) {
         EXPECT_EQ(splitR, wholeR) << path.name;
+      }
+    }
+  }
+}
+
+// The mixer interpolates the frames at a sound's edges itself, with
+// interpolateAsFastKernels, and the run between them with the fastest
+// kernels: every frame must come out the same whichever of them reaches it.
+TEST_P(ResamplePathsAtEdges, TheFastKernelsComputeEachFrameAsTheEdgeCodeDoes) {
+  for (int channels : {1, 2}) {
+    const EdgeSound sound(channels, true);
+    std::vector<float> gotL(count), gotR(count);
+    (channels == 1 ? resampleFastMono : resampleFastStereo)(sound.data(), position, step, gotL.data(), gotR.data(),
+                                                            frames);
+    for (int i = 0; i < frames; ++i) {
+      const int64_t p = position + int64_t(i) * step;
+      const float t = float(uint32_t(p) >> 8) / 16777216.0f;
+      for (int channel = 0; channel < channels; ++channel) {
+        const float* x = sound.data() + ((p >> 32) - 1) * channels + channel;
+        const float want = interpolateAsFastKernels(x[0], x[channels], x[2 * channels], x[3 * channels], t);
+        ASSERT_EQ((channel == 0 ? gotL : gotR)[size_t(i)], want) << "channels " << channels << ", frame " << i;
+      }
+    }
+  }
+}
+
+// Each path's kernel that adds into the block as it resamples gives what
+// its mono kernel followed by the gain stage gives, to the bit (a stream,
+// which goes through the gain stage, sounds as the same sound decoded
+// whole), and touches no frame of the block past the run: the block ends
+// at an inaccessible page.
+TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
+  struct Gains {
+    float left, right;
+  };
+  for (const ResamplePath& path : runnableResamplePaths()) {
+    for (bool fullScale : {false, true}) {
+      const EdgeSound sound(1, fullScale);
+      for (const Gains g : {Gains{0.7f, 0.3f}, Gains{1.0f, 1.0f}, Gains{0.0f, 0.45f}}) {
+        GuardedFloats mixL(count), mixR(count);
+        fillNoise(mixL, count, false, 1);
+        fillNoise(mixR, count, false, 2);
+        std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), resampled(count);
+        path.mono(sound.data(), position, step, resampled.data(), nullptr, frames);
+        addSteadyMono(resampled.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+        path.monoAdded(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+        EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
+            << path.name << ", full scale " << fullScale << ", gains " << g.left << " " << g.right;
+        EXPECT_EQ(std::memcmp(mixR.data(), wantR.data(), count * sizeof(float)), 0)
+            << path.name << ", full scale " << fullScale << ", gains " << g.left << " " << g.right;
       }
     }
   }
@@ -175,7 +269,18 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"FarFasterThanRealTime", 12.7, 2.0, 256},
                       EdgeCase{"StandingStill", 0.0, 597.5, 19},
                       EdgeCase{"FewerFramesThanOneVector", 0.9, 595.2, 7},
-                      EdgeCase{"OneVectorAndATail", -1.1, 20.0, 13}),
+                      EdgeCase{"OneVectorAndATail", -1.1, 20.0, 13},
+                      EdgeCase{"OneFrame", 1.3, 596.5, 1},
+                      EdgeCase{"SixteenAndOneToTheLastFrame", 0.75, 584.0, 17},
+                      // The fastest step whose sixteen frames' taps fit in
+                      // a window of 32 (28/15, the AVX-512 kernel's limit),
+                      // from a fraction near 1, so that the last frame's
+                      // last tap is the window's last frame.
+                      EdgeCase{"FastestStepOfOneWindow", 1.8666, 10.99999, 256},
+                      EdgeCase{"FastestStepOfOneWindowToTheLastFrame", 1.8666, 120.99999, 256},
+                      EdgeCase{"JustTooFastForOneWindow", 1.8667, 3.5, 256},
+                      EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
+                      EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

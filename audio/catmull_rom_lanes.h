@@ -1,0 +1,52 @@
+// What the vector kernels share at every width: Catmull-Rom on a vector of
+// frames, and adding a vector of frames into the block at steady gains.
+// `Lanes` gives one width's operations, each a one-intrinsic function
+// compiled for its instruction set (Avx2Lanes, Avx512Lanes in the kernel
+// files): these templates are compiled for no instruction set of their
+// own, and are always inlined into a kernel of that set, where those
+// operations inline in turn. Real-time.
+#pragma once
+
+// The templates pass vectors by value; they never exist as functions of
+// their own, so the ABI note GCC gives for that does not apply. GCC gives
+// it at the end of the including file, so it is off for that whole file:
+// only the kernel files include this.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace duet::audio {
+
+// Catmull-Rom in the portable loop's order of operations (catmullRom in
+// cubic.h), with the Horner steps and the exact halvings fused, as
+// catmullRomFused: a lane gives what that gives for its frame.
+template <class Lanes>
+[[gnu::always_inline]] inline typename Lanes::Vector catmullRomLanes(typename Lanes::Vector xm1,
+                                                                     typename Lanes::Vector x0,
+                                                                     typename Lanes::Vector x1,
+                                                                     typename Lanes::Vector x2,
+                                                                     typename Lanes::Vector t) {
+  using L = Lanes;
+  const auto half = L::set1(0.5f);
+  const auto a = L::fmadd(half, L::sub(x2, xm1), L::mul(L::set1(1.5f), L::sub(x0, x1)));
+  const auto b = L::fnmadd(half, x2, L::add(L::sub(xm1, L::mul(L::set1(2.5f), x0)), L::add(x1, x1)));
+  const auto c = L::mul(half, L::sub(x1, xm1));
+  auto y = L::fmadd(a, t, b);
+  y = L::fmadd(y, t, c);
+  return L::fmadd(y, t, x0);
+}
+
+// Where a mono kernel can put each vector of frames y, the first at i:
+// into the block at steady gains, with the gain stage's arithmetic (a
+// product, then a sum: addGained in resample_loop.h).
+template <class Lanes>
+struct AddLanesGained {
+  typename Lanes::Vector gainLeft, gainRight;
+  float* mixLeft;
+  float* mixRight;
+  [[gnu::always_inline]] void operator()(typename Lanes::Vector y, int i) const {
+    using L = Lanes;
+    L::storeu(mixLeft + i, L::add(L::loadu(mixLeft + i), L::mul(y, gainLeft)));
+    L::storeu(mixRight + i, L::add(L::loadu(mixRight + i), L::mul(y, gainRight)));
+  }
+};
+
+}  // namespace duet::audio

@@ -1,0 +1,188 @@
+// Sixteen mono frames at once with AVX-512. Where the AVX2 kernel fetches
+// each frame's four taps on its own (a scalar index, a load and its share
+// of a transpose a frame), this one loads the 32 source frames that sixteen
+// output frames read as two registers, and picks one tap of all sixteen
+// frames out of that window with one two-register permute (vpermt2ps):
+// four permutes a group, no transpose, no scalar index but the first.
+// That holds while sixteen frames' taps fit in 32 source frames, which is
+// a step of at most 28/15 (about 1.87 source frames an output frame; a
+// 44.1 kHz sound at twice its speed on a 48 kHz device steps 1.84). Faster
+// and backward runs go to the AVX2 kernel.
+//
+// Each frame's offset in the window (its index less the first frame's) is
+// the high half of the 64-bit sum fraction + k * step: a broadcast, two
+// adds and a permute a group, with no chain from one group to the next but
+// the scalar position's.
+//
+// The arithmetic is the AVX2 kernels' (catmull_rom_lanes.h, FMA in the same
+// places; see resample_kernels_avx2.cpp for that trade-off), so the two give
+// the same frames to the bit, and the mixer's edge frames (catmullRomFused)
+// agree with both: which of them reaches a frame never matters.
+//
+// A run's last groups load only the source frames the run reads and write
+// only its frames, under masks (masked-off lanes are neither read nor
+// written, and cannot fault), so there is no scalar tail.
+//
+// Compiled function by function for AVX-512, as the AVX2 file is and for
+// the same reason.
+#include "resample_kernels_x86.h"
+
+#if defined(DUET_HAVE_AVX2_KERNELS)
+
+#include <immintrin.h>
+
+#include "catmull_rom_lanes.h"
+#include "cubic.h"
+
+// GCC 12's AVX-512 headers fill the unused source of an unmasked operation
+// with a deliberately undefined register and then warn that it may be
+// used uninitialized; it is not used.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define DUET_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+namespace duet::audio {
+namespace {
+
+constexpr int kLanes = 16;
+// Source frames in the two registers a group's taps come from.
+constexpr int kWindow = 2 * kLanes;
+
+// True when the taps of any sixteen successive frames lie in the window
+// that starts at the first one's index - 1: the last frame's offset, at
+// most (2^32 - 1 + 15 * step) >> 32, plus its three further taps, inside
+// the window.
+bool fitsTheWindow(int64_t step) {
+  return step >= 0 && ((int64_t(0xFFFFFFFF) + (kLanes - 1) * step) >> 32) + 3 < kWindow;
+}
+
+// The operations of sixteen lanes, for catmull_rom_lanes.h.
+struct Avx512Lanes {
+  using Vector = __m512;
+  DUET_AVX512 static __m512 set1(float x) { return _mm512_set1_ps(x); }
+  DUET_AVX512 static __m512 add(__m512 a, __m512 b) { return _mm512_add_ps(a, b); }
+  DUET_AVX512 static __m512 sub(__m512 a, __m512 b) { return _mm512_sub_ps(a, b); }
+  DUET_AVX512 static __m512 mul(__m512 a, __m512 b) { return _mm512_mul_ps(a, b); }
+  DUET_AVX512 static __m512 fmadd(__m512 a, __m512 b, __m512 c) { return _mm512_fmadd_ps(a, b, c); }
+  DUET_AVX512 static __m512 fnmadd(__m512 a, __m512 b, __m512 c) { return _mm512_fnmadd_ps(a, b, c); }
+  DUET_AVX512 static __m512 loadu(const float* p) { return _mm512_loadu_ps(p); }
+  DUET_AVX512 static void storeu(float* p, __m512 v) { _mm512_storeu_ps(p, v); }
+};
+
+// As fractionOf(), lane by lane, from the low 32 bits of the positions.
+DUET_AVX512 inline __m512 fractionsOf(__m512i lanes) {
+  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(lanes, 8)), _mm512_set1_ps(kFractionScale));
+}
+
+// The first n of sixteen lanes.
+inline __mmask16 firstLanes(int64_t n) {
+  if (n <= 0) return 0;
+  return n >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+}
+
+// Where each of sixteen successive frames lies in its group's window.
+class WindowOffsets {
+ public:
+  DUET_AVX512 explicit WindowOffsets(int64_t step)
+      : firstEight_(_mm512_setr_epi64(0, step, 2 * step, 3 * step, 4 * step, 5 * step, 6 * step, 7 * step)),
+        lastEight_(_mm512_setr_epi64(8 * step, 9 * step, 10 * step, 11 * step, 12 * step, 13 * step, 14 * step,
+                                     15 * step)),
+        highHalves_(_mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31)) {}
+
+  // For a group whose first frame has this fraction (the low 32 bits of
+  // its position): frame k's index less the first frame's, in lane k.
+  DUET_AVX512 __m512i operator()(uint32_t fraction) const {
+    const __m512i f = _mm512_set1_epi64(int64_t(fraction));
+    return _mm512_permutex2var_epi32(_mm512_add_epi64(f, firstEight_), highHalves_, _mm512_add_epi64(f, lastEight_));
+  }
+
+ private:
+  __m512i firstEight_, lastEight_;  // k * step, k = 0..7 and 8..15
+  __m512i highHalves_;              // picks the high 32 bits of eight 64-bit lanes of each
+};
+
+// Sixteen frames from the window low:high, which starts at the first
+// frame's index - 1; offset and t hold each frame's place in it and its
+// fraction.
+DUET_AVX512 inline __m512 interpolateSixteen(__m512 low, __m512 high, __m512i offset, __m512 t) {
+  const __m512 xm1 = _mm512_permutex2var_ps(low, offset, high);
+  const __m512 x0 = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(1)), high);
+  const __m512 x1 = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(2)), high);
+  const __m512 x2 = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(3)), high);
+  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, t);
+}
+
+// Where a kernel puts each group of sixteen frames y, the first at i: all
+// sixteen, or (with a mask) the first few.
+struct StoreSixteen {
+  float* left;
+  DUET_AVX512 void operator()(__m512 y, int i) const { _mm512_storeu_ps(left + i, y); }
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const { _mm512_mask_storeu_ps(left + i, lanes, y); }
+};
+
+// Added into the block at steady gains: AddLanesGained, and the same
+// with masked loads and stores for the first few frames only.
+struct AddSixteenGained : AddLanesGained<Avx512Lanes> {
+  using AddLanesGained<Avx512Lanes>::operator();
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const {
+    const __m512 left = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixLeft + i), _mm512_mul_ps(y, gainLeft));
+    const __m512 right = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixRight + i), _mm512_mul_ps(y, gainRight));
+    _mm512_mask_storeu_ps(mixLeft + i, lanes, left);
+    _mm512_mask_storeu_ps(mixRight + i, lanes, right);
+  }
+};
+
+// The run's frames, sixteen at a time, to `put`. Needs frames > 0 and a
+// step that fitsTheWindow().
+template <class Put>
+DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, int64_t step, int frames,
+                                         const Put& put) {
+  // The last source frame the run may read.
+  const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
+  const WindowOffsets offsetsAt(step);
+  alignas(64) int32_t firstFractions[kLanes];
+  for (int k = 0; k < kLanes; ++k) firstFractions[k] = int32_t(position + k * step);
+  // The low 32 bits of a 32.32 position wrap exactly when added, so the
+  // fractions step as a vector, as in the AVX2 kernels.
+  __m512i fraction = _mm512_load_si512(firstFractions);
+  const __m512i fractionStep = _mm512_set1_epi32(int32_t(kLanes * step));
+  int64_t p = position;
+  int i = 0;
+  // Groups whose whole window lies within what the run reads.
+  for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
+    const float* window = data + (p >> 32) - 1;
+    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), offsetsAt(uint32_t(p)),
+                           fractionsOf(fraction)),
+        i);
+    fraction = _mm512_add_epi32(fraction, fractionStep);
+  }
+  // The rest: windows cut at the last tap, groups cut at the last frame.
+  for (; i < frames; i += kLanes, p += kLanes * step) {
+    const int64_t first = (p >> 32) - 1;
+    const float* window = data + first;
+    const __m512 low = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1), window);
+    const __m512 high = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1 - kLanes), window + kLanes);
+    put(interpolateSixteen(low, high, offsetsAt(uint32_t(p)), fractionsOf(fraction)), i, firstLanes(frames - i));
+    fraction = _mm512_add_epi32(fraction, fractionStep);
+  }
+}
+
+}  // namespace
+
+DUET_AVX512 void resampleAvx512Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                    int frames) {
+  if (!fitsTheWindow(step)) return resampleAvx2Mono(data, position, step, left, right, frames);
+  if (frames > 0) resampleSixteens(data, position, step, frames, StoreSixteen{left});
+}
+
+DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int64_t step, float gainLeft,
+                                       float gainRight, float* mixLeft, float* mixRight, int frames) {
+  if (!fitsTheWindow(step))
+    return resampleAddAvx2Mono(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+  const AddSixteenGained add{{_mm512_set1_ps(gainLeft), _mm512_set1_ps(gainRight), mixLeft, mixRight}};
+  if (frames > 0) resampleSixteens(data, position, step, frames, add);
+}
+
+}  // namespace duet::audio
+
+#endif
