@@ -15,9 +15,8 @@
 
 namespace duet::audio {
 
-// Catmull-Rom in the portable loop's order of operations (catmullRom in
-// cubic.h), with the Horner steps and the exact halvings fused, as
-// catmullRomFused: a lane gives what that gives for its frame.
+// Catmull-Rom in catmullRomFused's ten operations (cubic.h): a lane
+// gives what that gives for its frame.
 template <class Lanes>
 [[gnu::always_inline]] inline typename Lanes::Vector catmullRomLanes(typename Lanes::Vector xm1,
                                                                      typename Lanes::Vector x0,
@@ -25,13 +24,12 @@ template <class Lanes>
                                                                      typename Lanes::Vector x2,
                                                                      typename Lanes::Vector t) {
   using L = Lanes;
-  const auto half = L::set1(0.5f);
-  const auto a = L::fmadd(half, L::sub(x2, xm1), L::mul(L::set1(1.5f), L::sub(x0, x1)));
-  const auto b = L::fnmadd(half, x2, L::add(L::sub(xm1, L::mul(L::set1(2.5f), x0)), L::add(x1, x1)));
-  const auto c = L::mul(half, L::sub(x1, xm1));
-  auto y = L::fmadd(a, t, b);
-  y = L::fmadd(y, t, c);
-  return L::fmadd(y, t, x0);
+  const auto d = L::sub(x1, xm1);
+  const auto e = L::sub(x0, x1);
+  const auto twiceA = L::fmadd(L::set1(3.0f), e, L::sub(x2, xm1));
+  const auto twiceMinusB = L::add(twiceA, L::fmadd(L::set1(2.0f), e, d));
+  const auto y = L::fmadd(L::fmsub(twiceA, t, twiceMinusB), t, d);
+  return L::fmadd(y, L::mul(L::set1(0.5f), t), x0);
 }
 
 // Where a mono kernel can put each vector of frames y, the first at i:

@@ -9,7 +9,8 @@
 // mono frames, chosen once before main. Elsewhere the portable loop runs. The portable and SSE2 paths compute each frame with the same
 // operations in the same order, so they give the same output to the bit
 // (the build keeps the compiler from fusing multiplies and adds); the FMA
-// path strays by a few units in the last place. A test holds each to it.
+// paths evaluate the same polynomial in fewer, fused steps (cubic.h) and
+// stray by a few units in the last place. A test holds each to it.
 #include "resample_kernels.h"
 
 #include <algorithm>
@@ -144,11 +145,12 @@ constexpr ResamplePath kPaths[] = {
     {"sse2", resampleSse2Mono, resampleSse2Stereo, resampleThenAdd<resampleSse2Mono>, 0.0f},
 #endif
 #if defined(DUET_HAVE_AVX2_KERNELS)
-    // Measured: 4.2e-7 at most over 10^8 random frames, full-scale ones
-    // included; the bound allows for more than the worst seen.
-    {"avx2-fma", resampleAvx2Mono, resampleAvx2Stereo, resampleAddAvx2Mono, 1e-6f},
+    // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
+    // 10^8 random frames, full-scale ones included; the bound allows for
+    // more than the worst seen.
+    {"avx2-fma", resampleAvx2Mono, resampleAvx2Stereo, resampleAddAvx2Mono, 2e-6f},
     // Mono only: its stereo is AVX2's. The same frames as AVX2's to the bit.
-    {"avx512-fma", resampleAvx512Mono, resampleAvx2Stereo, resampleAddAvx512Mono, 1e-6f},
+    {"avx512-fma", resampleAvx512Mono, resampleAvx2Stereo, resampleAddAvx512Mono, 2e-6f},
 #endif
 };
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(kPaths[0]);

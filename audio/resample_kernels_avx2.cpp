@@ -11,15 +11,14 @@
 // of shared inline functions for AVX2, and the linker may keep those for
 // callers on any processor.
 //
-// The trade-off of FMA: the Horner steps fused round once where the
-// portable loop rounds twice, so this path strays from the portable output
-// by up to about 4e-7 of full scale (a few units in the last place of a
-// sample, 128 dB down; the kernel test allows 1e-6), and in return the mix
-// runs about a tenth faster: the fused steps shorten the chain each frame
-// waits on. Fusing a multiply by 0.5, which is exact, changes nothing. The
-// 2.5 * x0 stays apart: fused it would stray three times as far for 2 %
-// more speed. Every frame on such a processor is computed alike, tails and
-// edges included (catmullRomFused), so where a run is split never matters.
+// The trade-off of FMA: the polynomial in catmullRomFused's ten fused steps
+// (cubic.h; the portable loop takes fourteen, each rounded) strays from the
+// portable output by up to about 1.3e-6 of full scale (a few units in the
+// last place of a sample, 118 dB down; the kernel test allows 2e-6), while
+// lying no further from the exact polynomial than the portable loop does;
+// in return each frame costs fewer operations and a shorter chain of
+// them. Every frame on such a processor is computed alike, tails and edges
+// included (catmullRomFused), so where a run is split never matters.
 #include "resample_kernels_x86.h"
 
 #if defined(DUET_HAVE_AVX2_KERNELS)
@@ -43,7 +42,7 @@ struct Avx2Lanes {
   DUET_AVX2 static __m256 sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
   DUET_AVX2 static __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
   DUET_AVX2 static __m256 fmadd(__m256 a, __m256 b, __m256 c) { return _mm256_fmadd_ps(a, b, c); }
-  DUET_AVX2 static __m256 fnmadd(__m256 a, __m256 b, __m256 c) { return _mm256_fnmadd_ps(a, b, c); }
+  DUET_AVX2 static __m256 fmsub(__m256 a, __m256 b, __m256 c) { return _mm256_fmsub_ps(a, b, c); }
   DUET_AVX2 static __m256 loadu(const float* p) { return _mm256_loadu_ps(p); }
   DUET_AVX2 static void storeu(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
 };

@@ -64,7 +64,7 @@ struct Avx512Lanes {
   DUET_AVX512 static __m512 sub(__m512 a, __m512 b) { return _mm512_sub_ps(a, b); }
   DUET_AVX512 static __m512 mul(__m512 a, __m512 b) { return _mm512_mul_ps(a, b); }
   DUET_AVX512 static __m512 fmadd(__m512 a, __m512 b, __m512 c) { return _mm512_fmadd_ps(a, b, c); }
-  DUET_AVX512 static __m512 fnmadd(__m512 a, __m512 b, __m512 c) { return _mm512_fnmadd_ps(a, b, c); }
+  DUET_AVX512 static __m512 fmsub(__m512 a, __m512 b, __m512 c) { return _mm512_fmsub_ps(a, b, c); }
   DUET_AVX512 static __m512 loadu(const float* p) { return _mm512_loadu_ps(p); }
   DUET_AVX512 static void storeu(float* p, __m512 v) { _mm512_storeu_ps(p, v); }
 };
@@ -89,16 +89,38 @@ class WindowOffsets {
                                      15 * step)),
         highHalves_(_mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31)) {}
 
-  // For a group whose first frame has this fraction (the low 32 bits of
-  // its position): frame k's index less the first frame's, in lane k.
-  DUET_AVX512 __m512i operator()(uint32_t fraction) const {
-    const __m512i f = _mm512_set1_epi64(int64_t(fraction));
+  // For a group whose first frame has the fraction f (the low 32 bits of
+  // its position, in every 64-bit lane): frame k's index less the first
+  // frame's, in lane k.
+  DUET_AVX512 __m512i operator()(__m512i f) const {
     return _mm512_permutex2var_epi32(_mm512_add_epi64(f, firstEight_), highHalves_, _mm512_add_epi64(f, lastEight_));
   }
 
  private:
   __m512i firstEight_, lastEight_;  // k * step, k = 0..7 and 8..15
   __m512i highHalves_;              // picks the high 32 bits of eight 64-bit lanes of each
+};
+
+// The fractions of a group's frames (the low 32 bits of their positions),
+// each in a 32-bit lane, and the first frame's again in every 64-bit lane
+// for WindowOffsets. Both step as vectors, since the low 32 bits of a 32.32
+// position wrap exactly when added; taken from the scalar position each
+// group, they would wait on a move and a broadcast.
+struct GroupFractions {
+  __m512i ofEach, ofFirst;
+  __m512i eachStep, firstStep;
+  DUET_AVX512 GroupFractions(int64_t position, int64_t step)
+      : ofFirst(_mm512_set1_epi64(int64_t(uint32_t(position)))),
+        eachStep(_mm512_set1_epi32(int32_t(kLanes * step))),
+        firstStep(_mm512_set1_epi64(int64_t(uint32_t(kLanes * step)))) {
+    alignas(64) int32_t first[kLanes];
+    for (int k = 0; k < kLanes; ++k) first[k] = int32_t(position + k * step);
+    ofEach = _mm512_load_si512(first);
+  }
+  DUET_AVX512 void advance() {
+    ofEach = _mm512_add_epi32(ofEach, eachStep);
+    ofFirst = _mm512_and_si512(_mm512_add_epi64(ofFirst, firstStep), _mm512_set1_epi64(0xFFFFFFFF));
+  }
 };
 
 // Sixteen frames from the window low:high, which starts at the first
@@ -140,21 +162,16 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
   // The last source frame the run may read.
   const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
   const WindowOffsets offsetsAt(step);
-  alignas(64) int32_t firstFractions[kLanes];
-  for (int k = 0; k < kLanes; ++k) firstFractions[k] = int32_t(position + k * step);
-  // The low 32 bits of a 32.32 position wrap exactly when added, so the
-  // fractions step as a vector, as in the AVX2 kernels.
-  __m512i fraction = _mm512_load_si512(firstFractions);
-  const __m512i fractionStep = _mm512_set1_epi32(int32_t(kLanes * step));
+  GroupFractions fractions(position, step);
   int64_t p = position;
   int i = 0;
   // Groups whose whole window lies within what the run reads.
   for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
     const float* window = data + (p >> 32) - 1;
-    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), offsetsAt(uint32_t(p)),
-                           fractionsOf(fraction)),
+    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), offsetsAt(fractions.ofFirst),
+                           fractionsOf(fractions.ofEach)),
         i);
-    fraction = _mm512_add_epi32(fraction, fractionStep);
+    fractions.advance();
   }
   // The rest: windows cut at the last tap, groups cut at the last frame.
   for (; i < frames; i += kLanes, p += kLanes * step) {
@@ -162,8 +179,8 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
     const float* window = data + first;
     const __m512 low = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1), window);
     const __m512 high = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1 - kLanes), window + kLanes);
-    put(interpolateSixteen(low, high, offsetsAt(uint32_t(p)), fractionsOf(fraction)), i, firstLanes(frames - i));
-    fraction = _mm512_add_epi32(fraction, fractionStep);
+    put(interpolateSixteen(low, high, offsetsAt(fractions.ofFirst), fractionsOf(fractions.ofEach)), i, firstLanes(frames - i));
+    fractions.advance();
   }
 }
 

@@ -52,10 +52,12 @@ TEST_P(ResampleKernels, FastAndPortableAgree) {
       resampleFastStereo(data.data(), position, step, fastL.data(), fastR.data(), c.frames);
       resamplePortableStereo(data.data(), position, step, portL.data(), portR.data(), c.frames);
     }
+    // The fast kernels are the last path's.
+    const float tolerance = runnableResamplePaths().back().maxDeviation;
     for (int i = 0; i < c.frames; ++i) {
-      ASSERT_NEAR(fastL[size_t(i)], portL[size_t(i)], 1e-6) << "channels " << channels << " frame " << i;
+      ASSERT_NEAR(fastL[size_t(i)], portL[size_t(i)], tolerance) << "channels " << channels << " frame " << i;
       if (channels == 2) {
-        ASSERT_NEAR(fastR[size_t(i)], portR[size_t(i)], 1e-6) << "frame " << i;
+        ASSERT_NEAR(fastR[size_t(i)], portR[size_t(i)], tolerance) << "frame " << i;
       }
     }
   }
