@@ -18,7 +18,7 @@ bool askForAvx512() {
   __builtin_cpu_init();
   // GCC's answer also checks that the OS saves the mask and 512-bit
   // registers (XCR0), not only the processor's CPUID bit.
-  return askForAvx2AndFma() && __builtin_cpu_supports("avx512f");
+  return askForAvx2AndFma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 #else
   return false;
 #endif

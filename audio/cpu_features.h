@@ -10,7 +10,8 @@ namespace duet::audio {
 bool processorHasAvx2AndFma();
 
 // True where processorHasAvx2AndFma() is and the processor (and OS) also
-// run AVX-512 Foundation, the 512-bit registers and mask registers.
+// run AVX-512 Foundation (the 512-bit and mask registers) and its 64-bit
+// multiplies (DQ), as every AVX-512 processor since Skylake-SP does.
 // Real-time: a load.
 bool processorHasAvx512();
 

@@ -10,9 +10,9 @@
 // and backward runs go to the AVX2 kernel.
 //
 // Each frame's offset in the window (its index less the first frame's) is
-// the high half of the 64-bit sum fraction + k * step: a broadcast, two
-// adds and a permute a group, with no chain from one group to the next but
-// the scalar position's.
+// the high half of the 64-bit sum fraction + k * step: two adds and a
+// permute a group, from a vector of the first fraction that steps on its
+// own, so no group waits on the scalar position but for its loads.
 //
 // The arithmetic is the AVX2 kernels' (catmull_rom_lanes.h, FMA in the same
 // places; see resample_kernels_avx2.cpp for that trade-off), so the two give
@@ -39,7 +39,7 @@
 // used uninitialized; it is not used.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#define DUET_AVX512 __attribute__((target("avx512f,avx2,fma")))
+#define DUET_AVX512 __attribute__((target("avx512f,avx512dq,avx2,fma")))
 
 namespace duet::audio {
 namespace {
@@ -80,47 +80,48 @@ inline __mmask16 firstLanes(int64_t n) {
   return n >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
 }
 
-// Where each of sixteen successive frames lies in its group's window.
-class WindowOffsets {
- public:
-  DUET_AVX512 explicit WindowOffsets(int64_t step)
-      : firstEight_(_mm512_setr_epi64(0, step, 2 * step, 3 * step, 4 * step, 5 * step, 6 * step, 7 * step)),
-        lastEight_(_mm512_setr_epi64(8 * step, 9 * step, 10 * step, 11 * step, 12 * step, 13 * step, 14 * step,
-                                     15 * step)),
-        highHalves_(_mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31)) {}
+// k * step for the sixteen frames of a group, k = 0..7 and 8..15, in
+// 64-bit lanes: a multiply and an add, where building them lane by lane
+// from scalars takes dozens of instructions a call.
+struct StepMultiples {
+  __m512i firstEight, lastEight;
+  DUET_AVX512 explicit StepMultiples(int64_t step)
+      : firstEight(_mm512_mullo_epi64(_mm512_set1_epi64(step), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7))),
+        lastEight(_mm512_add_epi64(firstEight, _mm512_set1_epi64(8 * step))) {}
 
-  // For a group whose first frame has the fraction f (the low 32 bits of
-  // its position, in every 64-bit lane): frame k's index less the first
-  // frame's, in lane k.
-  DUET_AVX512 __m512i operator()(__m512i f) const {
-    return _mm512_permutex2var_epi32(_mm512_add_epi64(f, firstEight_), highHalves_, _mm512_add_epi64(f, lastEight_));
+  // The low or the high 32 bits of position + k * step, in lane k.
+  DUET_AVX512 __m512i lowHalves(__m512i position) const {
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    return _mm512_permutex2var_epi32(_mm512_add_epi64(position, firstEight), even,
+                                     _mm512_add_epi64(position, lastEight));
   }
-
- private:
-  __m512i firstEight_, lastEight_;  // k * step, k = 0..7 and 8..15
-  __m512i highHalves_;              // picks the high 32 bits of eight 64-bit lanes of each
+  DUET_AVX512 __m512i highHalves(__m512i position) const {
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    return _mm512_permutex2var_epi32(_mm512_add_epi64(position, firstEight), odd,
+                                     _mm512_add_epi64(position, lastEight));
+  }
 };
 
 // The fractions of a group's frames (the low 32 bits of their positions),
-// each in a 32-bit lane, and the first frame's again in every 64-bit lane
-// for WindowOffsets. Both step as vectors, since the low 32 bits of a 32.32
-// position wrap exactly when added; taken from the scalar position each
-// group, they would wait on a move and a broadcast.
+// each in a 32-bit lane, and the first frame's again in every 64-bit lane.
+// Both step as vectors, since the low 32 bits of a 32.32 position wrap
+// exactly when added; taken from the scalar position each group, they
+// would wait on a move and a broadcast.
 struct GroupFractions {
   __m512i ofEach, ofFirst;
   __m512i eachStep, firstStep;
-  DUET_AVX512 GroupFractions(int64_t position, int64_t step)
-      : ofFirst(_mm512_set1_epi64(int64_t(uint32_t(position)))),
+  DUET_AVX512 GroupFractions(int64_t position, int64_t step, const StepMultiples& multiples)
+      : ofEach(multiples.lowHalves(_mm512_set1_epi64(position))),
+        ofFirst(_mm512_set1_epi64(int64_t(uint32_t(position)))),
         eachStep(_mm512_set1_epi32(int32_t(kLanes * step))),
-        firstStep(_mm512_set1_epi64(int64_t(uint32_t(kLanes * step)))) {
-    alignas(64) int32_t first[kLanes];
-    for (int k = 0; k < kLanes; ++k) first[k] = int32_t(position + k * step);
-    ofEach = _mm512_load_si512(first);
-  }
+        firstStep(_mm512_set1_epi64(int64_t(uint32_t(kLanes * step)))) {}
   DUET_AVX512 void advance() {
     ofEach = _mm512_add_epi32(ofEach, eachStep);
     ofFirst = _mm512_and_si512(_mm512_add_epi64(ofFirst, firstStep), _mm512_set1_epi64(0xFFFFFFFF));
   }
+  // Where each frame lies in the group's window: its index less the first
+  // frame's, the high half of (first frame's fraction) + k * step.
+  DUET_AVX512 __m512i windowOffsets(const StepMultiples& multiples) const { return multiples.highHalves(ofFirst); }
 };
 
 // Sixteen frames from the window low:high, which starts at the first
@@ -161,14 +162,14 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
                                          const Put& put) {
   // The last source frame the run may read.
   const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
-  const WindowOffsets offsetsAt(step);
-  GroupFractions fractions(position, step);
+  const StepMultiples multiples(step);
+  GroupFractions fractions(position, step, multiples);
   int64_t p = position;
   int i = 0;
   // Groups whose whole window lies within what the run reads.
   for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
     const float* window = data + (p >> 32) - 1;
-    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), offsetsAt(fractions.ofFirst),
+    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), fractions.windowOffsets(multiples),
                            fractionsOf(fractions.ofEach)),
         i);
     fractions.advance();
@@ -179,7 +180,7 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
     const float* window = data + first;
     const __m512 low = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1), window);
     const __m512 high = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1 - kLanes), window + kLanes);
-    put(interpolateSixteen(low, high, offsetsAt(fractions.ofFirst), fractionsOf(fractions.ofEach)), i, firstLanes(frames - i));
+    put(interpolateSixteen(low, high, fractions.windowOffsets(multiples), fractionsOf(fractions.ofEach)), i, firstLanes(frames - i));
     fractions.advance();
   }
 }
