@@ -9,10 +9,9 @@
 // 44.1 kHz sound at twice its speed on a 48 kHz device steps 1.84). Faster
 // and backward runs go to the AVX2 kernel.
 //
-// Each frame's offset in the window (its index less the first frame's) is
-// the high half of the 64-bit sum fraction + k * step: two adds and a
-// permute a group, from a vector of the first fraction that steps on its
-// own, so no group waits on the scalar position but for its loads.
+// Each frame's offset in the window (its index less the first frame's)
+// comes from the fractions, which step as a vector (GroupLanes): a compare
+// and masked adds a group, no scalar index but the first.
 //
 // The arithmetic is the AVX2 kernels' (catmull_rom_lanes.h, FMA in the same
 // places; see resample_kernels_avx2.cpp for that trade-off), so the two give
@@ -80,59 +79,60 @@ inline __mmask16 firstLanes(int64_t n) {
   return n >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
 }
 
-// k * step for the sixteen frames of a group, k = 0..7 and 8..15, in
-// 64-bit lanes: a multiply and an add, where building them lane by lane
-// from scalars takes dozens of instructions a call.
-struct StepMultiples {
-  __m512i firstEight, lastEight;
-  DUET_AVX512 explicit StepMultiples(int64_t step)
-      : firstEight(_mm512_mullo_epi64(_mm512_set1_epi64(step), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7))),
-        lastEight(_mm512_add_epi64(firstEight, _mm512_set1_epi64(8 * step))) {}
-
-  // The low or the high 32 bits of position + k * step, in lane k.
-  DUET_AVX512 __m512i lowHalves(__m512i position) const {
-    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    return _mm512_permutex2var_epi32(_mm512_add_epi64(position, firstEight), even,
-                                     _mm512_add_epi64(position, lastEight));
+// A group's sixteen frames, lane k for frame k: their fractions (the low
+// 32 bits of their positions) and where each lies in the group's window
+// (its index less the first frame's). Lane k's position is the first
+// frame's plus k * step; with k * step = high_k * 2^32 + low_k, its fraction
+// is the first frame's fraction plus low_k, wrapping in 32 bits as a 32.32
+// position's fraction does, and its offset is high_k, plus one where that
+// sum wrapped, which is where the fraction came out below the first
+// frame's. So a group's offsets cost a compare and masked adds, and the
+// fractions step from group to group as vectors: no group waits on the
+// scalar position but for its loads.
+class GroupLanes {
+ public:
+  DUET_AVX512 GroupLanes(int64_t position, int64_t step) {
+    // k * step in 64-bit lanes, k = 0..7 and 8..15, split into halves.
+    const __m512i firstEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512i lastEight = _mm512_add_epi64(firstEight, _mm512_set1_epi64(8 * step));
+    const __m512i lowHalves = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i highHalves = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    stepHigh_ = _mm512_permutex2var_epi32(firstEight, highHalves, lastEight);
+    first_ = _mm512_set1_epi32(int32_t(position));
+    fractions_ = _mm512_add_epi32(first_, _mm512_permutex2var_epi32(firstEight, lowHalves, lastEight));
+    groupStep_ = _mm512_set1_epi32(int32_t(kLanes * step));
   }
-  DUET_AVX512 __m512i highHalves(__m512i position) const {
-    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-    return _mm512_permutex2var_epi32(_mm512_add_epi64(position, firstEight), odd,
-                                     _mm512_add_epi64(position, lastEight));
-  }
-};
 
-// The fractions of a group's frames (the low 32 bits of their positions),
-// each in a 32-bit lane, and the first frame's again in every 64-bit lane.
-// Both step as vectors, since the low 32 bits of a 32.32 position wrap
-// exactly when added; taken from the scalar position each group, they
-// would wait on a move and a broadcast.
-struct GroupFractions {
-  __m512i ofEach, ofFirst;
-  __m512i eachStep, firstStep;
-  DUET_AVX512 GroupFractions(int64_t position, int64_t step, const StepMultiples& multiples)
-      : ofEach(multiples.lowHalves(_mm512_set1_epi64(position))),
-        ofFirst(_mm512_set1_epi64(int64_t(uint32_t(position)))),
-        eachStep(_mm512_set1_epi32(int32_t(kLanes * step))),
-        firstStep(_mm512_set1_epi64(int64_t(uint32_t(kLanes * step)))) {}
+  DUET_AVX512 __m512i fractionBits() const { return fractions_; }
+  // The lanes whose fraction wrapped past the first frame's.
+  DUET_AVX512 __mmask16 wrapped() const { return _mm512_cmplt_epu32_mask(fractions_, first_); }
+  // Where tap `tap` (0 for index - 1 .. 3 for index + 2) of each frame lies
+  // in the window.
+  DUET_AVX512 __m512i offsets(__mmask16 wrapped, int tap) const {
+    const __m512i base = _mm512_add_epi32(stepHigh_, _mm512_set1_epi32(tap));
+    return _mm512_mask_add_epi32(base, wrapped, base, _mm512_set1_epi32(1));
+  }
   DUET_AVX512 void advance() {
-    ofEach = _mm512_add_epi32(ofEach, eachStep);
-    ofFirst = _mm512_and_si512(_mm512_add_epi64(ofFirst, firstStep), _mm512_set1_epi64(0xFFFFFFFF));
+    fractions_ = _mm512_add_epi32(fractions_, groupStep_);
+    first_ = _mm512_add_epi32(first_, groupStep_);
   }
-  // Where each frame lies in the group's window: its index less the first
-  // frame's, the high half of (first frame's fraction) + k * step.
-  DUET_AVX512 __m512i windowOffsets(const StepMultiples& multiples) const { return multiples.highHalves(ofFirst); }
+
+ private:
+  __m512i stepHigh_;   // high_k
+  __m512i first_;      // the first frame's fraction, in every lane
+  __m512i fractions_;  // each frame's
+  __m512i groupStep_;  // the low 32 bits of 16 * step, in every lane
 };
 
 // Sixteen frames from the window low:high, which starts at the first
-// frame's index - 1; offset and t hold each frame's place in it and its
-// fraction.
-DUET_AVX512 inline __m512 interpolateSixteen(__m512 low, __m512 high, __m512i offset, __m512 t) {
-  const __m512 xm1 = _mm512_permutex2var_ps(low, offset, high);
-  const __m512 x0 = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(1)), high);
-  const __m512 x1 = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(2)), high);
-  const __m512 x2 = _mm512_permutex2var_ps(low, _mm512_add_epi32(offset, _mm512_set1_epi32(3)), high);
-  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, t);
+// frame's index - 1.
+DUET_AVX512 inline __m512 interpolateSixteen(__m512 low, __m512 high, const GroupLanes& lanes) {
+  const __mmask16 wrapped = lanes.wrapped();
+  const __m512 xm1 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 0), high);
+  const __m512 x0 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 1), high);
+  const __m512 x1 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 2), high);
+  const __m512 x2 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 3), high);
+  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits()));
 }
 
 // Where a kernel puts each group of sixteen frames y, the first at i: all
@@ -162,17 +162,14 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
                                          const Put& put) {
   // The last source frame the run may read.
   const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
-  const StepMultiples multiples(step);
-  GroupFractions fractions(position, step, multiples);
+  GroupLanes lanes(position, step);
   int64_t p = position;
   int i = 0;
   // Groups whose whole window lies within what the run reads.
   for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
     const float* window = data + (p >> 32) - 1;
-    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), fractions.windowOffsets(multiples),
-                           fractionsOf(fractions.ofEach)),
-        i);
-    fractions.advance();
+    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), lanes), i);
+    lanes.advance();
   }
   // The rest: windows cut at the last tap, groups cut at the last frame.
   for (; i < frames; i += kLanes, p += kLanes * step) {
@@ -180,8 +177,8 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
     const float* window = data + first;
     const __m512 low = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1), window);
     const __m512 high = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1 - kLanes), window + kLanes);
-    put(interpolateSixteen(low, high, fractions.windowOffsets(multiples), fractionsOf(fractions.ofEach)), i, firstLanes(frames - i));
-    fractions.advance();
+    put(interpolateSixteen(low, high, lanes), i, firstLanes(frames - i));
+    lanes.advance();
   }
 }
 
