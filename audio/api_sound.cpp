@@ -35,10 +35,11 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   if (sound) *sound = nullptr;
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
-  if (FMOD_RESULT running = findEngine(system, &engine, &record); running != FMOD_OK) return running;
+  // Decoding needs no mixer: it goes on while the device opens.
+  if (FMOD_RESULT running = findStartingEngine(system, &engine, &record); running != FMOD_OK) return running;
   if (!name || !sound || exinfo) return DUET_ERR_INVALID_PARAM;
   if ((mode & ~kKnownModeBits) != 0 || (mode & kLoopBits) == kLoopBits) return DUET_ERR_INVALID_PARAM;
-  engine->update();  // a chance to free sounds released earlier
+  if (engine->started() && engine->awaitStart() == FMOD_OK) engine->update();  // frees sounds released earlier
 
   std::unique_ptr<SoundData> data(new (std::nothrow) SoundData);
   if (!data) return DUET_ERR_MEMORY;

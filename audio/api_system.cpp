@@ -68,8 +68,7 @@ FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAG
   if (FMOD_RESULT checked = findSystemToStart(system, maxchannels, &record); checked != FMOD_OK) return checked;
   if (flags != FMOD_INIT_NORMAL) return DUET_ERR_INVALID_PARAM;
   auto engine = std::make_unique<Engine>();
-  if (FMOD_RESULT started = engine->startWithDevice(maxchannels, record->bufferLength); started != FMOD_OK)
-    return started;
+  engine->startWithDevice(maxchannels, record->bufferLength);
   return run(*record, std::move(engine));
 }
 

@@ -107,9 +107,13 @@ FMOD_RESULT FMOD_System_SetDSPBufferSize(FMOD_SYSTEM *system, unsigned int buffe
  * block per callback. SDL_AUDIODRIVER is honoured when set. When no device
  * or server can be opened, the system runs on SDL's dummy driver, a
  * real-time clock: voices start, advance, end and report positions as if
- * heard. Nothing is printed while drivers are probed. DUET_ERR_INITIALIZED
- * when called twice; DUET_ERR_OUTPUT when not even the dummy driver opens.
- * Caller's thread. */
+ * heard. Nothing is printed while drivers are probed. The device opens on a
+ * thread of the system's own: Init returns at once, sounds can be created
+ * (decoded) meanwhile, and the first call that needs the mixer (playing,
+ * update, release, close, the DuetAudio_ queries) waits for the opening to
+ * finish. DUET_ERR_INITIALIZED when called twice. When not even the dummy
+ * driver opens, those calls return DUET_ERR_OUTPUT and sound creation still
+ * works; close the system to end it. Caller's thread. */
 FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM *system, int maxchannels, FMOD_INITFLAGS flags, void *extradriverdata);
 
 /* Publishes the voices started since the last update, so they start

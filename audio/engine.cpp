@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace duet::audio {
@@ -21,13 +22,33 @@ FMOD_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
   return FMOD_OK;
 }
 
-FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
+void Engine::startWithDevice(int channels, unsigned blockFrames) {
   // The device opens paused, so the mixer can be made at its rate before
   // the first callback.
-  if (!device_.open(blockFrames, renderOnDevice, this)) return DUET_ERR_OUTPUT;
-  startWithoutDevice(channels, device_.rate());
-  device_.start();
-  return FMOD_OK;
+  auto start = [this, channels, blockFrames] {
+    if (device_.open(blockFrames, renderOnDevice, this)) {
+      startWithoutDevice(channels, device_.rate());
+      device_.start();
+    } else {
+      startResult_ = DUET_ERR_OUTPUT;
+    }
+    startDone_.store(true, std::memory_order_release);
+  };
+  startDone_.store(false, std::memory_order_relaxed);
+  try {
+    starter_ = std::thread([start] {
+      start();
+      OutputDevice::forgetCallingThread();
+    });
+  } catch (const std::system_error&) {
+    start();  // no thread to spare: start here, the slow way
+  }
+}
+
+FMOD_RESULT Engine::awaitStart() {
+  std::lock_guard<std::mutex> lock(startLock_);
+  if (starter_.joinable()) starter_.join();
+  return startResult_;
 }
 
 void Engine::renderOnDevice(void* engine, float* out, uint32_t frames) {
@@ -117,6 +138,7 @@ void Engine::update() {
 
 void Engine::releaseSound(std::unique_ptr<SoundData> data) {
   if (!data) return;
+  if (awaitStart() != FMOD_OK) return;  // no mixer ever read it
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].alive && channels_[size_t(i)].props.sound == data.get()) stop(i);
   retire(std::move(data));
@@ -124,6 +146,7 @@ void Engine::releaseSound(std::unique_ptr<SoundData> data) {
 
 void Engine::retire(std::unique_ptr<SoundData> data) {
   if (!data) return;
+  if (awaitStart() != FMOD_OK) return;
   // Read after the stops were posted: see collectReleased.
   released_.push_back({std::move(data), mixer_->blocksRendered()});
   collectReleased();
@@ -148,6 +171,7 @@ void Engine::collectReleased() {
 // ---- Closing ---------------------------------------------------------------
 
 void Engine::shutdown() {
+  awaitStart();
   if (!mixer_) return;
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].alive) stop(i);

@@ -3,7 +3,10 @@
 // being read by the mixer.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "audio_engine.h"
@@ -32,7 +35,16 @@ class Engine {
 
   // Set-up, once: a mixer rendered by hand, or one the device renders.
   FMOD_RESULT startWithoutDevice(int channels, int outputRate);
-  FMOD_RESULT startWithDevice(int channels, unsigned blockFrames);
+  // Opens the device on a thread of its own and returns at once, since
+  // reaching a sound server takes milliseconds that the caller can spend
+  // on its window and on decoding. The mixer is made at the device's rate
+  // once it is open; every call that needs the mixer waits for it there.
+  void startWithDevice(int channels, unsigned blockFrames);
+  // Waits until the start is done: FMOD_OK, or DUET_ERR_OUTPUT when no
+  // output opened at all (the engine then has no mixer). Any thread.
+  FMOD_RESULT awaitStart();
+  // Whether the start is done; never waits. Any thread.
+  bool started() const { return startDone_.load(std::memory_order_acquire); }
 
   Mixer& mixer() { return *mixer_; }
   bool hasDevice() const { return device_.isOpen(); }
@@ -79,6 +91,11 @@ class Engine {
   std::vector<Released> released_;
   uint64_t starts_ = 0;
   OutputDevice device_;
+
+  std::mutex startLock_;  // held while waiting for the starter
+  std::thread starter_;
+  FMOD_RESULT startResult_ = FMOD_OK;
+  std::atomic<bool> startDone_{true};
 };
 
 }  // namespace duet::audio

@@ -59,8 +59,11 @@ SystemRecord* createSystemRecord();
 void freeSystemRecord(SystemRecord& record);
 FMOD_SYSTEM* systemHandle(const SystemRecord& record);
 FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
-// A system that has been initialised: its engine.
+// A system that has been initialised: its engine, once its start is done
+// (DUET_ERR_OUTPUT when no output opened).
 FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
+// The same without waiting for the start: for calls that need no mixer.
+FMOD_RESULT findStartingEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
 
 SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping);
 // Forgets the record (joining a stream's decoder); hands back the data,

@@ -8,6 +8,7 @@
 #include "output_device.h"
 
 #include <cstring>
+#include <mutex>
 
 #ifdef DUET_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -19,7 +20,11 @@ namespace {
 // Rate when the driver cannot tell its device's own (ALSA, dummy).
 constexpr int kFallbackRate = 48000;
 
-// Devices open through SDL right now, across all systems (caller's thread).
+// Systems open their devices on threads of their own: one at a time talks
+// to SDL's audio subsystem, whose set-up and shut-down are not made for
+// several threads at once. Guards openDevices too.
+std::mutex sdlAudioLock;
+// Devices open through SDL right now, across all systems.
 int openDevices = 0;
 
 #ifdef DUET_HAVE_ALSA
@@ -51,6 +56,7 @@ class QuietSdlLog {
 
 bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user) {
   if (device_ != 0) return true;
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
   QuietSdlLog quiet;
   silenceAlsa();
   render_ = render;
@@ -95,12 +101,15 @@ bool OutputDevice::openWith(bool forceDummy, unsigned blockFrames) {
   return true;
 }
 
+void OutputDevice::forgetCallingThread() { SDL_TLSCleanup(); }
+
 void OutputDevice::start() {
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void OutputDevice::close() {
   if (device_ == 0) return;
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
   QuietSdlLog quiet;
   SDL_CloseAudioDevice(device_);
   device_ = 0;

@@ -26,6 +26,9 @@ class OutputDevice {
   void start();
   // Stops the callbacks and closes the device; idle when not open.
   void close();
+  // SDL keeps state (its error text) for each thread that calls it; a
+  // thread of ours that opened a device hands it back before it ends.
+  static void forgetCallingThread();
 
   bool isOpen() const { return device_ != 0; }
   int rate() const { return rate_; }

@@ -100,6 +100,27 @@ TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
   EXPECT_EQ(FMOD_System_Close(system), DUET_ERR_INVALID_HANDLE);
 }
 
+// The device opens on the system's own thread while the caller goes on:
+// sounds decoded straight after Init play once it is open. (Closing while
+// it opens: ThreadedRender.CallsRightAfterInitMeetTheOpeningDevice.)
+TEST(DeviceOutput, SoundsMadeWhileTheDeviceOpensPlayOnIt) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  TempDir dir;
+  const std::string path = writeTone(dir, "t.wav", {.hz = 440, .amplitude = 0.5, .frames = 48000});
+  DeviceSystem device;
+  FMOD_SOUND* sound = nullptr;
+  ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+  FMOD_CHANNEL* voice = nullptr;
+  ASSERT_EQ(FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
+  ASSERT_EQ(FMOD_System_Update(device.system), FMOD_OK);
+  EXPECT_EQ(device.driver(), "dummy");
+  unsigned before = 0, after = 0;
+  ASSERT_EQ(FMOD_Channel_GetPosition(voice, &before, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(FMOD_Channel_GetPosition(voice, &after, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  EXPECT_GT(after, before);
+}
+
 // The player closes its system at exit and may make a new one later: each
 // cycle opens and closes SDL's audio afresh, with a voice sounding at the
 // close, and leaks nothing (the address-sanitizer build checks).

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "audio_test_support.h"
 
@@ -71,6 +74,31 @@ TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
   renderer.join();
   EXPECT_TRUE(sane.load());
   EXPECT_EQ(system.sounding(), 0);
+}
+
+// The device opens on a thread of the system's own while the caller goes
+// straight on: decoding, playing, releasing and closing right after Init
+// meet the opening (and then the audio thread) without a race.
+TEST(ThreadedRender, CallsRightAfterInitMeetTheOpeningDevice) {
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  TempDir dir;
+  const std::string tone = writeTone(dir, "t.wav", {.hz = 500, .amplitude = 0.5, .frames = 4800});
+  for (int cycle = 0; cycle < 6; ++cycle) {
+    FMOD_SYSTEM* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    ASSERT_EQ(FMOD_System_Init(system, 8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD_SOUND* sound = nullptr;
+    ASSERT_EQ(FMOD_System_CreateSound(system, tone.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+    if (cycle % 3 == 1) ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+    if (cycle % 3 == 2) {
+      FMOD_CHANNEL* voice = nullptr;
+      ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
+      ASSERT_EQ(FMOD_System_Update(system), FMOD_OK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ASSERT_EQ(FMOD_System_Close(system), FMOD_OK);
+  }
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
