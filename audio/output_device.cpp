@@ -7,6 +7,8 @@
 // the program has no other use for ALSA's complaints.
 #include "output_device.h"
 
+#include "sdl_audio_library.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -41,13 +43,14 @@ void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
 
 class QuietSdlLog {
  public:
-  QuietSdlLog() {
-    SDL_LogGetOutputFunction(&previous_, &previousUser_);
-    SDL_LogSetOutputFunction(discardLog, nullptr);
+  explicit QuietSdlLog(const SdlAudioLibrary& sdl) : sdl_(sdl) {
+    sdl_.LogGetOutputFunction(&previous_, &previousUser_);
+    sdl_.LogSetOutputFunction(discardLog, nullptr);
   }
-  ~QuietSdlLog() { SDL_LogSetOutputFunction(previous_, previousUser_); }
+  ~QuietSdlLog() { sdl_.LogSetOutputFunction(previous_, previousUser_); }
 
  private:
+  const SdlAudioLibrary& sdl_;
   SDL_LogOutputFunction previous_ = nullptr;
   void* previousUser_ = nullptr;
 };
@@ -56,27 +59,29 @@ class QuietSdlLog {
 
 bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user) {
   if (device_ != 0) return true;
+  const SdlAudioLibrary* sdl = sdlAudioLibrary();
+  if (!sdl) return false;
   std::lock_guard<std::mutex> lock(sdlAudioLock);
-  QuietSdlLog quiet;
+  QuietSdlLog quiet(*sdl);
   silenceAlsa();
   render_ = render;
   user_ = user;
-  if (openWith(false, blockFrames)) return true;
+  if (openWith(*sdl, false, blockFrames)) return true;
   // Switching SDL to the dummy driver would pull the driver out from under
   // a device another system has open: only fall back when none is.
-  return openDevices == 0 && openWith(true, blockFrames);
+  return openDevices == 0 && openWith(*sdl, true, blockFrames);
 }
 
 // One attempt: SDL picks the driver (SDL_AUDIODRIVER when set, else its own
 // order), or the dummy driver when forced.
-bool OutputDevice::openWith(bool forceDummy, unsigned blockFrames) {
-  if (forceDummy) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  const int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
-  if (forceDummy) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+bool OutputDevice::openWith(const SdlAudioLibrary& sdl, bool forceDummy, unsigned blockFrames) {
+  if (forceDummy) sdl.SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  const int initialised = sdl.InitSubSystem(SDL_INIT_AUDIO);
+  if (forceDummy) sdl.ResetHint(SDL_HINT_AUDIODRIVER);
   if (initialised != 0) return false;
 
   SDL_AudioSpec preferred{};
-  const bool known = SDL_GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0;
+  const bool known = sdl.GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0;
   SDL_AudioSpec want{};
   want.freq = known ? preferred.freq : kFallbackRate;
   want.format = AUDIO_F32SYS;
@@ -87,34 +92,37 @@ bool OutputDevice::openWith(bool forceDummy, unsigned blockFrames) {
   SDL_AudioSpec have{};
   // allowed_changes 0: SDL converts to the device for us, and the dummy
   // driver overflows a buffer with ALLOW_ANY_CHANGE and odd block sizes.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   ++openDevices;
   rate_ = want.freq;
   blockFrames_ = blockFrames;
-  const char* name = SDL_GetCurrentAudioDriver();
+  const char* name = sdl.GetCurrentAudioDriver();
   std::strncpy(driver_, name ? name : "unknown", sizeof driver_ - 1);
   driver_[sizeof driver_ - 1] = '\0';
   return true;
 }
 
-void OutputDevice::forgetCallingThread() { SDL_TLSCleanup(); }
+void OutputDevice::forgetCallingThread() {
+  if (const SdlAudioLibrary* sdl = sdlAudioLibrary()) sdl->TLSCleanup();
+}
 
 void OutputDevice::start() {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  if (device_ != 0) sdlAudioLibrary()->PauseAudioDevice(device_, 0);
 }
 
 void OutputDevice::close() {
   if (device_ == 0) return;
+  const SdlAudioLibrary& sdl = *sdlAudioLibrary();  // loaded: it opened the device
   std::lock_guard<std::mutex> lock(sdlAudioLock);
-  QuietSdlLog quiet;
-  SDL_CloseAudioDevice(device_);
+  QuietSdlLog quiet(sdl);
+  sdl.CloseAudioDevice(device_);
   device_ = 0;
   --openDevices;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl.QuitSubSystem(SDL_INIT_AUDIO);
   std::strcpy(driver_, "none");
 }
 

@@ -1,6 +1,7 @@
 // The sound device: SDL2's audio subsystem alone, float stereo, one mixer
 // block per callback, and SDL's dummy driver (a real-time clock) where no
-// device or server can be opened.
+// device or server can be opened. SDL is loaded by the first open
+// (sdl_audio_library.h); without it nothing opens.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -8,6 +9,8 @@
 #include <cstdint>
 
 namespace duet::audio {
+
+struct SdlAudioLibrary;
 
 class OutputDevice {
  public:
@@ -36,7 +39,7 @@ class OutputDevice {
   const char* driver() const { return driver_; }
 
  private:
-  bool openWith(bool forceDummy, unsigned blockFrames);
+  bool openWith(const SdlAudioLibrary& sdl, bool forceDummy, unsigned blockFrames);
   static void SDLCALL feed(void* user, Uint8* stream, int bytes);
 
   SDL_AudioDeviceID device_ = 0;

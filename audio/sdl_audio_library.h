@@ -1,0 +1,31 @@
+// SDL2's audio calls, loaded when the first device opens instead of when
+// the program starts: SDL and the dozens of libraries it links take about
+// five milliseconds to map, which the device's own thread can spend while
+// the program decodes and draws. A program that never opens a device never
+// loads it, and one on a machine without SDL still runs, silent.
+#pragma once
+
+#include <SDL2/SDL.h>  // for the types and constants only: nothing here links SDL
+
+namespace duet::audio {
+
+struct SdlAudioLibrary {
+  decltype(&SDL_InitSubSystem) InitSubSystem;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&SDL_SetHintWithPriority) SetHintWithPriority;
+  decltype(&SDL_ResetHint) ResetHint;
+  decltype(&SDL_LogGetOutputFunction) LogGetOutputFunction;
+  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
+  decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+  decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver;
+  decltype(&SDL_TLSCleanup) TLSCleanup;
+};
+
+// The calls, loaded on the first use; nullptr when the library or one of
+// its calls cannot be found. Any thread; it stays loaded for the process.
+const SdlAudioLibrary* sdlAudioLibrary();
+
+}  // namespace duet::audio
