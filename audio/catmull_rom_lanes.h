@@ -33,8 +33,8 @@ template <class Lanes>
 }
 
 // Where a mono kernel can put each vector of frames y, the first at i:
-// into the block at steady gains, with the gain stage's arithmetic (a
-// product, then a sum: addGained in resample_loop.h).
+// into the block at steady gains, with the gain stage's arithmetic on a
+// processor with FMA (addSteadyMono): each product fused with its sum.
 template <class Lanes>
 struct AddLanesGained {
   typename Lanes::Vector gainLeft, gainRight;
@@ -42,8 +42,8 @@ struct AddLanesGained {
   float* mixRight;
   [[gnu::always_inline]] void operator()(typename Lanes::Vector y, int i) const {
     using L = Lanes;
-    L::storeu(mixLeft + i, L::add(L::loadu(mixLeft + i), L::mul(y, gainLeft)));
-    L::storeu(mixRight + i, L::add(L::loadu(mixRight + i), L::mul(y, gainRight)));
+    L::storeu(mixLeft + i, L::fmadd(y, gainLeft, L::loadu(mixLeft + i)));
+    L::storeu(mixRight + i, L::fmadd(y, gainRight, L::loadu(mixRight + i)));
   }
 };
 

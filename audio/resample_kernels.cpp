@@ -33,9 +33,10 @@ void resamplePortable(const float* data, int64_t position, int64_t step, float* 
   resampleLoop<Channels, catmullRom>(data, position, step, left, right, frames);
 }
 
-// For a path without a kernel that adds as it resamples: its own mono
-// kernel into a small buffer, then the gain stage. Where a run is split
-// changes no frame, so the pieces give what one call would.
+// For a path without a kernel that adds as it resamples (SSE2's, for
+// processors without FMA): its own mono kernel into a small buffer, then
+// the gain stage's loop for such processors. Where a run is split changes
+// no frame, so the pieces give what one call would.
 template <ResampleKernel Mono>
 void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                      float* mixLeft, float* mixRight, int frames) {
@@ -44,7 +45,7 @@ void resampleThenAdd(const float* data, int64_t position, int64_t step, float ga
   for (int done = 0; done < frames; done += kPiece) {
     const int n = std::min(kPiece, frames - done);
     Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
-    addSteadyMono(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+    addSteadyMonoSeparately(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
   }
 }
 
@@ -134,23 +135,23 @@ void resamplePortableStereo(const float* data, int64_t position, int64_t step, f
 
 void resampleAddPortableMono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                              float* mixLeft, float* mixRight, int frames) {
-  resampleAddLoop<catmullRom>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+  resampleAddLoop<catmullRom, false>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
 }
 
 namespace {
 
 constexpr ResamplePath kPaths[] = {
-    {"portable", resamplePortableMono, resamplePortableStereo, resampleAddPortableMono, 0.0f},
+    {"portable", resamplePortableMono, resamplePortableStereo, resampleAddPortableMono, addSteadyMonoSeparately, 0.0f},
 #if defined(__SSE2__)
-    {"sse2", resampleSse2Mono, resampleSse2Stereo, resampleThenAdd<resampleSse2Mono>, 0.0f},
+    {"sse2", resampleSse2Mono, resampleSse2Stereo, resampleThenAdd<resampleSse2Mono>, addSteadyMonoSeparately, 0.0f},
 #endif
 #if defined(DUET_HAVE_AVX2_KERNELS)
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
     // 10^8 random frames, full-scale ones included; the bound allows for
     // more than the worst seen.
-    {"avx2-fma", resampleAvx2Mono, resampleAvx2Stereo, resampleAddAvx2Mono, 2e-6f},
+    {"avx2-fma", resampleAvx2Mono, resampleAvx2Stereo, resampleAddAvx2Mono, addSteadyMonoFused, 2e-6f},
     // Mono only: its stereo is AVX2's. The same frames as AVX2's to the bit.
-    {"avx512-fma", resampleAvx512Mono, resampleAvx2Stereo, resampleAddAvx512Mono, 2e-6f},
+    {"avx512-fma", resampleAvx512Mono, resampleAvx2Stereo, resampleAddAvx512Mono, addSteadyMonoFused, 2e-6f},
 #endif
 };
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(kPaths[0]);

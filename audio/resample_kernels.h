@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "gain_stage.h"
+
 namespace duet::audio {
 
 // Each writes `frames` frames starting at the 32.32 `position` into left (and,
@@ -28,7 +30,8 @@ void resampleFastStereo(const float* data, int64_t position, int64_t step, float
 // A mono run resampled as by the mono kernel of the same path and added at
 // steady gains into both sides of the block: mixLeft[i] += y[i] * gainLeft,
 // mixRight[i] += y[i] * gainRight, which is what that kernel followed by
-// addSteadyMono (gain_stage.h) gives, to the bit, without storing the
+// the gain stage gives (addSteadyMono, gain_stage.h; on a processor with
+// FMA each product fused with its sum), to the bit, without storing the
 // frames and reading them back. Same contract on the taps. Real-time.
 using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft,
                                    float gainRight, float* mixLeft, float* mixRight, int frames);
@@ -51,6 +54,9 @@ struct ResamplePath {
   ResampleKernel mono;
   ResampleKernel stereo;
   ResampleAddKernel monoAdded;
+  // The gain stage's loop that monoAdded adds as: each product and its sum
+  // rounded apart, or (the paths with FMA) once.
+  AddSteadyMonoLoop addsLike;
   // How far a sample may lie from the portable output: 0 for a path that
   // does the portable loop's operations exactly, more for one that fuses
   // multiplies and adds (rounding once where the portable loop rounds twice).

@@ -169,8 +169,8 @@ DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t 
   using Add = AddLanesGained<Avx2Lanes>;
   const Add add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
   const int i = resampleEights(position, step, frames, MonoEight<Add>{data, add});
-  resampleAddLoop<catmullRomFused>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
-                                   mixRight + i, frames - i);
+  resampleAddLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
+                                         mixRight + i, frames - i);
 }
 
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,

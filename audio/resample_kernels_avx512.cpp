@@ -148,8 +148,8 @@ struct StoreSixteen {
 struct AddSixteenGained : AddLanesGained<Avx512Lanes> {
   using AddLanesGained<Avx512Lanes>::operator();
   DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const {
-    const __m512 left = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixLeft + i), _mm512_mul_ps(y, gainLeft));
-    const __m512 right = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixRight + i), _mm512_mul_ps(y, gainRight));
+    const __m512 left = _mm512_fmadd_ps(y, gainLeft, _mm512_maskz_loadu_ps(lanes, mixLeft + i));
+    const __m512 right = _mm512_fmadd_ps(y, gainRight, _mm512_maskz_loadu_ps(lanes, mixRight + i));
     _mm512_mask_storeu_ps(mixLeft + i, lanes, left);
     _mm512_mask_storeu_ps(mixRight + i, lanes, right);
   }

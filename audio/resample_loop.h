@@ -30,22 +30,30 @@ template <int Channels, Interpolator Interpolate>
   }
 }
 
-// A mono frame into both sides of the block at steady gains, with the gain
-// stage's arithmetic (addSteadyMono): a product, then a sum, each rounded.
+// A mono frame into both sides of the block at steady gains, as the gain
+// stage adds it (gain_stage.h): a product, then a sum, each rounded; or,
+// Fused, each product and its sum rounded once (std::fma, which is exact
+// anywhere but fast only where the processor has FMA).
+template <bool Fused>
 [[gnu::always_inline]] inline void addGained(float y, float gainLeft, float gainRight, float* mixLeft,
                                              float* mixRight) {
-  *mixLeft += y * gainLeft;
-  *mixRight += y * gainRight;
+  if constexpr (Fused) {
+    *mixLeft = std::fma(y, gainLeft, *mixLeft);
+    *mixRight = std::fma(y, gainRight, *mixRight);
+  } else {
+    *mixLeft += y * gainLeft;
+    *mixRight += y * gainRight;
+  }
 }
 
 // resampleLoop<1> with each frame added into the block as addGained does.
-template <Interpolator Interpolate>
+template <Interpolator Interpolate, bool Fused>
 [[gnu::always_inline]] inline void resampleAddLoop(const float* data, int64_t position, int64_t step,
                                                    float gainLeft, float gainRight, float* __restrict mixLeft,
                                                    float* __restrict mixRight, int frames) {
   for (int i = 0; i < frames; ++i) {
     const float y = interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0);
-    addGained(y, gainLeft, gainRight, mixLeft + i, mixRight + i);
+    addGained<Fused>(y, gainLeft, gainRight, mixLeft + i, mixRight + i);
   }
 }
 

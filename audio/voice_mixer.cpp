@@ -117,12 +117,12 @@ struct IntoBlockAtSteadyGains {
                         frames);
   }
   void edge(const MixVoice& voice, int at) const {
-    addGained(resampleEdge(voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
+    addGainedAsGainStage(resampleEdge(voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
   }
   // Silence is added too: adding a zero turns a -0 sum into +0, as the
   // gain stage's pass over the silent frames does.
   void silence(int from, int to) const {
-    for (int i = from; i < to; ++i) addGained(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
+    for (int i = from; i < to; ++i) addGainedAsGainStage(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
   }
 };
 

@@ -230,10 +230,10 @@ TEST_P(ResamplePathsAtEdges, TheFastKernelsComputeEachFrameAsTheEdgeCodeDoes) {
 }
 
 // Each path's kernel that adds into the block as it resamples gives what
-// its mono kernel followed by the gain stage gives, to the bit (a stream,
-// which goes through the gain stage, sounds as the same sound decoded
-// whole), and touches no frame of the block past the run: the block ends
-// at an inaccessible page.
+// its mono kernel followed by the gain stage's loop it matches gives, to
+// the bit (a stream, which goes through the gain stage, sounds as the same
+// sound decoded whole), and touches no frame of the block past the run:
+// the block ends at an inaccessible page.
 TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
   struct Gains {
     float left, right;
@@ -247,7 +247,7 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
         fillNoise(mixR, count, false, 2);
         std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), resampled(count);
         path.mono(sound.data(), position, step, resampled.data(), nullptr, frames);
-        addSteadyMono(resampled.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+        path.addsLike(resampled.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
         path.monoAdded(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
         EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
             << path.name << ", full scale " << fullScale << ", gains " << g.left << " " << g.right;
