@@ -84,6 +84,7 @@ probe() {
 if wanted window && have bench_window_probe; then
   for _ in $(seq 1 $window_runs); do
     probe bare 512,300,1 c8c8c8 "$BIN/bench_bare_window"
+    probe bare_depth 512,300,1 c8c8c8 "$BIN/bench_bare_window" --clear-depth
     # The divider is white: either column beside the middle.
     if have duet; then probe duet 509,300,6 ffffff "$BIN/duet"; fi
   done

@@ -51,6 +51,7 @@ echo "## The program under Xvfb against the bare GLFW window (LP_NUM_THREADS=0; 
 idle=$(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare.idle_cpu_percent)")
 echo "idle CPU: duet $(calc a1 "$(figure duet.idle_cpu_percent)")% | bare $(calc a1 "$(figure bare.idle_cpu_percent)")% of a core; ratio $idle (goal <= 1.1: $(verdict "$(calc "a1 <= 1.1" "$idle")"))"
 # Start-up only ever gets slower on a busy machine: the best run is the cost.
+echo "  the floor of the kit's frame loop (the bare window clearing depth and stencil too): $(calc a1 "$(figure bare_depth.idle_cpu_percent)")%; duet against it $(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare_depth.idle_cpu_percent)")"
 start=$(calc "a1 / a2" "$(lowest duet.startup_ms)" "$(lowest bare.startup_ms)")
 echo "start-up to first full frame, best of runs: duet $(calc a1 "$(lowest duet.startup_ms)") ms | bare $(calc a1 "$(lowest bare.startup_ms)") ms; ratio $start (goal <= 1.2: $(verdict "$(calc "a1 <= 1.2" "$start")")); medians $(calc a1 "$(figure duet.startup_ms)") and $(calc a1 "$(figure bare.startup_ms)") ms"
 extra=$(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$(figure bare.peak_rss_kib)")

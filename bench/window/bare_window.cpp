@@ -3,9 +3,14 @@
 // a second, paced the way the kit paces its loop when the swap does not wait
 // for vertical sync (as under Xvfb). Idle load, start-up time and memory of
 // the real program are measured against this one.
+//
+// With --clear-depth it also clears the depth buffer (and the stencil bits
+// packed with it) every frame, as the kit's frame loop promises to: the
+// least any program on the kit can cost.
 #include <GLFW/glfw3.h>
 
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
 
 #include "bench_clock.h"
@@ -34,7 +39,10 @@ void paceFrame(double &deadline) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  const bool clearDepth = argc > 1 && std::strcmp(argv[1], "--clear-depth") == 0;
+  const GLbitfield clearBits =
+      clearDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(signal, requestTermination);
   if (!glfwInit()) return 1;
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
@@ -57,7 +65,7 @@ int main() {
     glfwGetFramebufferSize(window, &width, &height);
     glViewport(0, 0, width, height);
     glClearColor(200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(clearBits);
     glfwSwapBuffers(window);
     paceFrame(deadline);
     glfwPollEvents();
