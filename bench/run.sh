@@ -73,7 +73,11 @@ ALSOFT_CONF="$here/latency/openal_1024.conf" latency openal bench_latency_openal
 
 # The program and the bare window under Xvfb, the sound server still up so
 # that ours plays to a real device as it would on a desktop.
-wanted window && bench_start_xvfb
+# Always our own X server, never the desktop's: the click benchmark presses
+# whatever sits at the screen's corner.
+xvfb_started=0
+ensure_xvfb() { [ $xvfb_started = 1 ] || { bench_start_xvfb; xvfb_started=1; }; }
+wanted window && ensure_xvfb
 export LP_NUM_THREADS=0
 probe() {
   local name=$1 row=$2 rgb=$3
@@ -88,6 +92,11 @@ if wanted window && have bench_window_probe; then
     # The divider is white: either column beside the middle.
     if have duet; then probe duet 509,300,6 ffffff "$BIN/duet"; fi
   done
+fi
+# Click-to-sound: the real program pressed through the X server.
+if wanted latency && have bench_click_duet && have duet && have duet_e2e_sound_fixtures; then
+  ensure_xvfb
+  "$here/latency/run_click.sh" "$RUN" --starts $starts >>"$results" 2>>"$out/click.log" || failed "click-to-sound"
 fi
 samples=$(find "$BIN/data" -maxdepth 1 \( -name '*.wav' -o -name '*.mp3' \) 2>/dev/null || true)
 if wanted window && [ -n "$samples" ] && have bench_decoded_size; then

@@ -14,8 +14,8 @@ packages=(
   # test rig: a real X server and a real sound server, and their tools
   xvfb xdotool x11-apps imagemagick x11-utils
   pulseaudio pulseaudio-utils sox
-  # peers for the benchmarks
-  libopenal-dev libsdl2-mixer-dev
+  # peers for the benchmarks, and the benchmark's own clicks
+  libopenal-dev libsdl2-mixer-dev libxtst-dev
 )
 
 missing=()

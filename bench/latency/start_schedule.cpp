@@ -12,9 +12,9 @@ std::vector<float> burstFrames(int channels) {
 }
 
 void runStartSchedule(int starts, double leadSeconds, unsigned seed,
-                      const std::function<void()> &startVoice) {
+                      const std::function<void()> &startVoice, double shortestPause) {
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> pause(0.3, 0.5);
+  std::uniform_real_distribution<double> pause(shortestPause, shortestPause + 0.2);
   double next = monotonicSeconds() + leadSeconds;
   for (int i = 0; i < starts; ++i) {
     sleepUntil(next);

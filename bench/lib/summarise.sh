@@ -43,6 +43,8 @@ echo "## Press-to-sound: start call to first captured sample, 1024-frame blocks 
 for engine in duet sdl_mixer openal; do
   echo "$engine: $(calc a1 "$(figure latency_$engine.median_ms)") ms [$(calc a1 "$(figure latency_$engine.median_low_ms)")-$(calc a1 "$(figure latency_$engine.median_high_ms)")], $(calc a1 "$(figure latency_$engine.median_blocks)") blocks; $(calc a1 "$(figure latency_$engine.p10_ms)")-$(calc a1 "$(figure latency_$engine.p90_ms)") ms; $(figure latency_$engine.bursts_found)/$(figure latency_$engine.starts) found; timeline drift $(calc a1 "$(figure latency_$engine.timeline_drift_ms)") ms"
 done
+engine=click
+echo "click-to-sound, the real program pressed through the X server: $(calc a1 "$(figure latency_$engine.median_ms)") ms [$(calc a1 "$(figure latency_$engine.median_low_ms)")-$(calc a1 "$(figure latency_$engine.median_high_ms)")], $(calc a1 "$(figure latency_$engine.median_blocks)") blocks; $(calc a1 "$(figure latency_$engine.p10_ms)")-$(calc a1 "$(figure latency_$engine.p90_ms)") ms; $(figure latency_$engine.bursts_found)/$(figure latency_$engine.starts) found"
 duet_lat=$(figure latency_duet.median_ms)
 echo "goal median <= 1.25 blocks: $(verdict "$(calc "a1 <= 1.25" "$(figure latency_duet.median_blocks)")"); below both peers: $(verdict "$(calc "a1 < a2 && a1 < a3" "$duet_lat" "$(figure latency_sdl_mixer.median_ms)" "$(figure latency_openal.median_ms)")")"
 

@@ -89,8 +89,9 @@ TEST(ThreadedRender, CallsRightAfterInitMeetTheOpeningDevice) {
     ASSERT_EQ(FMOD_System_Init(system, 8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
     FMOD_SOUND* sound = nullptr;
     ASSERT_EQ(FMOD_System_CreateSound(system, tone.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
-    if (cycle % 3 == 1) ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
-    if (cycle % 3 == 2) {
+    if (cycle % 3 == 1) {
+      ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+    } else if (cycle % 3 == 2) {
       FMOD_CHANNEL* voice = nullptr;
       ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
       ASSERT_EQ(FMOD_System_Update(system), FMOD_OK);
