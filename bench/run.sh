@@ -24,9 +24,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ $quick = 1 ]; then
-  mix_seconds=0.2 mix_rounds=1 starts=3 idle=1 window_runs=1
+  mix_seconds=0.2 mix_cpu=0 mix_rounds=1 starts=3 idle=1 window_runs=1
 else
-  mix_seconds=60 mix_rounds=3 starts=100 idle=10 window_runs=5
+  mix_seconds=60 mix_cpu=2 mix_rounds=3 starts=100 idle=10 window_runs=5
 fi
 
 if [ $prebuilt = 0 ]; then
@@ -54,7 +54,7 @@ failed() { echo "failed: $1" >&2; failures=$((failures + 1)); }
 wanted mix && for _ in $(seq 1 $mix_rounds); do
   for program in bench_mix_duet bench_mix_openal bench_mix_sdl_mixer; do
     if have $program; then
-      "$BIN/$program" --seconds $mix_seconds 2>>"$out/mix.log" >>"$results" || failed $program
+      "$BIN/$program" --seconds $mix_seconds --min-cpu-seconds $mix_cpu 2>>"$out/mix.log" >>"$results" || failed $program
     fi
   done
 done

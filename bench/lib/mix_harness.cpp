@@ -10,13 +10,21 @@
 namespace bench {
 
 void measureThroughput(const std::string &engine, int voices, long totalFrames,
-                       const RenderBlock &render) {
+                       const RenderBlock &render, double minCpuSeconds) {
+  // The CPU clock is a system call: read it every so many blocks only.
+  constexpr int kBlocksBetweenClockReads = 32;
   std::vector<float> block(2 * kBlockFrames);
   render(block.data(), kBlockFrames);
-  double cpuStart = processCpuSeconds();
-  for (long done = 0; done < totalFrames; done += kBlockFrames) render(block.data(), kBlockFrames);
-  double cpuSeconds = processCpuSeconds() - cpuStart;
-  long rendered = (totalFrames + kBlockFrames - 1) / kBlockFrames * kBlockFrames;
+  const double cpuStart = processCpuSeconds();
+  long rendered = 0;
+  double cpuSeconds = 0;
+  while (rendered < totalFrames || cpuSeconds < minCpuSeconds) {
+    for (int i = 0; i < kBlocksBetweenClockReads && (rendered < totalFrames || minCpuSeconds > 0); ++i) {
+      render(block.data(), kBlockFrames);
+      rendered += kBlockFrames;
+    }
+    cpuSeconds = processCpuSeconds() - cpuStart;
+  }
   printThroughput({engine, rendered, voices, cpuSeconds});
 }
 

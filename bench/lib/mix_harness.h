@@ -10,10 +10,13 @@ namespace bench {
 // Renders `frames` interleaved stereo frames into `out`.
 using RenderBlock = std::function<void(float *out, int frames)>;
 
-// Renders `totalFrames` in 1024-frame blocks (after one untimed warm-up block)
-// and prints the throughput figures under `engine`.
+// Renders `totalFrames` in 1024-frame blocks (after one untimed warm-up block),
+// then goes on until at least `minCpuSeconds` of CPU time are spent, and
+// prints the throughput figures under `engine`. A fast mixer renders the
+// scene in a few tens of milliseconds, where one burst of load elsewhere
+// would move the whole figure; the floor gives every engine the same span.
 void measureThroughput(const std::string &engine, int voices, long totalFrames,
-                       const RenderBlock &render);
+                       const RenderBlock &render, double minCpuSeconds = 0);
 
 // Renders 1.1 s of the probe voice, fits the left channel from 0.1 s on (past
 // any start ramp) for one second, and prints the SNR against the exact

@@ -63,10 +63,11 @@ RenderBlock renderOf(FMOD_SYSTEM *system) {
 int main(int argc, char **argv) {
   const long sceneFrames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
   const int sceneVoices = int(argumentOr(argc, argv, "voices", kSceneVoices));
+  const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
   std::vector<double> speeds;
   for (int i = 0; i < sceneVoices; ++i) speeds.push_back(sceneSpeed(i, sceneVoices));
   bool ok = measure(sceneSample(), speeds, [&](FMOD_SYSTEM *system) {
-    measureThroughput("duet", sceneVoices, sceneFrames, renderOf(system));
+    measureThroughput("duet", sceneVoices, sceneFrames, renderOf(system), minCpuSeconds);
   });
   ok = measure(probeSine(), {kProbeSpeed},
                [](FMOD_SYSTEM *system) { measureProbeQuality("duet", renderOf(system)); }) && ok;

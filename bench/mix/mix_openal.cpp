@@ -14,7 +14,7 @@ namespace {
 using namespace bench;
 
 bool renderScene(const std::string &engine, const std::vector<std::string> &resamplerNames,
-                 int voices, long frames) {
+                 int voices, long frames, double minCpuSeconds) {
   OpenalLoopback openal(kOutputRate);
   if (!openal.ready()) return false;
   int resampler = openal.findResampler(resamplerNames);
@@ -27,7 +27,7 @@ bool renderScene(const std::string &engine, const std::vector<std::string> &resa
   ALuint buffer = openal.makeBuffer(sceneSample(), kSampleRate);
   for (int i = 0; i < voices; ++i) openal.playLooping(buffer, sceneSpeed(i, voices), resampler);
   auto render = [&openal](float *out, int n) { openal.render(out, n); };
-  measureThroughput(engine, voices, frames, render);
+  measureThroughput(engine, voices, frames, render, minCpuSeconds);
 
   openal.stopAll();
   openal.playLooping(openal.makeBuffer(probeSine(), kSampleRate), kProbeSpeed, resampler);
@@ -40,10 +40,11 @@ bool renderScene(const std::string &engine, const std::vector<std::string> &resa
 int main(int argc, char **argv) {
   const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
   const int voices = int(argumentOr(argc, argv, "voices", kSceneVoices));
+  const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
   // 1.19 calls its four-point cubic "4-Point Sinc"; later releases "Cubic".
-  bool ok = renderScene("openal_cubic", {"cubic", "4-point"}, voices, frames);
+  bool ok = renderScene("openal_cubic", {"cubic", "4-point"}, voices, frames, minCpuSeconds);
   // --linear 0 leaves the linear run out (for instruction counts of cubic alone).
   if (argumentOr(argc, argv, "linear", 1) != 0)
-    ok = renderScene("openal_linear", {"linear"}, voices, frames) && ok;
+    ok = renderScene("openal_linear", {"linear"}, voices, frames, minCpuSeconds) && ok;
   return ok ? 0 : 1;
 }
