@@ -1,53 +1,11 @@
 #include "audio_test_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace duet::audio::test {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "duet-audio-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<float> toneSamples(const Tone& tone) {
-  std::vector<float> samples(size_t(tone.frames) * size_t(tone.channels));
-  for (int i = 0; i < tone.frames; ++i) {
-    const double phase = std::sin(2.0 * M_PI * tone.hz * i / tone.rate);
-    for (int c = 0; c < tone.channels; ++c)
-      samples[size_t(i) * size_t(tone.channels) + size_t(c)] =
-          float((c == 0 ? tone.amplitude : tone.rightAmplitude) * phase);
-  }
-  return samples;
-}
-
-void writeSound(const std::string& path, const std::vector<float>& samples, int rate, int channels, int format) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  const sf_count_t frames = sf_count_t(samples.size()) / channels;
-  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
-  sf_close(file);
-}
-
-std::string writeTone(const TempDir& dir, const std::string& name, const Tone& tone, int format) {
-  const std::string path = dir.file(name);
-  writeSound(path, toneSamples(tone), tone.rate, tone.channels, format);
-  return path;
-}
 
 OfflineSystem::OfflineSystem(int channels, int rate) {
   EXPECT_EQ(FMOD_System_Create(&system_), FMOD_OK);

@@ -1,47 +1,27 @@
-// What the engine's tests share: fixture files written with libsndfile,
-// a system rendered by hand, and a few measurements of rendered sound.
+// What the engine's tests share: fixture files (from tests/support), a
+// system rendered by hand, and a few measurements of rendered sound.
 #pragma once
 
-#include <sndfile.h>
-
-#include <filesystem>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "audio_engine.h"
 #include "audio_engine_render.h"
+#include "scratch_folder.h"
+#include "sound_file.h"
+#include "tone.h"
 
 namespace duet::audio::test {
 
 constexpr int kOutputRate = 48000;
 
-// A folder of fixture files, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A sine of `hz` at `amplitude` in every channel (the second channel, if
-// any, at `rightAmplitude`).
-struct Tone {
-  double hz = 1000;
-  double amplitude = 0.5;
-  double rightAmplitude = 0.5;
-  int rate = kOutputRate;
-  int channels = 1;
-  int frames = kOutputRate;
-};
-std::vector<float> toneSamples(const Tone& tone);
-// Writes interleaved samples; format is a libsndfile SF_FORMAT_* value.
-void writeSound(const std::string& path, const std::vector<float>& samples, int rate, int channels,
-                int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-std::string writeTone(const TempDir& dir, const std::string& name, const Tone& tone,
-                      int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+// The shared fixture helpers, by the names this suite's tests use.
+using test_support::ScratchFolder;
+using test_support::Tone;
+using test_support::toneSamples;
+using test_support::writeSoundFile;
+using test_support::writeTone;
 
 // A system without a device at 48 kHz, rendered by the test itself.
 class OfflineSystem {

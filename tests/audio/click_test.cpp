@@ -18,7 +18,7 @@ constexpr int kPeakFrame = 60;  // a quarter period of 200 Hz at 48 kHz
 
 class Clicks : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   Tone tone{.hz = 200, .amplitude = kAmplitude};
   double ownStep = maxStep(toneSamples(tone));
   // Renders up to a peak of the sine, makes the change, renders on, and
@@ -32,7 +32,7 @@ class Clicks : public ::testing::Test {
 
 TEST_F(Clicks, StoppingFadesOut) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir, "t.wav", tone)));
+  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   const auto left = around(system, [&] { FMOD_Channel_Stop(voice); }, 240 * 4 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   EXPECT_TRUE(allZero(std::vector<float>(left.end() - 4000, left.end())));
@@ -40,7 +40,7 @@ TEST_F(Clicks, StoppingFadesOut) {
 
 TEST_F(Clicks, PausingAndResumingFade) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir, "t.wav", tone)));
+  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   auto left = around(system, [&] { FMOD_Channel_SetPaused(voice, 1); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   // Held at a non-zero sample: resuming there must fade in too.
@@ -51,7 +51,7 @@ TEST_F(Clicks, PausingAndResumingFade) {
 
 TEST_F(Clicks, VolumeAndPanChangesRamp) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir, "t.wav", tone)));
+  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   auto left = around(system, [&] { FMOD_Channel_SetVolume(voice, 0.0f); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   left = around(system, [&] { FMOD_Channel_SetVolume(voice, 1.0f); }, 100);
@@ -62,7 +62,7 @@ TEST_F(Clicks, VolumeAndPanChangesRamp) {
 
 TEST_F(Clicks, StealingFadesTheOldVoiceWhileTheNewOneStarts) {
   OfflineSystem system(1);
-  FMOD_SOUND* sound = system.load(writeTone(dir, "t.wav", tone));
+  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
   system.play(sound);
   const auto left = around(system, [&] { system.play(sound); }, 240 * 2 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 2.05);
@@ -71,7 +71,7 @@ TEST_F(Clicks, StealingFadesTheOldVoiceWhileTheNewOneStarts) {
 
 TEST_F(Clicks, RestartingFadesTheOldVoiceWhileTheNewOneStarts) {
   OfflineSystem system;
-  FMOD_SOUND* sound = system.load(writeTone(dir, "t.wav", tone));
+  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
   FMOD_CHANNEL* voice = system.play(sound);
   const auto left = around(
       system,
@@ -85,7 +85,7 @@ TEST_F(Clicks, RestartingFadesTheOldVoiceWhileTheNewOneStarts) {
 
 TEST_F(Clicks, MovingASoundingVoiceCrossfades) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir, "t.wav", tone)));
+  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   // From a peak to a trough.
   const auto left = around(system, [&] { FMOD_Channel_SetPosition(voice, 24000 + 180, FMOD_TIMEUNIT_PCM); },
                            240 * 2 + kPeakFrame);
@@ -97,7 +97,7 @@ TEST_F(Clicks, ALoopWrapsWithoutAGapInterpolatingAcrossTheLoopPoint) {
   // output must be the same sine throughout, across every wrap.
   OfflineSystem system;
   const Tone loop{.hz = 1000, .amplitude = kAmplitude, .rate = 44100, .frames = 441};
-  FMOD_SOUND* sound = system.load(writeTone(dir, "loop.wav", loop));
+  FMOD_SOUND* sound = system.load(writeTone(dir.path("loop.wav"), loop));
   FMOD_CHANNEL* voice = system.play(sound, false);
   FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL);
   FMOD_System_Update(system.get());
@@ -111,7 +111,7 @@ TEST_F(Clicks, ALoopWrapsWithoutAGapInterpolatingAcrossTheLoopPoint) {
 
 TEST_F(Clicks, ANewVoiceAtFrameZeroStartsAtFullGain) {
   OfflineSystem system;
-  system.play(system.load(writeTone(dir, "t.wav", tone)));
+  system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   const auto left = channelOf(system.render(240), 0);
   const auto source = toneSamples(tone);
   for (size_t i = 0; i < left.size(); ++i) ASSERT_FLOAT_EQ(left[i] + 1.0f, source[i] + 1.0f) << i;

@@ -105,8 +105,8 @@ TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
 // it opens: ThreadedRender.CallsRightAfterInitMeetTheOpeningDevice.)
 TEST(DeviceOutput, SoundsMadeWhileTheDeviceOpensPlayOnIt) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-  TempDir dir;
-  const std::string path = writeTone(dir, "t.wav", {.hz = 440, .amplitude = 0.5, .frames = 48000});
+  ScratchFolder dir;
+  const std::string path = writeTone(dir.path("t.wav"), {.hz = 440, .amplitude = 0.5, .frames = 48000});
   DeviceSystem device;
   FMOD_SOUND* sound = nullptr;
   ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
@@ -126,8 +126,8 @@ TEST(DeviceOutput, SoundsMadeWhileTheDeviceOpensPlayOnIt) {
 // close, and leaks nothing (the address-sanitizer build checks).
 TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-  TempDir dir;
-  const std::string path = writeTone(dir, "t.wav", {.hz = 440, .amplitude = 0.5, .frames = 48000});
+  ScratchFolder dir;
+  const std::string path = writeTone(dir.path("t.wav"), {.hz = 440, .amplitude = 0.5, .frames = 48000});
   for (int cycle = 0; cycle < 3; ++cycle) {
     DeviceSystem device;
     FMOD_SOUND* sound = nullptr;
@@ -147,11 +147,11 @@ TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
 // and ends as if heard. Loose bounds: a behaviour, not a benchmark.
 TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-  TempDir dir;
+  ScratchFolder dir;
   DeviceSystem device;
   ASSERT_EQ(device.driver(), "dummy");
   FMOD_SOUND* sound = nullptr;
-  const std::string path = writeTone(dir, "half.wav", {.hz = 440, .amplitude = 0.5, .frames = 24000});
+  const std::string path = writeTone(dir.path("half.wav"), {.hz = 440, .amplitude = 0.5, .frames = 24000});
   ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
   FMOD_CHANNEL* voice = nullptr;
   const auto start = Clock::now();
@@ -173,12 +173,12 @@ TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
 // The disk driver writes exactly what the callback rendered: closing with a
 // loud voice sounding must end in silence, with no step on the way.
 TEST(DeviceOutput, ClosingWithAVoiceSoundingLetsItsFadeReachTheDevice) {
-  TempDir dir;
-  const std::string file = dir.file("out.raw");
+  ScratchFolder dir;
+  const std::string file = dir.path("out.raw");
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv output("SDL_DISKAUDIOFILE", file.c_str());
   const Tone tone{.hz = 200, .amplitude = 0.8};
-  const std::string path = writeTone(dir, "t.wav", tone);
+  const std::string path = writeTone(dir.path("t.wav"), tone);
   ::testing::internal::CaptureStderr();
   {
     DeviceSystem device;

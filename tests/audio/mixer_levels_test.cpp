@@ -13,10 +13,10 @@ constexpr double kAmplitude = 0.8;
 
 class MixerLevels : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   OfflineSystem system;
   FMOD_SOUND* loadTone(const Tone& tone, const std::string& name = "tone.wav") {
-    return system.load(writeTone(dir, name, tone));
+    return system.load(writeTone(dir.path(name), tone));
   }
   FMOD_SOUND* sine1k() { return loadTone({.hz = 1000, .amplitude = kAmplitude}); }
 };
@@ -104,8 +104,8 @@ TEST_F(MixerLevels, NegativeFrequencyPlaysBackwards) {
   // A rising ramp played backwards from its last frame falls.
   std::vector<float> ramp(4800);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i) / float(ramp.size());
-  const std::string path = dir.file("ramp.wav");
-  writeSound(path, ramp, kOutputRate, 1);
+  const std::string path = dir.path("ramp.wav");
+  writeSoundFile(path, ramp, kOutputRate, 1);
   FMOD_CHANNEL* voice = system.play(system.load(path), false);
   ASSERT_EQ(FMOD_Channel_SetPosition(voice, 4799, FMOD_TIMEUNIT_PCM), FMOD_OK);
   ASSERT_EQ(FMOD_Channel_SetFrequency(voice, -48000.0f), FMOD_OK);

@@ -14,7 +14,7 @@ namespace {
 
 class SoundLoading : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   OfflineSystem system;
   FMOD_RESULT create(const std::string& path, FMOD_SOUND** sound, FMOD_MODE mode = FMOD_SOFTWARE) {
     return FMOD_System_CreateSound(system.get(), path.c_str(), mode, nullptr, sound);
@@ -38,7 +38,7 @@ class Formats : public SoundLoading, public ::testing::WithParamInterface<Format
 TEST_P(Formats, DecodeWholeWithTheirLengthRateAndLevel) {
   const FormatCase c = GetParam();
   const Tone tone{.hz = 1000, .amplitude = 0.5, .rate = c.rate, .channels = c.channels, .frames = c.rate / 2};
-  const std::string path = writeTone(dir, std::string(c.name), tone, c.format);
+  const std::string path = writeTone(dir.path(c.name), tone, c.format);
   FMOD_SOUND* sound = nullptr;
   ASSERT_EQ(create(path, &sound), FMOD_OK);
   EXPECT_EQ(lengthOf(sound), unsigned(tone.frames));  // also for MP3: the frames decoded
@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SoundLoading, TheStreamFlagKeepsTheFileLength) {
-  const std::string path = writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.5, .frames = 4800});
+  const std::string path = writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.5, .frames = 4800});
   FMOD_SOUND* sound = nullptr;
   ASSERT_EQ(create(path, &sound, FMOD_SOFTWARE | FMOD_CREATESTREAM), FMOD_OK);
   EXPECT_EQ(lengthOf(sound), 4800u);
 }
 
 TEST_F(SoundLoading, ASoundCreatedLoopingStartsItsVoicesLooping) {
-  const std::string path = writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.5, .frames = 480});
+  const std::string path = writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.5, .frames = 480});
   FMOD_SOUND* sound = nullptr;
   ASSERT_EQ(create(path, &sound, FMOD_SOFTWARE | FMOD_LOOP_NORMAL), FMOD_OK);
   FMOD_CHANNEL* voice = system.play(sound);
@@ -91,8 +91,8 @@ TEST_F(SoundLoading, NonFiniteAndHugeSamplesNeverReachTheMix) {
   samples[200] = INFINITY;
   // Finite, but sums of such neighbours in the interpolator would overflow.
   for (size_t i = 2000; i < 2010; ++i) samples[i] = i % 2 ? FLT_MAX : -FLT_MAX;
-  const std::string path = dir.file("wild.wav");
-  writeSound(path, samples, 48000, 1);
+  const std::string path = dir.path("wild.wav");
+  writeSoundFile(path, samples, 48000, 1);
   FMOD_CHANNEL* voice = system.play(system.load(path), false);
   FMOD_Channel_SetFrequency(voice, 48000 * 0.77f);  // interpolate between the wild samples
   FMOD_System_Update(system.get());
@@ -107,17 +107,17 @@ TEST_F(SoundLoading, NonFiniteAndHugeSamplesNeverReachTheMix) {
 struct BadFileCase {
   const char* name;
   FMOD_RESULT expected;
-  std::function<std::string(const TempDir&)> make;
+  std::function<std::string(const ScratchFolder&)> make;
   friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string writeBytes(const TempDir& dir, const std::string& name, const std::string& bytes) {
-  std::ofstream(dir.file(name), std::ios::binary) << bytes;
-  return dir.file(name);
+std::string writeBytes(const ScratchFolder& dir, const std::string& name, const std::string& bytes) {
+  std::ofstream(dir.path(name), std::ios::binary) << bytes;
+  return dir.path(name);
 }
 
-std::string cutShort(const TempDir& dir, const std::string& name, int format, size_t keep) {
-  const std::string whole = writeTone(dir, "whole_" + name, {.hz = 1000, .amplitude = 0.5}, format);
+std::string cutShort(const ScratchFolder& dir, const std::string& name, int format, size_t keep) {
+  const std::string whole = writeTone(dir.path("whole_" + name), {.hz = 1000, .amplitude = 0.5}, format);
   std::ifstream in(whole, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return writeBytes(dir, name, bytes.substr(0, keep));
@@ -143,33 +143,33 @@ TEST_P(BadFiles, AreRefusedWithTheirCodeAndNothingPrinted) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFiles,
     ::testing::Values(
-        BadFileCase{"Missing", DUET_ERR_FILE_NOTFOUND, [](const TempDir& d) { return d.file("missing.wav"); }},
+        BadFileCase{"Missing", DUET_ERR_FILE_NOTFOUND, [](const ScratchFolder& d) { return d.path("missing.wav"); }},
         BadFileCase{"Folder", DUET_ERR_FILE_NOTFOUND,
-                    [](const TempDir& d) {
-                      std::filesystem::create_directory(d.file("folder.wav"));
-                      return d.file("folder.wav");
+                    [](const ScratchFolder& d) {
+                      std::filesystem::create_directory(d.path("folder.wav"));
+                      return d.path("folder.wav");
                     }},
-        BadFileCase{"Empty", DUET_ERR_FORMAT, [](const TempDir& d) { return writeBytes(d, "empty.wav", ""); }},
+        BadFileCase{"Empty", DUET_ERR_FORMAT, [](const ScratchFolder& d) { return writeBytes(d, "empty.wav", ""); }},
         BadFileCase{"Text", DUET_ERR_FORMAT,
-                    [](const TempDir& d) { return writeBytes(d, "text.wav", "this is not audio at all\n"); }},
+                    [](const ScratchFolder& d) { return writeBytes(d, "text.wav", "this is not audio at all\n"); }},
         BadFileCase{"TextNamedMp3", DUET_ERR_FORMAT,
-                    [](const TempDir& d) { return writeBytes(d, "text.mp3", "this is not audio at all\n"); }},
+                    [](const ScratchFolder& d) { return writeBytes(d, "text.mp3", "this is not audio at all\n"); }},
         BadFileCase{"Noise", DUET_ERR_FORMAT,
-                    [](const TempDir& d) {
+                    [](const ScratchFolder& d) {
                       std::string junk(200000, '\0');
                       for (size_t i = 0; i < junk.size(); ++i) junk[i] = char((i * 2654435761u) >> 13);
                       return writeBytes(d, "noise.mp3", junk);
                     }},
         BadFileCase{"WavCutInItsHeader", DUET_ERR_FORMAT,
-                    [](const TempDir& d) { return cutShort(d, "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30); }},
+                    [](const ScratchFolder& d) { return cutShort(d, "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30); }},
         BadFileCase{"Mp3CutInItsHeader", DUET_ERR_FORMAT,
-                    [](const TempDir& d) {
+                    [](const ScratchFolder& d) {
                       return cutShort(d, "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 200);
                     }},
         BadFileCase{"FourChannels", DUET_ERR_FORMAT,
-                    [](const TempDir& d) {
-                      writeSound(d.file("quad.wav"), std::vector<float>(4 * 480, 0.1f), 48000, 4);
-                      return d.file("quad.wav");
+                    [](const ScratchFolder& d) {
+                      writeSoundFile(d.path("quad.wav"), std::vector<float>(4 * 480, 0.1f), 48000, 4);
+                      return d.path("quad.wav");
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -186,7 +186,7 @@ TEST_F(SoundLoading, AFileCutInsideItsAudioPlaysWhatItHoldsQuietly) {
 }
 
 TEST_F(SoundLoading, BadArgumentsAreRefused) {
-  const std::string path = writeTone(dir, "t.wav", {.frames = 480});
+  const std::string path = writeTone(dir.path("t.wav"), {.frames = 480});
   FMOD_SOUND* sound = nullptr;
   int exinfo = 0;
   EXPECT_EQ(FMOD_System_CreateSound(system.get(), nullptr, FMOD_SOFTWARE, nullptr, &sound), DUET_ERR_INVALID_PARAM);
@@ -205,7 +205,7 @@ TEST_F(SoundLoading, BadArgumentsAreRefused) {
 
 TEST_F(SoundLoading, ASoundOfOneSystemDoesNotPlayOnAnother) {
   OfflineSystem other;
-  FMOD_SOUND* sound = system.load(writeTone(dir, "t.wav", {.frames = 480}));
+  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.frames = 480}));
   FMOD_CHANNEL* voice = nullptr;
   EXPECT_EQ(FMOD_System_PlaySound(other.get(), FMOD_CHANNEL_FREE, sound, 0, &voice), DUET_ERR_INVALID_HANDLE);
 }

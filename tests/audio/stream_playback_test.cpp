@@ -51,15 +51,15 @@ struct FileCase {
 
 // Noise, not a tone: every frame differs from its neighbours, so a frame
 // out of place, missing or doubled cannot hide.
-std::string writeNoise(const TempDir& dir, const FileCase& c) {
+std::string writeNoise(const ScratchFolder& dir, const FileCase& c) {
   std::vector<float> samples(size_t(c.frames) * size_t(c.channels));
   uint32_t state = 2024;
   for (float& s : samples) {
     state = state * 1664525u + 1013904223u;
     s = 0.4f * float(int32_t(state)) / 2147483648.0f;
   }
-  const std::string path = dir.file(c.name);
-  writeSound(path, samples, c.rate, c.channels, c.format);
+  const std::string path = dir.path(c.name);
+  writeSoundFile(path, samples, c.rate, c.channels, c.format);
   return path;
 }
 
@@ -139,7 +139,7 @@ class StreamMatchesWhole : public ::testing::TestWithParam<std::tuple<FileCase, 
 
 TEST_P(StreamMatchesWhole, FrameForFrame) {
   const auto& [file, script] = GetParam();
-  TempDir dir;
+  ScratchFolder dir;
   const std::string path = writeNoise(dir, file);
   OfflineSystem wholeSystem, streamSystem;
   const auto whole = script.script(wholeSystem, wholeSystem.load(path));
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Files, StreamMatchesWhole, ::testing::Combine(::testing
 
 class StreamBehaviour : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   OfflineSystem system;
   std::string path = writeNoise(dir, {"s.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 48000});
 };
@@ -175,9 +175,9 @@ TEST_F(StreamBehaviour, ReportsTheFileLengthInFramesAndMs) {
 
 TEST_F(StreamBehaviour, RefusesWhatCannotBeDecodedAsAWholeSoundWould) {
   FMOD_SOUND* sound = nullptr;
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), dir.file("missing.wav").c_str(), kStream, nullptr, &sound),
+  EXPECT_EQ(FMOD_System_CreateSound(system.get(), dir.path("missing.wav").c_str(), kStream, nullptr, &sound),
             DUET_ERR_FILE_NOTFOUND);
-  const std::string text = dir.file("text.wav");
+  const std::string text = dir.path("text.wav");
   FILE* file = fopen(text.c_str(), "w");
   fputs("not a sound at all, just words", file);
   fclose(file);
@@ -278,8 +278,8 @@ TEST_F(StreamBehaviour, EveryStreamCallIsSafeWhileAnotherThreadRenders) {
 }
 
 TEST(StreamOnADevice, ClosingWhileItStreamsIsSafe) {
-  TempDir dir;
-  const std::string path = writeTone(dir, "t.wav", {.hz = 440, .amplitude = 0.5, .channels = 2});
+  ScratchFolder dir;
+  const std::string path = writeTone(dir.path("t.wav"), {.hz = 440, .amplitude = 0.5, .channels = 2});
   FMOD_SYSTEM* system = nullptr;
   ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
   ASSERT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);

@@ -61,8 +61,8 @@ TEST(SystemLifecycle, InitChecksItsArguments) {
 // never releases one. Many cycles, each with a sound playing at the close,
 // must neither run out of systems nor leak (the sanitizer build checks).
 TEST(SystemLifecycle, CreateAndCloseCyclesStartAfreshEachTime) {
-  TempDir dir;
-  const std::string path = writeTone(dir, "t.wav", {.frames = 4800});
+  ScratchFolder dir;
+  const std::string path = writeTone(dir.path("t.wav"), {.frames = 4800});
   FMOD_SYSTEM* previous = nullptr;
   FMOD_CHANNEL* previousVoice = nullptr;
   for (int cycle = 0; cycle < 100; ++cycle) {

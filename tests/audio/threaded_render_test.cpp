@@ -16,10 +16,10 @@ namespace duet::audio::test {
 namespace {
 
 TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
-  TempDir dir;
+  ScratchFolder dir;
   OfflineSystem system(8);
-  const std::string shortTone = writeTone(dir, "short.wav", {.hz = 500, .amplitude = 0.5, .frames = 2400});
-  const std::string longTone = writeTone(dir, "long.wav", {.hz = 700, .amplitude = 0.5, .channels = 2});
+  const std::string shortTone = writeTone(dir.path("short.wav"), {.hz = 500, .amplitude = 0.5, .frames = 2400});
+  const std::string longTone = writeTone(dir.path("long.wav"), {.hz = 700, .amplitude = 0.5, .channels = 2});
 
   std::atomic<bool> running{true};
   std::atomic<bool> sane{true};
@@ -81,8 +81,8 @@ TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
 // meet the opening (and then the audio thread) without a race.
 TEST(ThreadedRender, CallsRightAfterInitMeetTheOpeningDevice) {
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
-  TempDir dir;
-  const std::string tone = writeTone(dir, "t.wav", {.hz = 500, .amplitude = 0.5, .frames = 4800});
+  ScratchFolder dir;
+  const std::string tone = writeTone(dir.path("t.wav"), {.hz = 500, .amplitude = 0.5, .frames = 4800});
   for (int cycle = 0; cycle < 6; ++cycle) {
     FMOD_SYSTEM* system = nullptr;
     ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);

@@ -14,11 +14,11 @@ constexpr double kAmplitude = 0.8;
 
 class VoiceLifecycle : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   OfflineSystem system;
   // One second of 1 kHz at 48 kHz unless told otherwise.
   FMOD_SOUND* tone(Tone t = {.hz = 1000, .amplitude = kAmplitude}, const std::string& name = "tone.wav") {
-    return system.load(writeTone(dir, name, t));
+    return system.load(writeTone(dir.path(name), t));
   }
   static bool playing(FMOD_CHANNEL* voice) {
     FMOD_BOOL flag = 0;
@@ -98,8 +98,8 @@ class StaleHandle : public VoiceLifecycle, public ::testing::WithParamInterface<
 // One channel, so the next voice takes the very slot the old handle named.
 TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
   OfflineSystem one(1);
-  FMOD_SOUND* shortTone = one.load(writeTone(dir, "short.wav", {.hz = 1000, .amplitude = kAmplitude, .frames = 480}));
-  FMOD_SOUND* longTone = one.load(writeTone(dir, "long.wav", {.hz = 1000, .amplitude = kAmplitude}));
+  FMOD_SOUND* shortTone = one.load(writeTone(dir.path("short.wav"), {.hz = 1000, .amplitude = kAmplitude, .frames = 480}));
+  FMOD_SOUND* longTone = one.load(writeTone(dir.path("long.wav"), {.hz = 1000, .amplitude = kAmplitude}));
   FMOD_CHANNEL* old = one.play(shortTone);
   one.render(100);
   if (GetParam() == Ending::Stopped) FMOD_Channel_Stop(old);
@@ -161,7 +161,7 @@ TEST_F(VoiceLifecycle, AReleasedSoundsHandleIsRefused) {
 
 TEST_F(VoiceLifecycle, AllChannelsBusyStealsTheOldestVoice) {
   OfflineSystem two(2);
-  FMOD_SOUND* sound = two.load(writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.3}));
+  FMOD_SOUND* sound = two.load(writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.3}));
   FMOD_CHANNEL* first = two.play(sound);
   FMOD_CHANNEL* second = two.play(sound);
   two.render(100);
@@ -177,7 +177,7 @@ TEST_F(VoiceLifecycle, AllChannelsBusyStealsTheOldestVoice) {
 
 TEST_F(VoiceLifecycle, AGivenChannelIndexTakesThatChannel) {
   OfflineSystem two(2);
-  FMOD_SOUND* sound = two.load(writeTone(dir, "t.wav", {.hz = 1000, .amplitude = 0.3}));
+  FMOD_SOUND* sound = two.load(writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.3}));
   FMOD_CHANNEL* first = nullptr;
   FMOD_CHANNEL* again = nullptr;
   ASSERT_EQ(FMOD_System_PlaySound(two.get(), 1, sound, 0, &first), FMOD_OK);

@@ -14,8 +14,9 @@
 #include <sndfile.h>
 
 #include "decode_and_play.h"
+#include "scratch_folder.h"
 #include "seed_files.h"
-#include "soak_support.h"
+#include "sound_file.h"
 
 namespace duet::fuzz {
 namespace {
@@ -40,7 +41,7 @@ void put16(Bytes& bytes, size_t at, uint16_t value) { std::memcpy(&bytes[at], &v
 
 class SeedFiles : public ::testing::Test {
  public:
-  soak::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   std::vector<std::string> seeds = writeSeedFiles(folder.path(""));
   Bytes seed(const std::string& name) { return readBytes(folder.path(name)); }
 };
@@ -109,12 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile, ::testing::ValuesIn(kDamages),
 // the output, however many voices sum them.
 TEST_F(SeedFiles, NonFiniteAndHugeSamplesNeverReachTheOutput) {
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
-  std::vector<float> samples = soak::sine(440, 0.7, 48000, 1, 4000);
+  std::vector<float> samples =
+      test_support::toneSamples({.hz = 440, .amplitude = 0.7, .rate = 48000, .channels = 1, .frames = 4000});
   for (size_t i = 0; i < samples.size(); i += 3)
     samples[i] = std::array{std::numeric_limits<float>::quiet_NaN(), kInfinity, -kInfinity, 1e30f}[i / 3 % 4];
   // Finite, but the interpolator's sums of neighbours overflow.
   for (size_t i = 2000; i < 2010; ++i) samples[i] = i % 2 ? FLT_MAX : -FLT_MAX;
-  soak::writeSoundFile(folder.path("wild.wav"), samples, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  test_support::writeSoundFile(folder.path("wild.wav"), samples, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const PlayOutcome outcome = play(seed("wild.wav"));
   EXPECT_EQ(outcome.created, FMOD_OK);
   EXPECT_TRUE(outcome.saneOutput);

@@ -1,12 +1,10 @@
 #include "soak_support.h"
 
 #include <malloc.h>
-#include <sndfile.h>
-#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <stdexcept>
 
 // The sanitizers keep their own heap, which mallinfo2 does not see; their
@@ -24,43 +22,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace duet::soak {
 
-ScratchFolder::ScratchFolder() {
-  root_ = std::filesystem::temp_directory_path() / ("duet-soak-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::vector<float> sine(double hz, double amplitude, int rate, int channels, int frames) {
-  std::vector<float> samples(size_t(frames) * size_t(channels));
-  for (int frame = 0; frame < frames; ++frame) {
-    const float value = float(amplitude * std::sin(2 * std::numbers::pi * hz * frame / rate));
-    for (int channel = 0; channel < channels; ++channel) samples[size_t(frame * channels + channel)] = value;
-  }
-  return samples;
-}
-
-void writeSoundFile(const std::string& path, const std::vector<float>& samples, int rate, int channels,
-                    int format) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
-  sf_writef_float(file, samples.data(), sf_count_t(samples.size() / size_t(channels)));
-  sf_close(file);
-}
-
 std::vector<std::string> writeSineFiles(const std::string& folder, std::span<const SoundFileRecipe> recipes) {
   std::vector<std::string> paths;
   for (const SoundFileRecipe& recipe : recipes) {
-    paths.push_back((std::filesystem::path(folder) / recipe.name).string());
-    writeSoundFile(paths.back(), sine(440, 0.8, recipe.rate, recipe.channels, recipe.frames), recipe.rate,
-                   recipe.channels, recipe.format);
+    const std::string path = (std::filesystem::path(folder) / recipe.name).string();
+    const Tone tone{.hz = 440, .amplitude = 0.8, .rate = recipe.rate, .channels = recipe.channels, .frames = recipe.frames};
+    paths.push_back(test_support::writeTone(path, tone, recipe.format));
   }
   return paths;
 }

@@ -1,39 +1,28 @@
-// What the soak tests share: small sound files written with libsndfile, a
-// system rendered by hand, the checks every rendered block must pass, and a
+// What the soak tests share: small sound files (written with tests/support),
+// a system rendered by hand, the checks every rendered block must pass, and a
 // measure of the heap that works with and without the sanitizers.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "audio_engine.h"
 #include "audio_engine_render.h"
+#include "scratch_folder.h"
+#include "sound_file.h"
+#include "tone.h"
 
 namespace duet::soak {
 
 constexpr int kOutputRate = 48000;
 
-// A folder of fixture files, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
-
- private:
-  std::filesystem::path root_;
-};
-
-// frames of amplitude * sin(2 pi hz t), the same in every channel.
-std::vector<float> sine(double hz, double amplitude, int rate, int channels, int frames);
-// format is a libsndfile SF_FORMAT_* value; samples are interleaved.
-void writeSoundFile(const std::string& path, const std::vector<float>& samples, int rate, int channels,
-                    int format);
+// The shared fixture helpers, by the names this suite's tests use.
+using test_support::ScratchFolder;
+using test_support::Tone;
+using test_support::toneSamples;
+using test_support::writeSoundFile;
 
 // One short 440 Hz sine file to write: its name in a folder, its shape and
 // its libsndfile format.

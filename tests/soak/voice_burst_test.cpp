@@ -47,7 +47,8 @@ double largestStep(const std::vector<float>& stereo, int channel, double& previo
 TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
   const BurstCase& burst = GetParam();
   ScratchFolder folder;
-  const std::vector<float> tone = sine(kToneHz, kToneAmplitude, kOutputRate, 1, kOutputRate);
+  const std::vector<float> tone =
+      toneSamples({.hz = kToneHz, .amplitude = kToneAmplitude, .rate = kOutputRate, .channels = 1, .frames = kOutputRate});
   writeSoundFile(folder.path("tone.wav"), tone, kOutputRate, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   double toneStep = 0, previous = 0;
   for (float sample : tone) toneStep = std::max(toneStep, std::fabs(sample - previous)), previous = sample;

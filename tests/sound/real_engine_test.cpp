@@ -1,18 +1,16 @@
 // The player on the real engine, with SDL's dummy driver standing in for a
 // sound device (it pulls audio at real-time pace). The samples are written
-// here with libsndfile, so nothing binary is kept in the tree.
+// by each test (tests/support), so nothing binary is kept in the tree.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
+#include <optional>
 #include <thread>
-#include <vector>
-
-#include <unistd.h>
 
 #include "ofSoundPlayer.h"
+#include "scratch_folder.h"
+#include "sound_file.h"
 
 namespace fs = std::filesystem;
 
@@ -22,18 +20,8 @@ constexpr int sampleRate = 44100;
 constexpr int sampleFrames = sampleRate / 2;  // half a second
 constexpr float sampleMilliseconds = 500;
 
-bool writeTone(const fs::path& path, int format) {
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = 1;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    std::vector<float> tone(sampleFrames);
-    for (int i = 0; i < sampleFrames; ++i) tone[i] = 0.5f * std::sin(2 * M_PI * 440 * i / sampleRate);
-    bool written = sf_writef_float(file, tone.data(), sampleFrames) == sampleFrames;
-    return sf_close(file) == 0 && written;
-}
+const duet::test_support::Tone sampleTone{
+    .hz = 440, .amplitude = 0.5, .rate = sampleRate, .channels = 1, .frames = sampleFrames};
 
 // Polls for something the engine does on its own thread. The limit only
 // keeps a broken engine from hanging the run; nothing is asserted about time.
@@ -56,20 +44,16 @@ struct Format {
 
 class OnRealEngine : public testing::TestWithParam<Format> {
 protected:
-    static void SetUpTestSuite() {
-        folder = fs::temp_directory_path() / ("duet-real-engine-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-    }
-    static void TearDownTestSuite() { fs::remove_all(folder); }
+    static void SetUpTestSuite() { folder.emplace(); }
+    static void TearDownTestSuite() { folder.reset(); }
     void TearDown() override { ofSoundShutdown(); }
 
     std::string sample() const {
-        fs::path path = folder / GetParam().fileName;
-        EXPECT_TRUE(writeTone(path, GetParam().sndfileFormat)) << sf_strerror(nullptr);
-        return path.string();
+        return duet::test_support::writeTone(folder->path(GetParam().fileName), sampleTone, GetParam().sndfileFormat);
     }
 
-    static inline fs::path folder;
+    // One folder for the whole suite, removed when the suite is done.
+    static inline std::optional<duet::test_support::ScratchFolder> folder;
 };
 
 TEST_P(OnRealEngine, SamplePlaysReportsItsPlaceAndEnds) {
