@@ -30,7 +30,17 @@
 
 #include <immintrin.h>
 
+// The shared templates are compiled for no instruction set and are inlined
+// into this file's kernels. GCC inlines them so as they are; clang first
+// refuses a vector passed by value to a function without the instruction
+// set, so for clang they take this file's set here.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx2,fma"))), apply_to = function)
+#endif
 #include "catmull_rom_lanes.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #include "cubic.h"
 
 // GCC 12's AVX-512 headers fill the unused source of an unmasked operation
