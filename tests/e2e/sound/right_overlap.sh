@@ -6,7 +6,8 @@
 # onset, and while they overlap their powers add (the sweeps sit hundreds of
 # hertz apart): 1, sqrt 2, sqrt 3, sqrt 2, 1 times one voice's level. The
 # left loop goes on under them unchanged.
-# Tolerances: level 2 %, ends 5 ms.
+# Tolerances: level 2 %, ends 5 ms, what is left in the right band after
+# the last end 3 % of a voice (see there).
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
@@ -47,8 +48,14 @@ while read -r at change; do
     [ "$count" -le "$most" ] || most=$count
 done < <({ for t in "${on[@]}"; do echo "$t 1"; done; for t in "${off[@]}"; do echo "$t -1"; done; } | sort -n)
 [ "$most" -eq 3 ] || rig_fail "at most $most voices sounded together, expected 3 (onsets ${on[*]})"
+# The left loop alone leaves up to about 1.3 % of a voice's level in the
+# right band: its 880 Hz mark joins the 440 Hz tone at a kink (whole
+# cycles, but the slope doubles), and what spreads from those kinks reaches
+# 1.4 kHz. Where the window falls on the loop moves it between 0.2 % and
+# 1.3 % from run to run; a voice still sounding at a tenth of its level
+# would stand at 10 %.
 rig_check "after the last end, no right voice" level "${RIGHT_BAND[@]}" --from "$(calc "${off[2]} + 0.03")" \
-    --at-most "$(calc "0.01 * $voice")"
+    --at-most "$(calc "0.03 * $voice")"
 
 rig_check "the left loop under them, at its level" level "${LEFT_BAND[@]}" --from "${on[0]}" --to "${off[2]}" \
     --expect "$left" --tol 0.02
