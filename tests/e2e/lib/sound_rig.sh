@@ -224,3 +224,12 @@ rig_sleep_until() {
     left=$(calc "$1 + $2 - ${EPOCHREALTIME/,/.}")
     awk "BEGIN { exit !($left > 0) }" && sleep "$left" || true
 }
+
+# Fails unless the program wrote nothing on stdout or stderr.
+rig_check_printed_nothing() {
+    local stream
+    for stream in out err; do
+        echo "- std$stream: $(wc -c <"$RIG_DIR/duet.$stream") bytes, expected none"
+        [ ! -s "$RIG_DIR/duet.$stream" ] || { sed 's/^/    /' "$RIG_DIR/duet.$stream"; rig_fail "the program printed on std$stream"; }
+    done
+}

@@ -21,8 +21,5 @@ rig_start_duet
 rig_presses_taken "left 256 384" "right 768 100"
 rig_escape
 rig_wait_exit 10
-for stream in out err; do
-    echo "- std$stream: $(wc -c <"$RIG_DIR/duet.$stream") bytes, expected none"
-    [ ! -s "$RIG_DIR/duet.$stream" ] || { sed 's/^/    /' "$RIG_DIR/duet.$stream"; rig_fail "the program printed on std$stream"; }
-done
+rig_check_printed_nothing
 rig_finish
