@@ -115,6 +115,13 @@ void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) c
     if (!windowPosition(x, y, anchorX, anchorY)) return;
     prepareFlatColor(color_);
     WindowUnits units;
+    // Glyphs are filled quads, which culling, an outline polygon mode or a
+    // stipple of the application's would cut into; a bitmap never was.
+    glPushAttrib(GL_POLYGON_BIT);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_STIPPLE);
+    glDisable(GL_POLYGON_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     // The anchor is taken to the nearest pixel corner, so that one landing a
     // rounding error off its whole number still starts on the intended
     // pixel; the glyphs keep whole pixels, unscaled and unrotated. Window y
@@ -136,4 +143,5 @@ void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) c
         left += ofBitmapFontAdvance;
     }
     glEnd();
+    glPopAttrib();
 }

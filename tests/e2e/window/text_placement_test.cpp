@@ -105,6 +105,30 @@ TEST_F(TextPlacement, GlyphsLandWhereTheTransformedAnchorIsUnscaledAndUnrotated)
     }
 }
 
+// An application's polygon state (culling, outline mode, stipple) does not
+// cut into the glyphs, and is as the application left it afterwards.
+TEST_F(TextPlacement, ThePolygonStateOfTheApplicationNeitherCutsTheGlyphsNorIsLost) {
+    const std::string text = "Volume is 0.25";
+    renderer.setupDefaults();
+    renderer.startFrame(width, height);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnable(GL_POLYGON_STIPPLE);
+    renderer.drawBitmapString(text, 30, 40);
+    EXPECT_EQ(differences(drawn(), expected(text, 30, 40)), "");
+    GLint cullFace = 0, polygonModes[2] = {};
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+    glGetIntegerv(GL_POLYGON_MODE, polygonModes);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE));
+    EXPECT_EQ(cullFace, GL_FRONT_AND_BACK);
+    EXPECT_EQ(polygonModes[0], GL_LINE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_STIPPLE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 TEST_F(TextPlacement, AnchorBehindTheEyeDrawsNothing) {
     renderer.setupDefaults();
     renderer.startFrame(width, height);
