@@ -146,7 +146,6 @@ void Engine::releaseSound(std::unique_ptr<SoundData> data) {
 
 void Engine::retire(std::unique_ptr<SoundData> data) {
   if (!data) return;
-  if (awaitStart() != FMOD_OK) return;
   // Read after the stops were posted: see collectReleased.
   released_.push_back({std::move(data), mixer_->blocksRendered()});
   collectReleased();

@@ -69,7 +69,8 @@ class Engine {
   void releaseSound(std::unique_ptr<SoundData> data);
   // Frees data that no voice will be started on again once the mixer (and
   // a stream's decoder) is done with it. Call it after posting whatever
-  // took the data's voices off it.
+  // took the data's voices off it; the engine must be started (a voice
+  // was, or releaseSound waited for it).
   void retire(std::unique_ptr<SoundData> data);
   // Stops everything and closes the device after the fades have played.
   void shutdown();

@@ -6,8 +6,9 @@
 // at once. SSE2 is in every x86-64 processor, so it is the floor there;
 // AVX2 with FMA (resample_kernels_avx2.cpp) does eight frames at once where
 // the processor has it, and AVX-512 (resample_kernels_avx512.cpp) sixteen
-// mono frames, chosen once before main. Elsewhere the portable loop runs. The portable and SSE2 paths compute each frame with the same
-// operations in the same order, so they give the same output to the bit
+// mono frames, chosen once before main. Elsewhere the portable loop runs.
+// The portable and SSE2 paths compute each frame with the same operations
+// in the same order, so they give the same output to the bit
 // (the build keeps the compiler from fusing multiplies and adds); the FMA
 // paths evaluate the same polynomial in fewer, fused steps (cubic.h) and
 // stray by a few units in the last place. A test holds each to it.

@@ -58,14 +58,12 @@ void ofGLRenderer::drawLine(float x1, float y1, float x2, float y2) const {
 namespace {
 
 // Where the point (x, y, 0) lands in window coordinates (pixels, y upwards
-// from the viewport's bottom edge), through the current transformations;
-// false when it lies behind the eye.
-bool windowPosition(float x, float y, float& windowX, float& windowY) {
+// from the window's bottom edge), through the current transformations and
+// the viewport; false when it lies behind the eye.
+bool windowPosition(float x, float y, const GLint viewport[4], float& windowX, float& windowY) {
     GLfloat modelview[16], projection[16];
-    GLint viewport[4];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
     // Column-major: element (row, column) is m[column * 4 + row].
     float eye[4], clip[4];
     for (int row = 0; row < 4; ++row) eye[row] = modelview[row] * x + modelview[4 + row] * y + modelview[12 + row];
@@ -78,13 +76,11 @@ bool windowPosition(float x, float y, float& windowX, float& windowY) {
     return std::isfinite(windowX) && std::isfinite(windowY);
 }
 
-// Sets window coordinates as the drawing units until the returned guard
-// ends, then puts back the application's transformations.
+// Sets window coordinates as the drawing units, over the given viewport,
+// until the guard ends, then puts back the application's transformations.
 class WindowUnits {
 public:
-    WindowUnits() {
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
+    explicit WindowUnits(const GLint viewport[4]) {
         glGetIntegerv(GL_MATRIX_MODE, &matrixMode_);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
@@ -111,10 +107,12 @@ private:
 } // namespace
 
 void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) const {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     float anchorX = 0, anchorY = 0;
-    if (!windowPosition(x, y, anchorX, anchorY)) return;
+    if (!windowPosition(x, y, viewport, anchorX, anchorY)) return;
     prepareFlatColor(color_);
-    WindowUnits units;
+    WindowUnits units(viewport);
     // Glyphs are filled quads, which culling, an outline polygon mode or a
     // stipple of the application's would cut into; a bitmap never was.
     glPushAttrib(GL_POLYGON_BIT);
