@@ -1,0 +1,131 @@
+// Renders one fixed, busy scene by hand and prints a 64-bit FNV-1a hash of
+// every output sample's bits: a change that should leave the mixer's output
+// alone (a move, a rename, a new dispatch) must leave this hash alone too.
+// The scene touches every part of the mixer: mono and stereo samples and
+// streams, looping and one-shot, 32 voices and steals past them, stops,
+// seeks, pauses, volume, pan and frequency changes between blocks of
+// uneven sizes. Usage: duet_render_scene_hash [blocks]
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "audio_engine.h"
+#include "audio_engine_render.h"
+#include "scratch_folder.h"
+#include "sound_file.h"
+#include "tone.h"
+
+namespace {
+
+using duet::test_support::ScratchFolder;
+using duet::test_support::Tone;
+using duet::test_support::writeTone;
+
+void check(FMOD_RESULT result, const char* what) {
+  if (result == FMOD_OK) return;
+  std::fprintf(stderr, "render_scene_hash: %s failed (%d)\n", what, result);
+  std::exit(1);
+}
+
+struct Fnv1a {
+  uint64_t value = 1469598103934665603ull;
+  void add(const std::vector<float>& samples) {
+    for (float sample : samples) {
+      unsigned char bytes[sizeof sample];
+      std::memcpy(bytes, &sample, sizeof sample);
+      for (unsigned char byte : bytes) value = (value ^ byte) * 1099511628211ull;
+    }
+  }
+};
+
+struct Scene {
+  FMOD_SYSTEM* system = nullptr;
+  FMOD_SOUND* monoLoop = nullptr;
+  FMOD_SOUND* stereoShot = nullptr;
+  FMOD_SOUND* monoStream = nullptr;
+  FMOD_SOUND* stereoStream = nullptr;
+  std::vector<FMOD_CHANNEL*> voices;
+};
+
+FMOD_SOUND* load(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode) {
+  FMOD_SOUND* sound = nullptr;
+  check(FMOD_System_CreateSound(system, path.c_str(), mode, nullptr, &sound), path.c_str());
+  return sound;
+}
+
+FMOD_CHANNEL* play(Scene& scene, FMOD_SOUND* sound, float volume, float pan, float frequency) {
+  FMOD_CHANNEL* channel = nullptr;
+  check(FMOD_System_PlaySound(scene.system, FMOD_CHANNEL_FREE, sound, true, &channel), "play");
+  FMOD_Channel_SetVolume(channel, volume);
+  FMOD_Channel_SetPan(channel, pan);
+  FMOD_Channel_SetFrequency(channel, frequency);
+  FMOD_Channel_SetPaused(channel, false);
+  scene.voices.push_back(channel);
+  return channel;
+}
+
+// What the caller does before block `block`: a deterministic mix of starts
+// (stealing once the 32 voices are busy), stops, seeks and setting changes.
+void change(Scene& scene, int block) {
+  FMOD_SOUND* sounds[] = {scene.monoLoop, scene.stereoShot, scene.monoLoop, scene.monoStream,
+                          scene.monoLoop, scene.stereoStream};
+  if (block % 2 == 0) {
+    FMOD_SOUND* sound = sounds[(block / 2) % 6];
+    float volume = 0.05f + 0.01f * float(block % 7);
+    float pan = -1.0f + 0.125f * float(block % 17);
+    float frequency = 11025.0f + 977.0f * float(block % 29);
+    play(scene, sound, volume, pan, frequency);
+  }
+  size_t count = scene.voices.size();
+  if (count == 0) return;
+  FMOD_CHANNEL* some = scene.voices[size_t(block * 7) % count];
+  switch (block % 5) {
+    case 0: FMOD_Channel_SetVolume(some, 0.02f * float(block % 9)); break;
+    case 1: FMOD_Channel_SetFrequency(some, 30000.0f + 1500.0f * float(block % 11)); break;
+    case 2: FMOD_Channel_Stop(some); break;
+    case 3: FMOD_Channel_SetPosition(some, unsigned(block * 37) % 20000u, FMOD_TIMEUNIT_PCM); break;
+    case 4: FMOD_Channel_SetPaused(some, block % 10 == 4); break;
+  }
+  if (block % 13 == 0) FMOD_Channel_SetPan(scene.voices[size_t(block) % count], 0.3f);
+  if (block % 9 == 0) FMOD_Channel_SetPaused(scene.voices[size_t(block * 3) % count], false);
+  check(FMOD_System_Update(scene.system), "update");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int blocks = argc > 1 ? std::atoi(argv[1]) : 400;
+  ScratchFolder folder;
+  Scene scene;
+  check(FMOD_System_Create(&scene.system), "create");
+  check(DuetAudio_InitWithoutDevice(scene.system, 32, 48000), "init");
+
+  // Loud enough that the output's clamp is met now and then.
+  Tone monoLoop{.hz = 441, .amplitude = 0.9, .rate = 44100, .channels = 1, .frames = 44100};
+  Tone stereoShot{.hz = 1200, .amplitude = 0.7, .rightAmplitude = 0.3, .rate = 48000, .channels = 2, .frames = 30000};
+  Tone monoStream{.hz = 330, .amplitude = 0.8, .rate = 22050, .channels = 1, .frames = 66150};
+  Tone stereoStream{.hz = 555, .amplitude = 0.6, .rightAmplitude = 0.9, .rate = 32000, .channels = 2, .frames = 64000};
+  scene.monoLoop = load(scene.system, writeTone(folder.path("mono_loop.wav"), monoLoop), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  scene.stereoShot = load(scene.system, writeTone(folder.path("stereo_shot.wav"), stereoShot), FMOD_SOFTWARE);
+  scene.monoStream = load(scene.system, writeTone(folder.path("mono_stream.wav"), monoStream),
+                          FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
+  scene.stereoStream = load(scene.system, writeTone(folder.path("stereo_stream.wav"), stereoStream),
+                            FMOD_SOFTWARE | FMOD_CREATESTREAM);
+
+  Fnv1a hash;
+  const unsigned sizes[] = {512, 480, 333, 1024, 64, 1};
+  std::vector<float> out;
+  for (int block = 0; block < blocks; ++block) {
+    change(scene, block);
+    check(DuetAudio_WaitForStreams(scene.system), "wait for streams");
+    unsigned frames = sizes[block % 6];
+    out.assign(size_t(frames) * 2, 0.0f);
+    check(DuetAudio_Render(scene.system, out.data(), frames), "render");
+    hash.add(out);
+  }
+  check(FMOD_System_Close(scene.system), "close");
+  std::printf("%016" PRIx64 "\n", hash.value);
+  return 0;
+}
