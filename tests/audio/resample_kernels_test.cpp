@@ -1,7 +1,7 @@
 // The fast resampling kernels (SSE2 or AVX2 on x86-64) must give what the
 // portable ones give, at every pitch and phase, so the portable path that
 // other processors run is the same resampler.
-#include "resample_kernels.h"
+#include "mixer/kernels/resample_kernels.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gain_stage.h"
+#include "mixer/gain_stage.h"
 
 namespace duet::audio {
 namespace {

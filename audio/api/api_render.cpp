@@ -1,0 +1,55 @@
+// Our own calls: a system without a device, rendered by hand, and what
+// tests and benchmarks need to see of it.
+#include <cstring>
+
+#include "api/handle_table.h"
+#include "audio_engine_render.h"
+#include "engine/engine.h"
+
+using namespace duet::audio;
+
+extern "C" {
+
+FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM* system, float* out, unsigned int frames) {
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (engine->hasDevice()) return DUET_ERR_HAS_OUTPUT;
+  if (!out && frames > 0) return DUET_ERR_INVALID_PARAM;
+  engine->mixer().render(out, frames);
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM* system) {
+  SystemRecord* record = nullptr;
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine, &record); found != FMOD_OK) return found;
+  for (StreamSource* stream : streamsOf(*record)) stream->waitUntilFilled();
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM* system, int* rate) {
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (!rate) return DUET_ERR_INVALID_PARAM;
+  *rate = engine->mixer().outputRate();
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM* system, int* voices) {
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (!voices) return DUET_ERR_INVALID_PARAM;
+  *voices = engine->mixer().soundingVoices();
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM* system, char* name, int size) {
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (!name || size < 1) return DUET_ERR_INVALID_PARAM;
+  std::strncpy(name, engine->driver(), size_t(size) - 1);
+  name[size - 1] = '\0';
+  return FMOD_OK;
+}
+
+}  // extern "C"

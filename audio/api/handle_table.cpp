@@ -1,0 +1,180 @@
+#include "api/handle_table.h"
+
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace duet::audio {
+namespace {
+
+static_assert(sizeof(void*) == 8, "handles pack a serial and indexes into a 64-bit pointer");
+
+// Layouts of the three kinds of handle, low bits first.
+constexpr int kSystemBits = 6;    // system index + 1 (kMaxSystems < 64)
+constexpr int kChannelBits = 10;  // channel index (kMaxChannels = 1024)
+constexpr int kSoundBits = 24;    // sound index + 1
+constexpr uint64_t kVoiceSerialMask = (uint64_t(1) << (64 - kSystemBits - kChannelBits)) - 1;
+static_assert(kMaxSystems < (1 << kSystemBits) && kMaxChannels <= (1 << kChannelBits));
+
+std::atomic<uint64_t> serialCounter{0};
+
+// Written on the caller's thread only; read by the render thread too.
+std::atomic<SystemRecord*> systems[kMaxSystems];
+
+// The caller's thread only.
+std::vector<std::unique_ptr<SoundRecord>>& soundTable() {
+  static std::vector<std::unique_ptr<SoundRecord>> table;
+  return table;
+}
+
+uintptr_t bitsOf(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+}  // namespace
+
+uint64_t nextSerial() { return serialCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint64_t nextVoiceSerial() {
+  for (;;)
+    if (const uint64_t serial = nextSerial() & kVoiceSerialMask; serial != 0) return serial;
+}
+
+// ---- Systems ---------------------------------------------------------------
+
+SystemRecord* createSystemRecord() {
+  for (int i = 0; i < kMaxSystems; ++i) {
+    SystemRecord* record = systems[i].load(std::memory_order_acquire);
+    if (!record) {
+      record = new SystemRecord;
+      record->index = i;
+      systems[i].store(record, std::memory_order_release);
+    } else if (record->state.load() != SystemState::Free) {
+      continue;
+    }
+    record->bufferLength = 1024;
+    record->bufferCount = 2;
+    record->engine.store(nullptr);
+    record->serial.store(nextSerial());
+    record->state.store(SystemState::Created);
+    return record;
+  }
+  return nullptr;
+}
+
+void freeSystemRecord(SystemRecord& record) {
+  record.state.store(SystemState::Free);
+  record.serial.store(0);
+  record.engine.store(nullptr);
+}
+
+FMOD_SYSTEM* systemHandle(const SystemRecord& record) {
+  const uint64_t bits = (record.serial.load() << kSystemBits) | uint64_t(record.index + 1);
+  return reinterpret_cast<FMOD_SYSTEM*>(uintptr_t(bits));
+}
+
+FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** out) {
+  const uint64_t bits = bitsOf(handle);
+  const int index = int(bits & ((1u << kSystemBits) - 1)) - 1;
+  if (index < 0 || index >= kMaxSystems) return DUET_ERR_INVALID_HANDLE;
+  SystemRecord* record = systems[index].load(std::memory_order_acquire);
+  if (!record || record->state.load() == SystemState::Free) return DUET_ERR_INVALID_HANDLE;
+  if (record->serial.load() != (bits >> kSystemBits)) return DUET_ERR_INVALID_HANDLE;
+  *out = record;
+  return FMOD_OK;
+}
+
+FMOD_RESULT findStartingEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
+  SystemRecord* record = nullptr;
+  if (FMOD_RESULT found = findSystem(handle, &record); found != FMOD_OK) return found;
+  if (record->state.load() != SystemState::Running) return DUET_ERR_UNINITIALIZED;
+  *engine = record->engine.load();
+  if (recordOut) *recordOut = record;
+  return FMOD_OK;
+}
+
+FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
+  if (FMOD_RESULT found = findStartingEngine(handle, engine, recordOut); found != FMOD_OK) return found;
+  return (*engine)->awaitStart();
+}
+
+// ---- Sounds ----------------------------------------------------------------
+
+SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping) {
+  auto& table = soundTable();
+  SoundRecord* record = nullptr;
+  for (auto& entry : table)
+    if (entry->serial == 0) {
+      record = entry.get();
+      break;
+    }
+  if (!record) {
+    if (table.size() + 1 >= (size_t(1) << kSoundBits)) return nullptr;
+    table.push_back(std::make_unique<SoundRecord>());
+    record = table.back().get();
+    record->index = table.size() - 1;
+  }
+  record->serial = nextSerial();
+  record->owner = &owner;
+  record->data = std::move(data);
+  record->looping = looping;
+  record->stream.reset();
+  record->streamChannel = -1;
+  record->streamVoice = 0;
+  return record;
+}
+
+std::unique_ptr<SoundData> freeSoundRecord(SoundRecord& record) {
+  record.serial = 0;
+  record.owner = nullptr;
+  record.stream.reset();
+  return std::move(record.data);
+}
+
+FMOD_SOUND* soundHandle(const SoundRecord& record) {
+  const uint64_t bits = (record.serial << kSoundBits) | uint64_t(record.index + 1);
+  return reinterpret_cast<FMOD_SOUND*>(uintptr_t(bits));
+}
+
+FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** out) {
+  const uint64_t bits = bitsOf(handle);
+  const auto& table = soundTable();
+  const size_t slot = size_t(bits & ((uint64_t(1) << kSoundBits) - 1));
+  if (slot == 0 || slot > table.size()) return DUET_ERR_INVALID_HANDLE;
+  SoundRecord* record = table[slot - 1].get();
+  if (record->serial == 0 || record->serial != (bits >> kSoundBits)) return DUET_ERR_INVALID_HANDLE;
+  *out = record;
+  return FMOD_OK;
+}
+
+void freeSoundsOf(const SystemRecord& owner) {
+  for (auto& entry : soundTable())
+    if (entry->serial != 0 && entry->owner == &owner) freeSoundRecord(*entry);
+}
+
+std::vector<StreamSource*> streamsOf(const SystemRecord& owner) {
+  std::vector<StreamSource*> streams;
+  for (auto& entry : soundTable())
+    if (entry->serial != 0 && entry->owner == &owner && entry->stream) streams.push_back(entry->stream.get());
+  return streams;
+}
+
+// ---- Channels --------------------------------------------------------------
+
+FMOD_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial) {
+  const uint64_t bits = ((serial & kVoiceSerialMask) << (kSystemBits + kChannelBits)) |
+                        (uint64_t(channel) << kSystemBits) | uint64_t(system.index + 1);
+  return reinterpret_cast<FMOD_CHANNEL*>(uintptr_t(bits));
+}
+
+FMOD_RESULT decodeChannelHandle(FMOD_CHANNEL* handle, ChannelAddress* address) {
+  const uint64_t bits = bitsOf(handle);
+  const int index = int(bits & ((1u << kSystemBits) - 1)) - 1;
+  if (index < 0 || index >= kMaxSystems) return DUET_ERR_INVALID_HANDLE;
+  SystemRecord* record = systems[index].load(std::memory_order_acquire);
+  if (!record || record->state.load() != SystemState::Running) return DUET_ERR_INVALID_HANDLE;
+  address->system = record;
+  address->channel = int((bits >> kSystemBits) & ((1u << kChannelBits) - 1));
+  address->serial = bits >> (kSystemBits + kChannelBits);
+  return FMOD_OK;
+}
+
+}  // namespace duet::audio

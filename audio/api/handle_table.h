@@ -1,0 +1,88 @@
+// The tables behind the handles. A handle is a number, never a pointer
+// we follow: a table index and the serial of the object it was made for.
+// Serials come from one counter and are never reused, so a stale handle
+// can only ever miss, never hit whatever took its place.
+//
+// System records are allocated once and kept in a static table for the
+// process's life: Close frees everything heavy a system holds and the next
+// Create reuses the record, so create/close cycles hold no more than the
+// most systems alive at once, and nothing becomes unreachable.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio_engine.h"
+#include "engine/sound_data.h"
+#include "io/stream_source.h"
+
+namespace duet::audio {
+
+class Engine;
+
+inline constexpr int kMaxSystems = 32;
+inline constexpr int kMaxChannels = 1024;
+
+enum class SystemState : int { Free, Created, Running };
+
+struct SystemRecord {
+  int index = 0;
+  // Atomics because the render thread looks a system up by handle too.
+  std::atomic<uint64_t> serial{0};
+  std::atomic<SystemState> state{SystemState::Free};
+  std::atomic<Engine*> engine{nullptr};
+  unsigned bufferLength = 1024;
+  int bufferCount = 2;
+};
+
+struct SoundRecord {
+  size_t index = 0;
+  uint64_t serial = 0;          // 0 while the record is free
+  SystemRecord* owner = nullptr;
+  std::unique_ptr<SoundData> data;  // for a stream: its header only
+  bool looping = false;         // the loop mode new voices start with
+  // A streamed sound's decoder, and its one voice (channel and serial).
+  std::unique_ptr<StreamSource> stream;
+  int streamChannel = -1;
+  uint64_t streamVoice = 0;
+};
+
+// All of these run on the caller's thread, except findSystem, which the
+// render thread uses too.
+uint64_t nextSerial();
+// A voice's serial: as many bits as a channel handle carries, never 0.
+uint64_t nextVoiceSerial();
+
+SystemRecord* createSystemRecord();
+void freeSystemRecord(SystemRecord& record);
+FMOD_SYSTEM* systemHandle(const SystemRecord& record);
+FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
+// A system that has been initialised: its engine, once its start is done
+// (DUET_ERR_OUTPUT when no output opened).
+FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
+// The same without waiting for the start: for calls that need no mixer.
+FMOD_RESULT findStartingEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
+
+SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping);
+// Forgets the record (joining a stream's decoder); hands back the data,
+// which the caller frees when the mixer can no longer read it.
+std::unique_ptr<SoundData> freeSoundRecord(SoundRecord& record);
+FMOD_SOUND* soundHandle(const SoundRecord& record);
+FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** record);
+// Frees the records (and data) of every sound the system owns.
+void freeSoundsOf(const SystemRecord& owner);
+// The streams of every sound the system owns.
+std::vector<StreamSource*> streamsOf(const SystemRecord& owner);
+
+// A channel handle: system index, channel index, voice serial.
+FMOD_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial);
+struct ChannelAddress {
+  SystemRecord* system;
+  int channel;
+  uint64_t serial;
+};
+FMOD_RESULT decodeChannelHandle(FMOD_CHANNEL* handle, ChannelAddress* address);
+
+}  // namespace duet::audio

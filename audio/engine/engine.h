@@ -1,0 +1,102 @@
+// One initialised system: its channels as the caller's thread sees them,
+// the mixer, the output device, and sounds released but perhaps still
+// being read by the mixer.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "api/handle_table.h"
+#include "audio_engine.h"
+#include "io/output_device.h"
+#include "mixer/mixer.h"
+
+namespace duet::audio {
+
+// A channel as the caller's thread knows it. `props` is the authoritative
+// copy of the voice's settings; the mixer gets copies of it.
+struct Channel {
+  uint64_t serial = 0;     // the channel's newest voice
+  uint64_t startedAt = 0;  // start order, for stealing and reuse
+  bool alive = false;      // not stopped or stolen (it may have ended since)
+  bool pending = false;    // started, not yet published by an update
+  VoiceProps props;
+};
+
+class Engine {
+ public:
+  Engine() = default;
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Set-up, once: a mixer rendered by hand, or one the device renders.
+  FMOD_RESULT startWithoutDevice(int channels, int outputRate);
+  // Opens the device on a thread of its own and returns at once, since
+  // reaching a sound server takes milliseconds that the caller can spend
+  // on its window and on decoding. The mixer is made at the device's rate
+  // once it is open; every call that needs the mixer waits for it there.
+  void startWithDevice(int channels, unsigned blockFrames);
+  // Waits until the start is done: FMOD_OK, or DUET_ERR_OUTPUT when no
+  // output opened at all (the engine then has no mixer). Any thread.
+  FMOD_RESULT awaitStart();
+  // Whether the start is done; never waits. Any thread.
+  bool started() const { return startDone_.load(std::memory_order_acquire); }
+
+  Mixer& mixer() { return *mixer_; }
+  bool hasDevice() const { return device_.isOpen(); }
+  const char* driver() const { return device_.driver(); }
+
+  // Makes a voice pending on a channel (see PlaySound) and returns the
+  // channel's index, or -1 for a channel index out of range.
+  int play(int channelIndex, const SoundData& sound, bool looping, bool paused);
+  const Channel& channel(int index) const { return channels_[size_t(index)]; }
+  int channelCount() const { return int(channels_.size()); }
+
+  // The channel holding this voice, if the voice is still alive; a voice
+  // that the mixer says has ended is marked dead here.
+  Channel* liveChannel(int index, uint64_t serial);
+  // Hands the channel's settings to the mixer, unless the voice is
+  // still waiting for an update.
+  void changed(int index);
+  void stop(int index);
+
+  void update();
+  // Stops the sound's voices and frees its data once the mixer is done.
+  void releaseSound(std::unique_ptr<SoundData> data);
+  // Frees data that no voice will be started on again once the mixer (and
+  // a stream's decoder) is done with it. Call it after posting whatever
+  // took the data's voices off it; the engine must be started (a voice
+  // was, or releaseSound waited for it).
+  void retire(std::unique_ptr<SoundData> data);
+  // Stops everything and closes the device after the fades have played.
+  void shutdown();
+
+ private:
+  bool isLive(int index);
+  int pickFreeChannel();
+  void collectReleased();
+  void drainFades();
+  static void renderOnDevice(void* engine, float* out, uint32_t frames);
+
+  struct Released {
+    std::unique_ptr<SoundData> data;
+    uint64_t blockMark;
+  };
+
+  std::unique_ptr<Mixer> mixer_;
+  std::vector<Channel> channels_;
+  std::vector<Released> released_;
+  uint64_t starts_ = 0;
+  OutputDevice device_;
+
+  std::mutex startLock_;  // held while waiting for the starter
+  std::thread starter_;
+  FMOD_RESULT startResult_ = FMOD_OK;
+  std::atomic<bool> startDone_{true};
+};
+
+}  // namespace duet::audio

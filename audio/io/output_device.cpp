@@ -1,0 +1,134 @@
+// Opening SDL's audio without a word on the console: SDL's own log lines
+// (the disk driver's warnings) are swallowed while we talk to SDL, and
+// libasound's "ALSA lib ..." lines, printed when probing finds no sound
+// card, are silenced by giving libasound an error handler that says
+// nothing. SDL loads the same libasound we link, so the handler applies
+// to SDL's use of it too. It stays installed for the life of the process:
+// the program has no other use for ALSA's complaints.
+#include "io/output_device.h"
+
+#include "io/sdl_audio_library.h"
+
+#include <cstring>
+#include <mutex>
+
+#ifdef DUET_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace duet::audio {
+namespace {
+
+// Rate when the driver cannot tell its device's own (ALSA, dummy).
+constexpr int kFallbackRate = 48000;
+
+// Systems open their devices on threads of their own: one at a time talks
+// to SDL's audio subsystem, whose set-up and shut-down are not made for
+// several threads at once. Guards openDevices too.
+std::mutex sdlAudioLock;
+// Devices open through SDL right now, across all systems.
+int openDevices = 0;
+
+#ifdef DUET_HAVE_ALSA
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void silenceAlsa() {
+#ifdef DUET_HAVE_ALSA
+  snd_lib_error_set_handler(sayNothing);
+#endif
+}
+
+void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+class QuietSdlLog {
+ public:
+  explicit QuietSdlLog(const SdlAudioLibrary& sdl) : sdl_(sdl) {
+    sdl_.LogGetOutputFunction(&previous_, &previousUser_);
+    sdl_.LogSetOutputFunction(discardLog, nullptr);
+  }
+  ~QuietSdlLog() { sdl_.LogSetOutputFunction(previous_, previousUser_); }
+
+ private:
+  const SdlAudioLibrary& sdl_;
+  SDL_LogOutputFunction previous_ = nullptr;
+  void* previousUser_ = nullptr;
+};
+
+}  // namespace
+
+bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user) {
+  if (device_ != 0) return true;
+  const SdlAudioLibrary* sdl = sdlAudioLibrary();
+  if (!sdl) return false;
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  QuietSdlLog quiet(*sdl);
+  silenceAlsa();
+  render_ = render;
+  user_ = user;
+  if (openWith(*sdl, false, blockFrames)) return true;
+  // Switching SDL to the dummy driver would pull the driver out from under
+  // a device another system has open: only fall back when none is.
+  return openDevices == 0 && openWith(*sdl, true, blockFrames);
+}
+
+// One attempt: SDL picks the driver (SDL_AUDIODRIVER when set, else its own
+// order), or the dummy driver when forced.
+bool OutputDevice::openWith(const SdlAudioLibrary& sdl, bool forceDummy, unsigned blockFrames) {
+  if (forceDummy) sdl.SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  const int initialised = sdl.InitSubSystem(SDL_INIT_AUDIO);
+  if (forceDummy) sdl.ResetHint(SDL_HINT_AUDIODRIVER);
+  if (initialised != 0) return false;
+
+  SDL_AudioSpec preferred{};
+  const bool known = sdl.GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0;
+  SDL_AudioSpec want{};
+  want.freq = known ? preferred.freq : kFallbackRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = Uint16(blockFrames);
+  want.callback = feed;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // allowed_changes 0: SDL converts to the device for us, and the dummy
+  // driver overflows a buffer with ALLOW_ANY_CHANGE and odd block sizes.
+  device_ = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  ++openDevices;
+  rate_ = want.freq;
+  blockFrames_ = blockFrames;
+  const char* name = sdl.GetCurrentAudioDriver();
+  std::strncpy(driver_, name ? name : "unknown", sizeof driver_ - 1);
+  driver_[sizeof driver_ - 1] = '\0';
+  return true;
+}
+
+void OutputDevice::forgetCallingThread() {
+  if (const SdlAudioLibrary* sdl = sdlAudioLibrary()) sdl->TLSCleanup();
+}
+
+void OutputDevice::start() {
+  if (device_ != 0) sdlAudioLibrary()->PauseAudioDevice(device_, 0);
+}
+
+void OutputDevice::close() {
+  if (device_ == 0) return;
+  const SdlAudioLibrary& sdl = *sdlAudioLibrary();  // loaded: it opened the device
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  QuietSdlLog quiet(sdl);
+  sdl.CloseAudioDevice(device_);
+  device_ = 0;
+  --openDevices;
+  sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  std::strcpy(driver_, "none");
+}
+
+void SDLCALL OutputDevice::feed(void* user, Uint8* stream, int bytes) {
+  auto* self = static_cast<OutputDevice*>(user);
+  self->render_(self->user_, reinterpret_cast<float*>(stream), uint32_t(bytes) / (2 * sizeof(float)));
+}
+
+}  // namespace duet::audio

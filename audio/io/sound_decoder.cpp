@@ -1,0 +1,103 @@
+// Decoding through libsndfile, which reads WAV in all its variants, MP3
+// (through libmpg123), FLAC, Ogg and more, and converts every sample
+// format to float for us. We parse no file format by hand.
+#include "io/sound_decoder.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "io/quiet_stderr.h"
+
+namespace duet::audio {
+namespace {
+
+constexpr float kMaxSampleMagnitude = 1000.0f;
+
+}  // namespace
+
+// Tells a missing file from one we cannot decode before libsndfile sees
+// it: libsndfile answers "does not exist" for data it merely failed to
+// recognise, and "not recognised" for a folder.
+FMOD_RESULT checkSoundPath(const char* path) {
+  struct stat info {};
+  if (stat(path, &info) != 0) return DUET_ERR_FILE_NOTFOUND;
+  if (S_ISDIR(info.st_mode)) return DUET_ERR_FILE_NOTFOUND;
+  // A named pipe is read as it comes (libsndfile reads WAV from a pipe); its
+  // size says nothing, and the load waits for its writer as any read would.
+  if (S_ISFIFO(info.st_mode)) return access(path, R_OK) == 0 ? FMOD_OK : DUET_ERR_FILE_NOTFOUND;
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return DUET_ERR_FORMAT;
+  if (access(path, R_OK) != 0) return DUET_ERR_FILE_NOTFOUND;
+  return FMOD_OK;
+}
+
+FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
+  if (FMOD_RESULT checked = checkSoundPath(path); checked != FMOD_OK) return checked;
+  QuietStderr quiet;
+  info = SF_INFO{};
+  file.reset(sf_open(path, SFM_READ, &info));
+  if (!file) return DUET_ERR_FORMAT;
+  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
+  return FMOD_OK;
+}
+
+// A float file may hold NaN, infinities or absurd magnitudes; none may
+// reach a mix. Non-finite samples become 0. Finite ones are limited to
+// +-kMaxSampleMagnitude, 60 dB above full scale: far more headroom than
+// any real float file uses, and small enough that the interpolator's
+// sums of neighbours (and the sum of every voice) can never overflow to
+// infinity and then to NaN.
+void limitSamples(float* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
+}
+
+namespace {
+
+// Reads until the decoder gives nothing more: an MP3's header count is
+// only an estimate, and a file cut short holds fewer frames than it says.
+FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t estimate, std::vector<float>& samples) {
+  constexpr sf_count_t kBlockFrames = 16384;
+  const size_t width = size_t(channels);
+  if (estimate > 0 && estimate < sf_count_t(kMaxSoundFrames)) samples.reserve(size_t(estimate + kBlockFrames) * width);
+  size_t frames = 0;
+  for (;;) {
+    if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
+    samples.resize((frames + size_t(kBlockFrames)) * width);
+    const sf_count_t got = sf_readf_float(file, samples.data() + frames * width, kBlockFrames);
+    if (got <= 0) break;
+    frames += size_t(got);
+  }
+  if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
+  samples.resize(frames * width);
+  samples.shrink_to_fit();
+  return FMOD_OK;
+}
+
+}  // namespace
+
+FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound) {
+  SF_INFO info{};
+  SndfilePtr file;
+  if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
+  QuietStderr quiet;
+  try {
+    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, info.frames, sound.samples); read != FMOD_OK)
+      return read;
+  } catch (const std::bad_alloc&) {
+    return DUET_ERR_MEMORY;
+  }
+  if (sound.samples.empty()) return DUET_ERR_FORMAT;
+  limitSamples(sound.samples.data(), sound.samples.size());
+  sound.channels = info.channels;
+  sound.rate = info.samplerate;
+  sound.frames = uint32_t(sound.samples.size() / size_t(info.channels));
+  return FMOD_OK;
+}
+
+}  // namespace duet::audio

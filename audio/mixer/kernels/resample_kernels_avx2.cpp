@@ -1,0 +1,198 @@
+// The SSE2 kernels' method (resample_kernels.cpp) eight frames at a time.
+// Each frame's taps are still one unaligned load; frames j and j + 4 share a
+// register, one per 128-bit half, so the transposes stay within halves,
+// which is what AVX2's shuffles do cheaply: half the shuffles a frame of the
+// SSE2 kernels. The fractions advance as a vector: the low 32 bits of a
+// 32.32 position wrap exactly when added, so eight lanes step by 8 * step
+// with no scalar work.
+//
+// Compiled for AVX2 and FMA function by function (the target attribute),
+// not by a flag on the file: a flag would also compile this file's copies
+// of shared inline functions for AVX2, and the linker may keep those for
+// callers on any processor.
+//
+// The trade-off of FMA: the polynomial in catmullRomFused's ten fused steps
+// (cubic.h; the portable loop takes fourteen, each rounded) strays from the
+// portable output by up to about 1.3e-6 of full scale (a few units in the
+// last place of a sample, 118 dB down; the kernel test allows 2e-6), while
+// lying no further from the exact polynomial than the portable loop does;
+// in return each frame costs fewer operations and a shorter chain of
+// them. Every frame on such a processor is computed alike, tails and edges
+// included (catmullRomFused), so where a run is split never matters.
+#include "mixer/kernels/resample_kernels_x86.h"
+
+#if defined(DUET_HAVE_AVX2_KERNELS)
+
+#include <immintrin.h>
+
+// The shared templates are compiled for no instruction set and are inlined
+// into this file's kernels. GCC inlines them so as they are; clang first
+// refuses a vector passed by value to a function without the instruction
+// set, so for clang they take this file's set here.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#endif
+#include "mixer/kernels/catmull_rom_lanes.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
+#include "mixer/cubic.h"
+#include "mixer/resample_loop.h"
+
+#define DUET_AVX2 __attribute__((target("avx2,fma")))
+
+namespace duet::audio {
+namespace {
+
+// The operations of eight lanes, for catmull_rom_lanes.h.
+struct Avx2Lanes {
+  using Vector = __m256;
+  DUET_AVX2 static __m256 set1(float x) { return _mm256_set1_ps(x); }
+  DUET_AVX2 static __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+  DUET_AVX2 static __m256 sub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
+  DUET_AVX2 static __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
+  DUET_AVX2 static __m256 fmadd(__m256 a, __m256 b, __m256 c) { return _mm256_fmadd_ps(a, b, c); }
+  DUET_AVX2 static __m256 fmsub(__m256 a, __m256 b, __m256 c) { return _mm256_fmsub_ps(a, b, c); }
+  DUET_AVX2 static __m256 loadu(const float* p) { return _mm256_loadu_ps(p); }
+  DUET_AVX2 static void storeu(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+};
+
+// Transposes four rows of four within each 128-bit half.
+DUET_AVX2 inline void transposeHalves(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+  const __m256 t1 = _mm256_unpacklo_ps(r2, r3);
+  const __m256 t2 = _mm256_unpackhi_ps(r0, r1);
+  const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+  r0 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+  r1 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+  r2 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+  r3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+}
+
+// Four floats at `low` in the lower half, four at `high` in the upper.
+DUET_AVX2 inline __m256 loadHalves(const float* low, const float* high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+// The fraction bits (low 32 bits of the position) of frames 0..7 from p.
+DUET_AVX2 inline __m256i fractionLanes(int64_t p, int64_t step) {
+  return _mm256_setr_epi32(int32_t(p), int32_t(p + step), int32_t(p + 2 * step), int32_t(p + 3 * step),
+                           int32_t(p + 4 * step), int32_t(p + 5 * step), int32_t(p + 6 * step),
+                           int32_t(p + 7 * step));
+}
+
+// As fractionOf(), lane by lane.
+DUET_AVX2 inline __m256 fractionsOf(__m256i lanes) {
+  return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(lanes, 8)), _mm256_set1_ps(kFractionScale));
+}
+
+// The indices of eight successive frames from a position. Each is the
+// position plus a multiple of the step held in a register, shifted: two
+// instructions a frame, where stepping one frame from the last makes the
+// compiler copy registers as well.
+class EightIndices {
+ public:
+  explicit EightIndices(int64_t step) {
+    for (int k = 0; k < 8; ++k) stepTimes_[k] = k * step;
+  }
+  int64_t operator()(int64_t p, int k) const { return (p + stepTimes_[k]) >> 32; }
+
+ private:
+  int64_t stepTimes_[8];
+};
+
+// Where a mono kernel puts each group of eight frames y, the first at i:
+// stored, or added into the block (AddLanesGained<Avx2Lanes>).
+struct StoreEight {
+  float* left;
+  DUET_AVX2 void operator()(__m256 y, int i) const { _mm256_storeu_ps(left + i, y); }
+};
+
+// Eight frames from position p, to `put` as frames i..i+7; t holds their
+// fractions.
+template <class Put>
+struct MonoEight {
+  const float* data;
+  Put put;
+  DUET_AVX2 void operator()(int64_t p, const EightIndices& index, __m256 t, int i) const {
+    // Row j: the taps idx-1 .. idx+2 of frames j and j + 4; transposed,
+    // tap k of frames 0..3 and 4..7.
+    const float* x = data - 1;
+    __m256 xm1 = loadHalves(x + index(p, 0), x + index(p, 4));
+    __m256 x0 = loadHalves(x + index(p, 1), x + index(p, 5));
+    __m256 x1 = loadHalves(x + index(p, 2), x + index(p, 6));
+    __m256 x2 = loadHalves(x + index(p, 3), x + index(p, 7));
+    transposeHalves(xm1, x0, x1, x2);
+    put(catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, t), i);
+  }
+};
+
+// Eight stereo frames, likewise.
+struct StereoEight {
+  const float* data;
+  float* left;
+  float* right;
+  DUET_AVX2 void operator()(int64_t p, const EightIndices& index, __m256 t, int i) const {
+    // A frame's taps are eight floats, L-1 R-1 L0 R0 | L1 R1 L2 R2. The
+    // first four of frames j and j + 4 make row j of one square, the last
+    // four row j of another; transposed, each row holds one tap of one
+    // channel for all eight frames, which is what the rows are named for.
+    const float* x[8];
+    for (int k = 0; k < 8; ++k) x[k] = data + (index(p, k) - 1) * 2;
+    __m256 lm1 = loadHalves(x[0], x[4]), rm1 = loadHalves(x[1], x[5]);
+    __m256 l0 = loadHalves(x[2], x[6]), r0 = loadHalves(x[3], x[7]);
+    __m256 l1 = loadHalves(x[0] + 4, x[4] + 4), r1 = loadHalves(x[1] + 4, x[5] + 4);
+    __m256 l2 = loadHalves(x[2] + 4, x[6] + 4), r2 = loadHalves(x[3] + 4, x[7] + 4);
+    transposeHalves(lm1, rm1, l0, r0);
+    transposeHalves(l1, r1, l2, r2);
+    _mm256_storeu_ps(left + i, catmullRomLanes<Avx2Lanes>(lm1, l0, l1, l2, t));
+    _mm256_storeu_ps(right + i, catmullRomLanes<Avx2Lanes>(rm1, r0, r1, r2, t));
+  }
+};
+
+// Runs `eight` on each whole group of eight frames; returns how many
+// frames that was, leaving the rest to the scalar loop.
+template <class Eight>
+DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, const Eight& eight) {
+  __m256i fraction = fractionLanes(position, step);
+  const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * step));
+  const EightIndices index(step);
+  int64_t p = position;
+  int i = 0;
+  for (; i + 8 <= frames; i += 8, p += 8 * step) {
+    eight(p, index, fractionsOf(fraction), i);
+    fraction = _mm256_add_epi32(fraction, fractionStep);
+  }
+  return i;
+}
+
+}  // namespace
+
+DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                int frames) {
+  const int i = resampleEights(position, step, frames, MonoEight<StoreEight>{data, {left}});
+  resampleLoop<1, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
+}
+
+DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft,
+                                   float gainRight, float* mixLeft, float* mixRight, int frames) {
+  using Add = AddLanesGained<Avx2Lanes>;
+  const Add add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
+  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, add});
+  resampleAddLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
+                                         mixRight + i, frames - i);
+}
+
+DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                  int frames) {
+  const int i = resampleEights(position, step, frames, StereoEight{data, left, right});
+  resampleLoop<2, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+DUET_AVX2 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t) {
+  return catmullRomFused(xm1, x0, x1, x2, t);
+}
+
+}  // namespace duet::audio
+
+#endif

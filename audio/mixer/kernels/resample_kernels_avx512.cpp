@@ -1,0 +1,213 @@
+// Sixteen mono frames at once with AVX-512. Where the AVX2 kernel fetches
+// each frame's four taps on its own (a scalar index, a load and its share
+// of a transpose a frame), this one loads the 32 source frames that sixteen
+// output frames read as two registers, and picks one tap of all sixteen
+// frames out of that window with one two-register permute (vpermt2ps):
+// four permutes a group, no transpose, no scalar index but the first.
+// That holds while sixteen frames' taps fit in 32 source frames, which is
+// a step of at most 28/15 (about 1.87 source frames an output frame; a
+// 44.1 kHz sound at twice its speed on a 48 kHz device steps 1.84). Faster
+// and backward runs go to the AVX2 kernel.
+//
+// Each frame's offset in the window (its index less the first frame's)
+// comes from the fractions, which step as a vector (GroupLanes): a compare
+// and masked adds a group, no scalar index but the first.
+//
+// The arithmetic is the AVX2 kernels' (catmull_rom_lanes.h, FMA in the same
+// places; see resample_kernels_avx2.cpp for that trade-off), so the two give
+// the same frames to the bit, and the mixer's edge frames (catmullRomFused)
+// agree with both: which of them reaches a frame never matters.
+//
+// A run's last groups load only the source frames the run reads and write
+// only its frames, under masks (masked-off lanes are neither read nor
+// written, and cannot fault), so there is no scalar tail.
+//
+// Compiled function by function for AVX-512, as the AVX2 file is and for
+// the same reason.
+#include "mixer/kernels/resample_kernels_x86.h"
+
+#if defined(DUET_HAVE_AVX2_KERNELS)
+
+#include <immintrin.h>
+
+// The shared templates are compiled for no instruction set and are inlined
+// into this file's kernels. GCC inlines them so as they are; clang first
+// refuses a vector passed by value to a function without the instruction
+// set, so for clang they take this file's set here.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx2,fma"))), apply_to = function)
+#endif
+#include "mixer/kernels/catmull_rom_lanes.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
+#include "mixer/cubic.h"
+
+// GCC 12's AVX-512 headers fill the unused source of an unmasked operation
+// with a deliberately undefined register and then warn that it may be
+// used uninitialized; it is not used.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define DUET_AVX512 __attribute__((target("avx512f,avx512dq,avx2,fma")))
+
+namespace duet::audio {
+namespace {
+
+constexpr int kLanes = 16;
+// Source frames in the two registers a group's taps come from.
+constexpr int kWindow = 2 * kLanes;
+
+// True when the taps of any sixteen successive frames lie in the window
+// that starts at the first one's index - 1: the last frame's offset, at
+// most (2^32 - 1 + 15 * step) >> 32, plus its three further taps, inside
+// the window.
+bool fitsTheWindow(int64_t step) {
+  return step >= 0 && ((int64_t(0xFFFFFFFF) + (kLanes - 1) * step) >> 32) + 3 < kWindow;
+}
+
+// The operations of sixteen lanes, for catmull_rom_lanes.h.
+struct Avx512Lanes {
+  using Vector = __m512;
+  DUET_AVX512 static __m512 set1(float x) { return _mm512_set1_ps(x); }
+  DUET_AVX512 static __m512 add(__m512 a, __m512 b) { return _mm512_add_ps(a, b); }
+  DUET_AVX512 static __m512 sub(__m512 a, __m512 b) { return _mm512_sub_ps(a, b); }
+  DUET_AVX512 static __m512 mul(__m512 a, __m512 b) { return _mm512_mul_ps(a, b); }
+  DUET_AVX512 static __m512 fmadd(__m512 a, __m512 b, __m512 c) { return _mm512_fmadd_ps(a, b, c); }
+  DUET_AVX512 static __m512 fmsub(__m512 a, __m512 b, __m512 c) { return _mm512_fmsub_ps(a, b, c); }
+  DUET_AVX512 static __m512 loadu(const float* p) { return _mm512_loadu_ps(p); }
+  DUET_AVX512 static void storeu(float* p, __m512 v) { _mm512_storeu_ps(p, v); }
+};
+
+// As fractionOf(), lane by lane, from the low 32 bits of the positions.
+DUET_AVX512 inline __m512 fractionsOf(__m512i lanes) {
+  return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(lanes, 8)), _mm512_set1_ps(kFractionScale));
+}
+
+// The first n of sixteen lanes.
+inline __mmask16 firstLanes(int64_t n) {
+  if (n <= 0) return 0;
+  return n >= kLanes ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+}
+
+// A group's sixteen frames, lane k for frame k: their fractions (the low
+// 32 bits of their positions) and where each lies in the group's window
+// (its index less the first frame's). Lane k's position is the first
+// frame's plus k * step; with k * step = high_k * 2^32 + low_k, its fraction
+// is the first frame's fraction plus low_k, wrapping in 32 bits as a 32.32
+// position's fraction does, and its offset is high_k, plus one where that
+// sum wrapped, which is where the fraction came out below the first
+// frame's. So a group's offsets cost a compare and masked adds, and the
+// fractions step from group to group as vectors: no group waits on the
+// scalar position but for its loads.
+class GroupLanes {
+ public:
+  DUET_AVX512 GroupLanes(int64_t position, int64_t step) {
+    // k * step in 64-bit lanes, k = 0..7 and 8..15, split into halves.
+    const __m512i firstEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512i lastEight = _mm512_add_epi64(firstEight, _mm512_set1_epi64(8 * step));
+    const __m512i lowHalves = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i highHalves = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    stepHigh_ = _mm512_permutex2var_epi32(firstEight, highHalves, lastEight);
+    first_ = _mm512_set1_epi32(int32_t(position));
+    fractions_ = _mm512_add_epi32(first_, _mm512_permutex2var_epi32(firstEight, lowHalves, lastEight));
+    groupStep_ = _mm512_set1_epi32(int32_t(kLanes * step));
+  }
+
+  DUET_AVX512 __m512i fractionBits() const { return fractions_; }
+  // The lanes whose fraction wrapped past the first frame's.
+  DUET_AVX512 __mmask16 wrapped() const { return _mm512_cmplt_epu32_mask(fractions_, first_); }
+  // Where tap `tap` (0 for index - 1 .. 3 for index + 2) of each frame lies
+  // in the window.
+  DUET_AVX512 __m512i offsets(__mmask16 wrapped, int tap) const {
+    const __m512i base = _mm512_add_epi32(stepHigh_, _mm512_set1_epi32(tap));
+    return _mm512_mask_add_epi32(base, wrapped, base, _mm512_set1_epi32(1));
+  }
+  DUET_AVX512 void advance() {
+    fractions_ = _mm512_add_epi32(fractions_, groupStep_);
+    first_ = _mm512_add_epi32(first_, groupStep_);
+  }
+
+ private:
+  __m512i stepHigh_;   // high_k
+  __m512i first_;      // the first frame's fraction, in every lane
+  __m512i fractions_;  // each frame's
+  __m512i groupStep_;  // the low 32 bits of 16 * step, in every lane
+};
+
+// Sixteen frames from the window low:high, which starts at the first
+// frame's index - 1.
+DUET_AVX512 inline __m512 interpolateSixteen(__m512 low, __m512 high, const GroupLanes& lanes) {
+  const __mmask16 wrapped = lanes.wrapped();
+  const __m512 xm1 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 0), high);
+  const __m512 x0 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 1), high);
+  const __m512 x1 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 2), high);
+  const __m512 x2 = _mm512_permutex2var_ps(low, lanes.offsets(wrapped, 3), high);
+  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits()));
+}
+
+// Where a kernel puts each group of sixteen frames y, the first at i: all
+// sixteen, or (with a mask) the first few.
+struct StoreSixteen {
+  float* left;
+  DUET_AVX512 void operator()(__m512 y, int i) const { _mm512_storeu_ps(left + i, y); }
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const { _mm512_mask_storeu_ps(left + i, lanes, y); }
+};
+
+// Added into the block at steady gains: AddLanesGained, and the same
+// with masked loads and stores for the first few frames only.
+struct AddSixteenGained : AddLanesGained<Avx512Lanes> {
+  using AddLanesGained<Avx512Lanes>::operator();
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const {
+    const __m512 left = _mm512_fmadd_ps(y, gainLeft, _mm512_maskz_loadu_ps(lanes, mixLeft + i));
+    const __m512 right = _mm512_fmadd_ps(y, gainRight, _mm512_maskz_loadu_ps(lanes, mixRight + i));
+    _mm512_mask_storeu_ps(mixLeft + i, lanes, left);
+    _mm512_mask_storeu_ps(mixRight + i, lanes, right);
+  }
+};
+
+// The run's frames, sixteen at a time, to `put`. Needs frames > 0 and a
+// step that fitsTheWindow().
+template <class Put>
+DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, int64_t step, int frames,
+                                         const Put& put) {
+  // The last source frame the run may read.
+  const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
+  GroupLanes lanes(position, step);
+  int64_t p = position;
+  int i = 0;
+  // Groups whose whole window lies within what the run reads.
+  for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
+    const float* window = data + (p >> 32) - 1;
+    put(interpolateSixteen(_mm512_loadu_ps(window), _mm512_loadu_ps(window + kLanes), lanes), i);
+    lanes.advance();
+  }
+  // The rest: windows cut at the last tap, groups cut at the last frame.
+  for (; i < frames; i += kLanes, p += kLanes * step) {
+    const int64_t first = (p >> 32) - 1;
+    const float* window = data + first;
+    const __m512 low = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1), window);
+    const __m512 high = _mm512_maskz_loadu_ps(firstLanes(lastTap - first + 1 - kLanes), window + kLanes);
+    put(interpolateSixteen(low, high, lanes), i, firstLanes(frames - i));
+    lanes.advance();
+  }
+}
+
+}  // namespace
+
+DUET_AVX512 void resampleAvx512Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                    int frames) {
+  if (!fitsTheWindow(step)) return resampleAvx2Mono(data, position, step, left, right, frames);
+  if (frames > 0) resampleSixteens(data, position, step, frames, StoreSixteen{left});
+}
+
+DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int64_t step, float gainLeft,
+                                       float gainRight, float* mixLeft, float* mixRight, int frames) {
+  if (!fitsTheWindow(step))
+    return resampleAddAvx2Mono(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+  const AddSixteenGained add{{_mm512_set1_ps(gainLeft), _mm512_set1_ps(gainRight), mixLeft, mixRight}};
+  if (frames > 0) resampleSixteens(data, position, step, frames, add);
+}
+
+}  // namespace duet::audio
+
+#endif

@@ -1,0 +1,175 @@
+// The render loop and how a channel's settings become a voice's state.
+#include "mixer/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mixer/block_output.h"
+
+namespace duet::audio {
+namespace {
+
+// Gain changes ramp over this long: short enough to feel immediate,
+// long enough that a full-scale change makes no click.
+constexpr int kRampMilliseconds = 5;
+
+}  // namespace
+
+Mixer::Mixer(int channels, int outputRate)
+    : channels_(channels),
+      outputRate_(outputRate),
+      rampFrames_(std::max(1, outputRate * kRampMilliseconds / 1000)),
+      links_(new Link[size_t(channels)]),
+      voices_(size_t(channels)),
+      // Each channel can leave at most one tail per block; tails last 5 ms,
+      // so twice the channels covers blocks down to a few ms.
+      fades_(size_t(channels) * 2),
+      scratch_(std::make_unique<MixScratch>()) {}
+
+void Mixer::render(float* out, uint32_t frames) {
+  for (int c = 0; c < channels_; ++c) {
+    Link& link = links_[size_t(c)];
+    if (link.mailbox.fetch()) apply(voices_[size_t(c)], link.mailbox.current());
+  }
+  for (uint32_t done = 0; done < frames;) {
+    const int n = int(std::min<uint32_t>(kChunkFrames, frames - done));
+    mixChunk(out + size_t(done) * 2, n);
+    done += uint32_t(n);
+  }
+  publishReports();
+  blocks_.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void Mixer::mixChunk(float* out, int frames) {
+  MixScratch& s = *scratch_;
+  std::fill(s.mixLeft, s.mixLeft + frames, 0.0f);
+  std::fill(s.mixRight, s.mixRight + frames, 0.0f);
+  for (MixVoice& v : voices_)
+    if (v.active && !mixVoice(v, s, frames)) finish(v);
+  for (MixVoice& v : fades_)
+    if (v.active && !mixVoice(v, s, frames)) finish(v);
+  interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+}
+
+void Mixer::publishReports() {
+  int sounding = 0;
+  for (int c = 0; c < channels_; ++c) {
+    const MixVoice& v = voices_[size_t(c)];
+    VoiceReport r;
+    r.serial = v.serial;
+    r.seekSerial = v.seekSerial;
+    r.finished = !v.active;
+    if (v.active) {
+      const int64_t frame = v.position >> 32;
+      r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(playableFrames(*v.sound)) - 1));
+    }
+    links_[size_t(c)].board.write(r);
+    if (v.active && !(v.paused && isSilent(v))) ++sounding;
+  }
+  for (const MixVoice& v : fades_) sounding += v.active ? 1 : 0;
+  sounding_.store(sounding, std::memory_order_release);
+}
+
+void Mixer::apply(MixVoice& voice, const VoiceProps& props) {
+  if (props.serial != voice.serial) {
+    // A new voice in the channel: whatever still sounds there fades out
+    // on its own while the new one starts.
+    if (voice.active) {
+      spawnFadeTail(voice);
+      finish(voice);
+    }
+    voice = MixVoice{};
+    voice.serial = props.serial;
+    voice.seekSerial = props.seekSerial;
+    if (!props.stopped && props.sound) start(voice, props);
+    return;
+  }
+  if (!voice.active || voice.stopping) return;
+  if (props.stopped) {
+    voice.stopping = true;
+    rampTo(voice, 0.0f, 0.0f, rampFrames_);
+    return;
+  }
+  if (props.seekSerial != voice.seekSerial) seek(voice, props);
+  configure(voice, props, false);
+}
+
+void Mixer::start(MixVoice& voice, const VoiceProps& props) {
+  voice.sound = props.sound;
+  voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
+  voice.active = true;
+  voice.position = int64_t(props.seekFrame) << 32;
+  if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
+  // Only a start at the sound's own beginning may begin at full gain:
+  // anywhere else the first frame could be far from zero.
+  configure(voice, props, props.seekFrame == 0);
+}
+
+// The settings arrive finite: the channel calls turn NaN and infinities into
+// 0 before they store them, so they are checked there once, not again on the
+// audio thread.
+void Mixer::configure(MixVoice& voice, const VoiceProps& props, bool jump) {
+  // A stream plays forward only: its decoder reads the file forward. A
+  // negative frequency holds it still and silent, as 0 does.
+  const bool streamBackwards = props.sound && props.sound->ring && props.frequency < 0.0f;
+  const float frequency = streamBackwards ? 0.0f : props.frequency;
+  double ratio = std::clamp(double(frequency) / outputRate_, -double(kMaxRateRatio), double(kMaxRateRatio));
+  voice.step = int64_t(std::llround(ratio * double(kFixedOne)));
+  voice.looping = props.looping;
+  voice.paused = props.paused;
+
+  const float volume = std::clamp(props.volume, 0.0f, 1.0f);
+  const float pan = std::clamp(props.pan, -1.0f, 1.0f);
+  const bool audible = !props.paused && frequency != 0.0f;
+  const float left = audible ? volume * std::min(1.0f, 1.0f - pan) : 0.0f;
+  const float right = audible ? volume * std::min(1.0f, 1.0f + pan) : 0.0f;
+  if (jump)
+    jumpTo(voice, left, right);
+  else
+    rampTo(voice, left, right, rampFrames_);
+}
+
+// A position change crossfades: the old place fades out as a tail while
+// the voice fades in at the new one. A stream moves to a new ring filled
+// from the new place; the tail reads on from the old ring.
+void Mixer::seek(MixVoice& voice, const VoiceProps& props) {
+  spawnFadeTail(voice);
+  if (props.sound != voice.sound) {
+    finish(voice);
+    voice.sound = props.sound;
+    voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
+    voice.active = true;
+  }
+  if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
+  voice.position = int64_t(props.seekFrame) << 32;
+  voice.seekSerial = props.seekSerial;
+  voice.gain[0] = voice.gain[1] = 0.0f;
+  voice.target[0] = voice.target[1] = 0.0f;
+  voice.rampLeft = 0;
+}
+
+void Mixer::spawnFadeTail(const MixVoice& voice) {
+  if (isSilent(voice)) return;  // nothing to fade
+  auto slot = std::find_if(fades_.begin(), fades_.end(), [](const MixVoice& f) { return !f.active; });
+  if (slot == fades_.end()) {
+    // Pool full (only with blocks far shorter than a fade): cut the
+    // quietest tail rather than the new one.
+    slot = std::min_element(fades_.begin(), fades_.end(), [](const MixVoice& a, const MixVoice& b) {
+      return std::max(a.gain[0], a.gain[1]) < std::max(b.gain[0], b.gain[1]);
+    });
+    finish(*slot);
+  }
+  *slot = voice;
+  slot->sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
+  if (!slot->stopping) {
+    slot->stopping = true;
+    rampTo(*slot, 0.0f, 0.0f, rampFrames_);
+  }
+}
+
+void Mixer::finish(MixVoice& voice) {
+  voice.active = false;
+  voice.sound->mixerReaders.fetch_sub(1, std::memory_order_release);
+}
+
+}  // namespace duet::audio

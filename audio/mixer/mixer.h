@@ -1,0 +1,61 @@
+// The mixer: the voices of every channel, the fade tails of stopped and
+// stolen voices, and the render call that the device callback runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/cross_thread.h"
+#include "engine/sound_data.h"
+#include "mixer/voice_mixer.h"
+
+namespace duet::audio {
+
+class Mixer {
+ public:
+  Mixer(int channels, int outputRate);
+
+  int channels() const { return channels_; }
+  int outputRate() const { return outputRate_; }
+
+  // Caller's thread: hands the channel's newest settings to the mixer.
+  void post(int channel, const VoiceProps& props) { links_[size_t(channel)].mailbox.publish(props); }
+  // Caller's thread: what the mixer last said about the channel's voice.
+  VoiceReport report(int channel) const { return links_[size_t(channel)].board.read(); }
+  // Caller's thread: blocks rendered so far, and voices run in the last.
+  uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
+  int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
+
+  // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
+  // Real-time safe: no lock, allocation, I/O or print.
+  void render(float* out, uint32_t frames);
+
+ private:
+  struct Link {
+    LatestMailbox<VoiceProps> mailbox;
+    ReportBoard board;
+  };
+
+  void apply(MixVoice& voice, const VoiceProps& props);
+  void start(MixVoice& voice, const VoiceProps& props);
+  void configure(MixVoice& voice, const VoiceProps& props, bool jump);
+  void seek(MixVoice& voice, const VoiceProps& props);
+  void spawnFadeTail(const MixVoice& voice);
+  void finish(MixVoice& voice);
+  void mixChunk(float* out, int frames);
+  void publishReports();
+
+  const int channels_;
+  const int outputRate_;
+  const int rampFrames_;
+  std::unique_ptr<Link[]> links_;
+  std::vector<MixVoice> voices_;   // one per channel
+  std::vector<MixVoice> fades_;    // tails of voices that left their channel
+  std::unique_ptr<MixScratch> scratch_;
+  std::atomic<uint64_t> blocks_{0};
+  std::atomic<int> sounding_{0};
+};
+
+}  // namespace duet::audio

@@ -1,0 +1,230 @@
+// Resampling and gain staging of one voice. The resampler's interior runs
+// go to the kernels of resample_kernels.cpp, plain loops over arrays with
+// no calls and no branches on the sample path; only the few frames at an
+// edge of the sound (its ends, a loop point) take the slow path with its
+// checks. A mono sound at steady gains, the common case, is added into the
+// block as it is resampled; otherwise (stereo, streams, ramps) the frames
+// go through scratch to the gain stage of gain_stage.cpp.
+#include "mixer/voice_mixer.h"
+
+#include <algorithm>
+
+#include "mixer/cubic.h"
+#include "mixer/gain_stage.h"
+#include "mixer/kernels/resample_kernels.h"
+#include "mixer/resample_loop.h"
+#include "mixer/stream_voice_mixer.h"
+
+namespace duet::audio {
+namespace {
+
+// How many frames from `position` on can be interpolated without reaching
+// past either end of the sound (each needs frames idx-1 .. idx+2).
+int interiorRun(int64_t position, int64_t step, int64_t frames, int wanted) {
+  const int64_t index = position >> 32;
+  if (index < 1 || index > frames - 3) return 0;
+  int64_t run = wanted;
+  if (step > 0) {
+    const int64_t last = ((frames - 2) << 32) - 1;
+    run = (last - position) / step + 1;
+  } else if (step < 0) {
+    run = (position - kFixedOne) / -step + 1;
+  }
+  return int(std::min<int64_t>(run, wanted));
+}
+
+// A frame near an edge: a looping voice reads across the loop point, one
+// that does not loop reads silence beyond its sound.
+float edgeSample(const SoundData& sound, int64_t index, int channel, bool looping) {
+  const int64_t frames = sound.frames;
+  if (looping) {
+    index %= frames;
+    if (index < 0) index += frames;
+  } else if (index < 0 || index >= frames) {
+    return 0.0f;
+  }
+  return sound.samples[size_t(index) * size_t(sound.channels) + size_t(channel)];
+}
+
+float resampleEdge(const MixVoice& voice, int channel) {
+  const int64_t index = voice.position >> 32;
+  const float t = fractionOf(voice.position);
+  const SoundData& s = *voice.sound;
+  return interpolateAsFastKernels(edgeSample(s, index - 1, channel, voice.looping),
+                                  edgeSample(s, index, channel, voice.looping),
+                                  edgeSample(s, index + 1, channel, voice.looping),
+                                  edgeSample(s, index + 2, channel, voice.looping), t);
+}
+
+// Brings a looping voice's position back inside its sound; false when a
+// voice that does not loop has run off either end.
+bool wrapPosition(MixVoice& voice) {
+  const int64_t length = int64_t(voice.sound->frames) << 32;
+  if (voice.position >= 0 && voice.position < length) return true;
+  if (!voice.looping) return false;
+  voice.position %= length;
+  if (voice.position < 0) voice.position += length;
+  return true;
+}
+
+// Asks for the frames the voice's next chunk will read. The mixer visits
+// every other voice before it comes back to this one, so the lines arrive
+// in time; without this a long sound's voices wait on memory, since 32
+// voices reading scattered places are more streams than the hardware
+// prefetcher follows.
+void prefetchNextChunk(const MixVoice& voice, int frames) {
+  const SoundData& sound = *voice.sound;
+  const int64_t from = (voice.position + int64_t(frames) * voice.step) >> 32;
+  const int64_t to = (voice.position + 2 * int64_t(frames) * voice.step) >> 32;
+  const int64_t lo = std::clamp<int64_t>(std::min(from, to) - 1, 0, sound.frames - 1);
+  const int64_t hi = std::clamp<int64_t>(std::max(from, to) + 2, 0, sound.frames - 1);
+  const char* base = reinterpret_cast<const char*>(sound.samples.data());
+  const size_t width = sizeof(float) * size_t(sound.channels);
+  for (size_t at = size_t(lo) * width; at <= size_t(hi) * width; at += 64) __builtin_prefetch(base + at);
+}
+
+// Where resampling puts a voice's frames: the scratch voice buffers, for
+// the gain stage to add in a second pass.
+struct IntoScratch {
+  float* left;
+  float* right;  // for a mono sound, left
+  bool stereo;
+  void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
+    if (stereo)
+      resampleFastStereo(sound.samples.data(), position, step, left + at, right + at, frames);
+    else
+      resampleFastMono(sound.samples.data(), position, step, left + at, nullptr, frames);
+  }
+  void edge(const MixVoice& voice, int at) const {
+    left[at] = resampleEdge(voice, 0);
+    if (stereo) right[at] = resampleEdge(voice, 1);
+  }
+  void silence(int from, int to) const {
+    std::fill(left + from, left + to, 0.0f);
+    if (stereo) std::fill(right + from, right + to, 0.0f);
+  }
+};
+
+// Or, for a mono voice at steady gains, straight into the block's
+// accumulator, each frame as the gain stage would add it (addSteadyMono),
+// so the mix is the same to the bit and the frames are stored once.
+struct IntoBlockAtSteadyGains {
+  float* mixLeft;
+  float* mixRight;
+  float gainLeft, gainRight;
+  void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
+    resampleAddFastMono(sound.samples.data(), position, step, gainLeft, gainRight, mixLeft + at, mixRight + at,
+                        frames);
+  }
+  void edge(const MixVoice& voice, int at) const {
+    addGainedAsGainStage(resampleEdge(voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
+  }
+  // Silence is added too: adding a zero turns a -0 sum into +0, as the
+  // gain stage's pass over the silent frames does.
+  void silence(int from, int to) const {
+    for (int i = from; i < to; ++i) addGainedAsGainStage(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
+  }
+};
+
+// Resamples `frames` frames into `out` (the rest silent once the sound has
+// run out). False when it ran out.
+template <class Out>
+bool resample(MixVoice& voice, int frames, const Out& out) {
+  const SoundData& sound = *voice.sound;
+  prefetchNextChunk(voice, frames);
+  int done = 0;
+  bool inside = true;
+  while (done < frames) {
+    if (!(inside = wrapPosition(voice))) break;
+    const int run = interiorRun(voice.position, voice.step, sound.frames, frames - done);
+    if (run > 0) {
+      out.run(sound, voice.position, voice.step, done, run);
+      voice.position += int64_t(run) * voice.step;
+      done += run;
+    } else {
+      out.edge(voice, done);
+      voice.position += voice.step;
+      ++done;
+    }
+  }
+  if (inside) inside = wrapPosition(voice);
+  out.silence(done, frames);
+  return inside;
+}
+
+bool resampleIntoScratch(MixVoice& voice, MixScratch& scratch, int frames) {
+  const bool stereo = voice.sound->channels == 2;
+  return resample(voice, frames,
+                  IntoScratch{scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
+}
+
+// Adds the resampled frames into the accumulator, ramping the gains.
+void addWithGains(MixVoice& voice, MixScratch& scratch, int frames) {
+  const float* inRight = voice.sound->channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
+  const int ramped = std::min(frames, voice.rampLeft);
+  if (ramped > 0) {
+    addRamped(scratch.voiceLeft, scratch.mixLeft, ramped, voice.gain[0], voice.delta[0]);
+    addRamped(inRight, scratch.mixRight, ramped, voice.gain[1], voice.delta[1]);
+    voice.rampLeft -= ramped;
+    if (voice.rampLeft == 0) {
+      voice.gain[0] = voice.target[0];
+      voice.gain[1] = voice.target[1];
+    } else {
+      voice.gain[0] += float(ramped) * voice.delta[0];
+      voice.gain[1] += float(ramped) * voice.delta[1];
+    }
+  }
+  const int steady = frames - ramped;
+  if (steady == 0) return;
+  if (voice.sound->channels == 2) {
+    addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, steady, voice.gain[0]);
+    addSteady(inRight + ramped, scratch.mixRight + ramped, steady, voice.gain[1]);
+  } else {
+    addSteadyMono(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, scratch.mixRight + ramped, steady,
+                  voice.gain[0], voice.gain[1]);
+  }
+}
+
+}  // namespace
+
+void rampTo(MixVoice& voice, float left, float right, int rampFrames) {
+  if (voice.target[0] == left && voice.target[1] == right) return;
+  voice.target[0] = left;
+  voice.target[1] = right;
+  voice.rampLeft = rampFrames;
+  voice.delta[0] = (left - voice.gain[0]) / float(rampFrames);
+  voice.delta[1] = (right - voice.gain[1]) / float(rampFrames);
+}
+
+void jumpTo(MixVoice& voice, float left, float right) {
+  voice.gain[0] = voice.target[0] = left;
+  voice.gain[1] = voice.target[1] = right;
+  voice.rampLeft = 0;
+}
+
+bool isSilent(const MixVoice& voice) {
+  return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
+}
+
+bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames) {
+  if (isSilent(voice)) {
+    if (voice.stopping) return false;
+    if (voice.paused) return true;  // held where the pause fade ended
+    // Silent but playing (volume 0): it keeps time without being mixed.
+    if (voice.sound->ring) return advanceStream(voice, frames);
+    voice.position += int64_t(frames) * voice.step;
+    return wrapPosition(voice);
+  }
+  bool inside;
+  if (!voice.sound->ring && voice.sound->channels == 1 && voice.rampLeft == 0) {
+    // Most of the time: a whole sound, mono, at gains that hold still.
+    inside = resample(voice, frames, IntoBlockAtSteadyGains{scratch.mixLeft, scratch.mixRight, voice.gain[0],
+                                                            voice.gain[1]});
+  } else {
+    inside = voice.sound->ring ? resampleStream(voice, scratch, frames) : resampleIntoScratch(voice, scratch, frames);
+    addWithGains(voice, scratch, frames);
+  }
+  return inside && !(voice.stopping && isSilent(voice));
+}
+
+}  // namespace duet::audio

@@ -1,0 +1,73 @@
+// One voice as the mixer runs it: resampling its sound and adding it,
+// ramped, into the block. Audio thread only: nothing here locks,
+// allocates or prints.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sound_data.h"
+
+namespace duet::audio {
+
+// Positions and steps are 32.32 fixed point in frames of the sound, so a
+// pitch is exact to 2^-32 of a frame per output frame and never drifts.
+inline constexpr int64_t kFixedOne = int64_t(1) << 32;
+
+// The most frames one mix pass works on; the scratch buffers' size.
+inline constexpr int kChunkFrames = 256;
+
+// The mixer's limit on frequency / output rate, either way.
+inline constexpr int kMaxRateRatio = 64;
+
+// The most frames of a stream one mix pass can read: a chunk at the
+// fastest rate, and the interpolator's neighbours on both sides.
+inline constexpr int kMaxStreamTaps = kChunkFrames * kMaxRateRatio + 4;
+
+struct MixVoice {
+  const SoundData* sound = nullptr;
+  int64_t position = 0;       // 32.32
+  int64_t step = 0;           // 32.32 per output frame, negative backwards
+  float gain[2] = {0, 0};     // current left and right gain
+  float target[2] = {0, 0};   // where the ramp is heading
+  float delta[2] = {0, 0};    // per frame while ramping
+  int rampLeft = 0;           // frames of ramp still to go
+  bool active = false;        // holds a sound and may sound
+  bool looping = false;
+  bool paused = false;        // holds its position once faded out
+  bool stopping = false;      // fading out, then gone
+  // Channel voices only: which voice of the channel this is.
+  uint64_t serial = 0;
+  uint32_t seekSerial = 0;
+  // Stream voices only: the timeline frame of the current lap's file frame
+  // 0 (timeline frame = file frame + streamBase); it grows by the length at
+  // every wrap, so the timeline runs on unbroken across loop points.
+  int64_t streamBase = 0;
+};
+
+// Scratch space for one mix pass: the voice's resampled frames and the
+// block's stereo accumulator (and, for a stream, the frames it reads).
+struct MixScratch {
+  alignas(64) float voiceLeft[kChunkFrames];
+  alignas(64) float voiceRight[kChunkFrames];
+  alignas(64) float mixLeft[kChunkFrames];
+  alignas(64) float mixRight[kChunkFrames];
+  // A stream voice's frames for one pass, copied out of its ring.
+  alignas(64) float streamTaps[kMaxStreamTaps * 2];
+};
+
+// Heads the gains for the given targets over rampFrames frames, from
+// wherever they are now (also from the middle of another ramp).
+void rampTo(MixVoice& voice, float left, float right, int rampFrames);
+
+// Sets the gains to the targets at once.
+void jumpTo(MixVoice& voice, float left, float right);
+
+// True when the voice makes no sound and is not heading for any.
+bool isSilent(const MixVoice& voice);
+
+// Adds `frames` frames (at most kChunkFrames) of the voice into the
+// scratch accumulator. Returns false once the voice is over: it ran off
+// its sound's end (not looping), or its stop fade reached zero.
+bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames);
+
+}  // namespace duet::audio
