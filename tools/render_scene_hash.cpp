@@ -4,13 +4,16 @@
 // The scene touches every part of the mixer: mono and stereo samples and
 // streams, looping and one-shot, 32 voices and steals past them, stops,
 // seeks, pauses, volume, pan and frequency changes between blocks of
-// uneven sizes. Usage: duet_render_scene_hash [blocks]
+// uneven sizes. It prints one line per kernel table this processor runs
+// (mixer/kernels/mix_kernels.h): its name and the hash.
+// Usage: duet_render_scene_hash [blocks]
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "api/internal_calls.h"
 #include "audio_engine.h"
 #include "audio_engine_render.h"
 #include "scratch_folder.h"
@@ -93,14 +96,12 @@ void change(Scene& scene, int block) {
   check(FMOD_System_Update(scene.system), "update");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int blocks = argc > 1 ? std::atoi(argv[1]) : 400;
+uint64_t renderScene(duet::audio::InstructionSet set, int blocks) {
   ScratchFolder folder;
   Scene scene;
   check(FMOD_System_Create(&scene.system), "create");
   check(DuetAudio_InitWithoutDevice(scene.system, 32, 48000), "init");
+  check(duet::audio::useKernels(scene.system, set), "use kernels");
 
   // Loud enough that the output's clamp is met now and then.
   Tone monoLoop{.hz = 441, .amplitude = 0.9, .rate = 44100, .channels = 1, .frames = 44100};
@@ -126,6 +127,14 @@ int main(int argc, char** argv) {
     hash.add(out);
   }
   check(FMOD_System_Close(scene.system), "close");
-  std::printf("%016" PRIx64 "\n", hash.value);
+  return hash.value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int blocks = argc > 1 ? std::atoi(argv[1]) : 400;
+  for (duet::audio::InstructionSet set : duet::audio::supportedInstructionSets())
+    std::printf("%s %016" PRIx64 "\n", duet::audio::kernelsFor(set).name, renderScene(set, blocks));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/handle_table.h"
+#include "api/internal_calls.h"
 #include "audio_engine_render.h"
 #include "engine/engine.h"
 
@@ -53,3 +54,11 @@ FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM* system, char* name, int size)
 }
 
 }  // extern "C"
+
+FMOD_RESULT duet::audio::useKernels(FMOD_SYSTEM* system, InstructionSet set) {
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (!isSupported(set)) return DUET_ERR_INVALID_PARAM;
+  engine->mixer().useKernels(kernelsFor(set));
+  return FMOD_OK;
+}

@@ -1,36 +1,41 @@
-// The gain stage's loops: one channel of a voice's resampled frames added,
-// gained, into the block's accumulator. Real-time: plain loops over arrays.
+// The gain stage's loops and the block's clamped interleave, written once
+// and compiled for each instruction set by the kernel files (kernels/),
+// whose tables the mixer calls them through (mix_kernels.h says what each
+// does). The compiler vectorises them; none reorders a frame's operations,
+// so every set gives the same output to the bit, except a mono voice at
+// steady gains, which rounds each product with its sum where the
+// processor has FMA. Real-time.
 #pragma once
+
+#include <algorithm>
+
+#include "mixer/resample_loop.h"
 
 namespace duet::audio {
 
-// out[i] += in[i] * (gain + (i + 1) * delta): a ramp that reaches
-// gain + frames * delta on the last frame.
-void addRamped(const float* in, float* out, int frames, float gain, float delta);
+[[gnu::always_inline]] inline void addRampedLoop(const float* __restrict in, float* __restrict out, int frames,
+                                                 float gain, float delta) {
+  for (int i = 0; i < frames; ++i) out[i] += in[i] * (gain + float(i + 1) * delta);
+}
 
-// out[i] += in[i] * gain.
-void addSteady(const float* in, float* out, int frames, float gain);
+[[gnu::always_inline]] inline void addSteadyLoop(const float* __restrict in, float* __restrict out, int frames,
+                                                 float gain) {
+  for (int i = 0; i < frames; ++i) out[i] += in[i] * gain;
+}
 
-// A mono voice into both sides at once, reading each frame once:
-// outLeft[i] += in[i] * gainLeft, outRight[i] += in[i] * gainRight. On a
-// processor with FMA each product and its sum are rounded once, as the
-// mono kernels that add while they resample round them there
-// (resampleAddFastMono), so that a frame reaches the block alike whichever
-// way it goes (a stream voice comes this way, the same sound decoded whole
-// the other); elsewhere a product, then a sum.
-void addSteadyMono(const float* in, float* outLeft, float* outRight, int frames, float gainLeft, float gainRight);
+template <bool Fused>
+[[gnu::always_inline]] inline void addSteadyMonoLoop(const float* __restrict in, float* __restrict outLeft,
+                                                     float* __restrict outRight, int frames, float gainLeft,
+                                                     float gainRight) {
+  for (int i = 0; i < frames; ++i) addGained<Fused>(in[i], gainLeft, gainRight, outLeft + i, outRight + i);
+}
 
-// The two ways, for the kernel tests to hold each resampling path to the
-// one it matches. The fused one only where processorHasAvx2AndFma().
-using AddSteadyMonoLoop = void (*)(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
-                                   float gainRight);
-void addSteadyMonoSeparately(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
-                             float gainRight);
-void addSteadyMonoFused(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
-                        float gainRight);
-
-// One frame into both sides as addSteadyMono adds it: for the frames at a
-// sound's edges, which the mixer interpolates itself. Real-time.
-void addGainedAsGainStage(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+[[gnu::always_inline]] inline void interleaveClampedLoop(const float* __restrict left, const float* __restrict right,
+                                                         float* __restrict out, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    out[2 * i] = std::clamp(left[i], -1.0f, 1.0f);
+    out[2 * i + 1] = std::clamp(right[i], -1.0f, 1.0f);
+  }
+}
 
 }  // namespace duet::audio

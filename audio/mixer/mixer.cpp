@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mixer/block_output.h"
 
 namespace duet::audio {
 namespace {
@@ -24,31 +23,33 @@ Mixer::Mixer(int channels, int outputRate)
       // Each channel can leave at most one tail per block; tails last 5 ms,
       // so twice the channels covers blocks down to a few ms.
       fades_(size_t(channels) * 2),
-      scratch_(std::make_unique<MixScratch>()) {}
+      scratch_(std::make_unique<MixScratch>()),
+      kernels_(&processorKernels()) {}
 
 void Mixer::render(float* out, uint32_t frames) {
+  const MixKernels& kernels = *kernels_.load(std::memory_order_acquire);
   for (int c = 0; c < channels_; ++c) {
     Link& link = links_[size_t(c)];
     if (link.mailbox.fetch()) apply(voices_[size_t(c)], link.mailbox.current());
   }
   for (uint32_t done = 0; done < frames;) {
     const int n = int(std::min<uint32_t>(kChunkFrames, frames - done));
-    mixChunk(out + size_t(done) * 2, n);
+    mixChunk(kernels, out + size_t(done) * 2, n);
     done += uint32_t(n);
   }
   publishReports();
   blocks_.fetch_add(1, std::memory_order_seq_cst);
 }
 
-void Mixer::mixChunk(float* out, int frames) {
+void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   MixScratch& s = *scratch_;
   std::fill(s.mixLeft, s.mixLeft + frames, 0.0f);
   std::fill(s.mixRight, s.mixRight + frames, 0.0f);
   for (MixVoice& v : voices_)
-    if (v.active && !mixVoice(v, s, frames)) finish(v);
+    if (v.active && !mixVoice(v, kernels, s, frames)) finish(v);
   for (MixVoice& v : fades_)
-    if (v.active && !mixVoice(v, s, frames)) finish(v);
-  interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+    if (v.active && !mixVoice(v, kernels, s, frames)) finish(v);
+  kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
 }
 
 void Mixer::publishReports() {

@@ -9,6 +9,7 @@
 
 #include "engine/cross_thread.h"
 #include "engine/sound_data.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "mixer/voice_mixer.h"
 
 namespace duet::audio {
@@ -28,6 +29,12 @@ class Mixer {
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
 
+  // Any thread: the kernel table the next blocks mix through (by default
+  // processorKernels()). For the engine's tests and benchmarks, which set
+  // one instruction set's kernels against another's.
+  void useKernels(const MixKernels& kernels) { kernels_.store(&kernels, std::memory_order_release); }
+  const MixKernels& kernels() const { return *kernels_.load(std::memory_order_acquire); }
+
   // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
   // Real-time safe: no lock, allocation, I/O or print.
   void render(float* out, uint32_t frames);
@@ -44,7 +51,7 @@ class Mixer {
   void seek(MixVoice& voice, const VoiceProps& props);
   void spawnFadeTail(const MixVoice& voice);
   void finish(MixVoice& voice);
-  void mixChunk(float* out, int frames);
+  void mixChunk(const MixKernels& kernels, float* out, int frames);
   void publishReports();
 
   const int channels_;
@@ -54,6 +61,7 @@ class Mixer {
   std::vector<MixVoice> voices_;   // one per channel
   std::vector<MixVoice> fades_;    // tails of voices that left their channel
   std::unique_ptr<MixScratch> scratch_;
+  std::atomic<const MixKernels*> kernels_;
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };

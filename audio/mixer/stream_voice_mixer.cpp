@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "mixer/kernels/resample_kernels.h"
+#include "mixer/kernels/mix_kernels.h"
 
 namespace duet::audio {
 namespace {
@@ -89,7 +89,7 @@ bool advanceStream(MixVoice& voice, int frames) {
   return inside;
 }
 
-bool resampleStream(MixVoice& voice, MixScratch& scratch, int frames) {
+bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
   const SoundData& sound = *voice.sound;
   const bool stereo = sound.channels == 2;
   const int64_t index = voice.position >> 32;
@@ -103,9 +103,9 @@ bool resampleStream(MixVoice& voice, MixScratch& scratch, int frames) {
   const float* row = scratch.streamTaps + sound.channels;  // the frame at `index`
   const int sounding = framesBeforeEnd(voice, frames);
   if (stereo)
-    resampleFastStereo(row, fraction, voice.step, left, right, sounding);
+    kernels.resampleStereo(row, fraction, voice.step, left, right, sounding);
   else
-    resampleFastMono(row, fraction, voice.step, left, nullptr, sounding);
+    kernels.resampleMono(row, fraction, voice.step, left, nullptr, sounding);
   std::fill(left + sounding, left + frames, 0.0f);
   if (stereo) std::fill(right + sounding, right + frames, 0.0f);
   return advanceStream(voice, frames);

@@ -11,7 +11,7 @@ namespace duet::audio {
 // resample() does for a sound decoded whole, and moves the voice on.
 // Frames the decoder has not reached yet play as silence. False once a
 // voice that does not loop has run off the end. Real-time.
-bool resampleStream(MixVoice& voice, MixScratch& scratch, int frames);
+bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames);
 
 // Moves a voice that makes no sound on by `frames`, so it keeps time and
 // lets its decoder go on. False as resampleStream. Real-time.

@@ -1,18 +1,17 @@
-// Resampling and gain staging of one voice. The resampler's interior runs
-// go to the kernels of resample_kernels.cpp, plain loops over arrays with
+// Resampling and gain staging of one voice, through the mixer's kernel
+// table (kernels/mix_kernels.h). The resampler's interior runs go to its
+// kernels, plain loops over arrays with
 // no calls and no branches on the sample path; only the few frames at an
 // edge of the sound (its ends, a loop point) take the slow path with its
 // checks. A mono sound at steady gains, the common case, is added into the
 // block as it is resampled; otherwise (stereo, streams, ramps) the frames
-// go through scratch to the gain stage of gain_stage.cpp.
+// go through scratch to the table's gain stage.
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>
 
 #include "mixer/cubic.h"
-#include "mixer/gain_stage.h"
-#include "mixer/kernels/resample_kernels.h"
-#include "mixer/resample_loop.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "mixer/stream_voice_mixer.h"
 
 namespace duet::audio {
@@ -46,14 +45,14 @@ float edgeSample(const SoundData& sound, int64_t index, int channel, bool loopin
   return sound.samples[size_t(index) * size_t(sound.channels) + size_t(channel)];
 }
 
-float resampleEdge(const MixVoice& voice, int channel) {
+float resampleEdge(const MixKernels& kernels, const MixVoice& voice, int channel) {
   const int64_t index = voice.position >> 32;
   const float t = fractionOf(voice.position);
   const SoundData& s = *voice.sound;
-  return interpolateAsFastKernels(edgeSample(s, index - 1, channel, voice.looping),
-                                  edgeSample(s, index, channel, voice.looping),
-                                  edgeSample(s, index + 1, channel, voice.looping),
-                                  edgeSample(s, index + 2, channel, voice.looping), t);
+  return kernels.interpolateFrame(edgeSample(s, index - 1, channel, voice.looping),
+                                 edgeSample(s, index, channel, voice.looping),
+                                 edgeSample(s, index + 1, channel, voice.looping),
+                                 edgeSample(s, index + 2, channel, voice.looping), t);
 }
 
 // Brings a looping voice's position back inside its sound; false when a
@@ -86,18 +85,19 @@ void prefetchNextChunk(const MixVoice& voice, int frames) {
 // Where resampling puts a voice's frames: the scratch voice buffers, for
 // the gain stage to add in a second pass.
 struct IntoScratch {
+  const MixKernels& kernels;
   float* left;
   float* right;  // for a mono sound, left
   bool stereo;
   void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
     if (stereo)
-      resampleFastStereo(sound.samples.data(), position, step, left + at, right + at, frames);
+      kernels.resampleStereo(sound.samples.data(), position, step, left + at, right + at, frames);
     else
-      resampleFastMono(sound.samples.data(), position, step, left + at, nullptr, frames);
+      kernels.resampleMono(sound.samples.data(), position, step, left + at, nullptr, frames);
   }
   void edge(const MixVoice& voice, int at) const {
-    left[at] = resampleEdge(voice, 0);
-    if (stereo) right[at] = resampleEdge(voice, 1);
+    left[at] = resampleEdge(kernels, voice, 0);
+    if (stereo) right[at] = resampleEdge(kernels, voice, 1);
   }
   void silence(int from, int to) const {
     std::fill(left + from, left + to, 0.0f);
@@ -109,20 +109,21 @@ struct IntoScratch {
 // accumulator, each frame as the gain stage would add it (addSteadyMono),
 // so the mix is the same to the bit and the frames are stored once.
 struct IntoBlockAtSteadyGains {
+  const MixKernels& kernels;
   float* mixLeft;
   float* mixRight;
   float gainLeft, gainRight;
   void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
-    resampleAddFastMono(sound.samples.data(), position, step, gainLeft, gainRight, mixLeft + at, mixRight + at,
-                        frames);
+    kernels.resampleAddMono(sound.samples.data(), position, step, gainLeft, gainRight, mixLeft + at, mixRight + at,
+                            frames);
   }
   void edge(const MixVoice& voice, int at) const {
-    addGainedAsGainStage(resampleEdge(voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
+    kernels.addGainedFrame(resampleEdge(kernels, voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
   }
   // Silence is added too: adding a zero turns a -0 sum into +0, as the
   // gain stage's pass over the silent frames does.
   void silence(int from, int to) const {
-    for (int i = from; i < to; ++i) addGainedAsGainStage(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
+    for (int i = from; i < to; ++i) kernels.addGainedFrame(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
   }
 };
 
@@ -152,19 +153,19 @@ bool resample(MixVoice& voice, int frames, const Out& out) {
   return inside;
 }
 
-bool resampleIntoScratch(MixVoice& voice, MixScratch& scratch, int frames) {
+bool resampleIntoScratch(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
   const bool stereo = voice.sound->channels == 2;
   return resample(voice, frames,
-                  IntoScratch{scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
+                  IntoScratch{kernels, scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
 }
 
 // Adds the resampled frames into the accumulator, ramping the gains.
-void addWithGains(MixVoice& voice, MixScratch& scratch, int frames) {
+void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
   const float* inRight = voice.sound->channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
   const int ramped = std::min(frames, voice.rampLeft);
   if (ramped > 0) {
-    addRamped(scratch.voiceLeft, scratch.mixLeft, ramped, voice.gain[0], voice.delta[0]);
-    addRamped(inRight, scratch.mixRight, ramped, voice.gain[1], voice.delta[1]);
+    kernels.addRamped(scratch.voiceLeft, scratch.mixLeft, ramped, voice.gain[0], voice.delta[0]);
+    kernels.addRamped(inRight, scratch.mixRight, ramped, voice.gain[1], voice.delta[1]);
     voice.rampLeft -= ramped;
     if (voice.rampLeft == 0) {
       voice.gain[0] = voice.target[0];
@@ -177,11 +178,11 @@ void addWithGains(MixVoice& voice, MixScratch& scratch, int frames) {
   const int steady = frames - ramped;
   if (steady == 0) return;
   if (voice.sound->channels == 2) {
-    addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, steady, voice.gain[0]);
-    addSteady(inRight + ramped, scratch.mixRight + ramped, steady, voice.gain[1]);
+    kernels.addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, steady, voice.gain[0]);
+    kernels.addSteady(inRight + ramped, scratch.mixRight + ramped, steady, voice.gain[1]);
   } else {
-    addSteadyMono(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, scratch.mixRight + ramped, steady,
-                  voice.gain[0], voice.gain[1]);
+    kernels.addSteadyMono(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, scratch.mixRight + ramped, steady,
+                          voice.gain[0], voice.gain[1]);
   }
 }
 
@@ -206,7 +207,7 @@ bool isSilent(const MixVoice& voice) {
   return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
 }
 
-bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames) {
+bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
   if (isSilent(voice)) {
     if (voice.stopping) return false;
     if (voice.paused) return true;  // held where the pause fade ended
@@ -218,11 +219,12 @@ bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames) {
   bool inside;
   if (!voice.sound->ring && voice.sound->channels == 1 && voice.rampLeft == 0) {
     // Most of the time: a whole sound, mono, at gains that hold still.
-    inside = resample(voice, frames, IntoBlockAtSteadyGains{scratch.mixLeft, scratch.mixRight, voice.gain[0],
-                                                            voice.gain[1]});
+    inside = resample(voice, frames,
+                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft, scratch.mixRight, voice.gain[0], voice.gain[1]});
   } else {
-    inside = voice.sound->ring ? resampleStream(voice, scratch, frames) : resampleIntoScratch(voice, scratch, frames);
-    addWithGains(voice, scratch, frames);
+    inside = voice.sound->ring ? resampleStream(voice, kernels, scratch, frames)
+                               : resampleIntoScratch(voice, kernels, scratch, frames);
+    addWithGains(voice, kernels, scratch, frames);
   }
   return inside && !(voice.stopping && isSilent(voice));
 }

@@ -9,6 +9,8 @@
 
 namespace duet::audio {
 
+struct MixKernels;
+
 // Positions and steps are 32.32 fixed point in frames of the sound, so a
 // pitch is exact to 2^-32 of a frame per output frame and never drifts.
 inline constexpr int64_t kFixedOne = int64_t(1) << 32;
@@ -66,8 +68,8 @@ void jumpTo(MixVoice& voice, float left, float right);
 bool isSilent(const MixVoice& voice);
 
 // Adds `frames` frames (at most kChunkFrames) of the voice into the
-// scratch accumulator. Returns false once the voice is over: it ran off
+// scratch accumulator, through the given kernel table. Returns false once the voice is over: it ran off
 // its sound's end (not looping), or its stop fade reached zero.
-bool mixVoice(MixVoice& voice, MixScratch& scratch, int frames);
+bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames);
 
 }  // namespace duet::audio

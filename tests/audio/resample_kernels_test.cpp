@@ -1,7 +1,8 @@
-// The fast resampling kernels (SSE2 or AVX2 on x86-64) must give what the
-// portable ones give, at every pitch and phase, so the portable path that
-// other processors run is the same resampler.
-#include "mixer/kernels/resample_kernels.h"
+// Every kernel table this processor runs (the mixer's, and each slower
+// one) must give what the portable table gives, at every pitch and phase,
+// so that every processor runs the same mixer. The tests walk the tables
+// the mixer chooses among (supportedInstructionSets), not a list of their own.
+#include "mixer/kernels/mix_kernels.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -11,8 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include "mixer/gain_stage.h"
 
 namespace duet::audio {
 namespace {
@@ -36,29 +35,91 @@ class ResampleKernels : public ::testing::TestWithParam<KernelCase> {
   }
 };
 
-TEST_P(ResampleKernels, FastAndPortableAgree) {
+// The tables this processor runs, the portable one first.
+std::vector<const MixKernels*> supportedTables() {
+  std::vector<const MixKernels*> tables;
+  for (InstructionSet set : supportedInstructionSets()) tables.push_back(&kernelsFor(set));
+  return tables;
+}
+
+const MixKernels& portable() { return kernelsFor(InstructionSet::Portable); }
+
+TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
+  const auto sets = supportedInstructionSets();
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets.front(), InstructionSet::Portable);
+  EXPECT_EQ(&processorKernels(), &kernelsFor(sets.back()));
+  for (InstructionSet set : sets) EXPECT_EQ(kernelsFor(set).set, set) << kernelsFor(set).name;
+#if defined(__x86_64__)
+  EXPECT_TRUE(isSupported(InstructionSet::Sse2));
+  EXPECT_EQ(isSupported(InstructionSet::Avx512), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
+#endif
+}
+
+TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
   const KernelCase c = GetParam();
   constexpr int kSourceFrames = 4000;
   const int64_t position = int64_t(std::llround(c.start * 4294967296.0));
   const int64_t step = int64_t(std::llround(c.ratio * 4294967296.0));
-  for (int channels : {1, 2}) {
-    const auto data = noise(size_t(kSourceFrames) * size_t(channels));
-    std::vector<float> fastL(size_t(c.frames)), fastR(size_t(c.frames)), portL(size_t(c.frames)),
-        portR(size_t(c.frames));
-    if (channels == 1) {
-      resampleFastMono(data.data(), position, step, fastL.data(), nullptr, c.frames);
-      resamplePortableMono(data.data(), position, step, portL.data(), nullptr, c.frames);
-    } else {
-      resampleFastStereo(data.data(), position, step, fastL.data(), fastR.data(), c.frames);
-      resamplePortableStereo(data.data(), position, step, portL.data(), portR.data(), c.frames);
-    }
-    // The fast kernels are the last path's.
-    const float tolerance = runnableResamplePaths().back().maxDeviation;
-    for (int i = 0; i < c.frames; ++i) {
-      ASSERT_NEAR(fastL[size_t(i)], portL[size_t(i)], tolerance) << "channels " << channels << " frame " << i;
-      if (channels == 2) {
-        ASSERT_NEAR(fastR[size_t(i)], portR[size_t(i)], tolerance) << "frame " << i;
+  for (const MixKernels* table : supportedTables()) {
+    for (int channels : {1, 2}) {
+      const auto data = noise(size_t(kSourceFrames) * size_t(channels));
+      std::vector<float> gotL(size_t(c.frames)), gotR(size_t(c.frames)), portL(size_t(c.frames)),
+          portR(size_t(c.frames));
+      const auto kernel = channels == 1 ? table->resampleMono : table->resampleStereo;
+      const auto reference = channels == 1 ? portable().resampleMono : portable().resampleStereo;
+      kernel(data.data(), position, step, gotL.data(), gotR.data(), c.frames);
+      reference(data.data(), position, step, portL.data(), portR.data(), c.frames);
+      const float tolerance = table->maxDeviationFromPortable;
+      for (int i = 0; i < c.frames; ++i) {
+        ASSERT_NEAR(gotL[size_t(i)], portL[size_t(i)], tolerance) << table->name << ", channels " << channels
+                                                                  << " frame " << i;
+        if (channels == 2) {
+          ASSERT_NEAR(gotR[size_t(i)], portR[size_t(i)], tolerance) << table->name << ", frame " << i;
+        }
       }
+    }
+  }
+}
+
+// The gain stage and the interleave do the portable loops' operations in
+// every table, so they give its output to the bit; the mono voice's loop
+// too, except in a table that fuses its products with their sums, which
+// rounds once where the portable loop rounds twice.
+TEST(KernelTable, EveryTablesGainStageAndInterleaveGiveThePortableOutput) {
+  constexpr int kFrames = 203;  // a tail after any vector width
+  std::vector<float> in(kFrames), base(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    in[size_t(i)] = std::sin(0.37f * float(i)) * 1.7f;  // past full scale, so the clamp bites
+    base[size_t(i)] = std::cos(0.11f * float(i)) * 0.5f;
+  }
+  const MixKernels& ref = portable();
+  for (const MixKernels* table : supportedTables()) {
+    std::vector<float> got = base, want = base;
+    table->addRamped(in.data(), got.data(), kFrames, 0.25f, 0.003f);
+    ref.addRamped(in.data(), want.data(), kFrames, 0.25f, 0.003f);
+    EXPECT_EQ(got, want) << table->name << ": addRamped";
+    table->addSteady(in.data(), got.data(), kFrames, 0.6f);
+    ref.addSteady(in.data(), want.data(), kFrames, 0.6f);
+    EXPECT_EQ(got, want) << table->name << ": addSteady";
+
+    std::vector<float> gotOut(2 * kFrames), wantOut(2 * kFrames);
+    table->interleaveClamped(in.data(), base.data(), gotOut.data(), kFrames);
+    ref.interleaveClamped(in.data(), base.data(), wantOut.data(), kFrames);
+    EXPECT_EQ(gotOut, wantOut) << table->name << ": interleaveClamped";
+
+    std::vector<float> gotL = base, gotR = base, wantL = base, wantR = base;
+    table->addSteadyMono(in.data(), gotL.data(), gotR.data(), kFrames, 0.7f, 0.3f);
+    ref.addSteadyMono(in.data(), wantL.data(), wantR.data(), kFrames, 0.7f, 0.3f);
+    for (int i = 0; i < kFrames; ++i) {
+      // One rounding against two: at most an ulp of the sum apart.
+      const float bound = table->maxDeviationFromPortable == 0.0f ? 0.0f : 1e-6f;
+      ASSERT_NEAR(gotL[size_t(i)], wantL[size_t(i)], bound) << table->name << ", frame " << i;
+      ASSERT_NEAR(gotR[size_t(i)], wantR[size_t(i)], bound) << table->name << ", frame " << i;
+      float frameL = base[size_t(i)], frameR = base[size_t(i)];
+      table->addGainedFrame(in[size_t(i)], 0.7f, 0.3f, &frameL, &frameR);
+      ASSERT_EQ(frameL, gotL[size_t(i)]) << table->name << ": addGainedFrame adds as addSteadyMono, frame " << i;
+      ASSERT_EQ(frameR, gotR[size_t(i)]) << table->name << ", frame " << i;
     }
   }
 }
@@ -69,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Pitches, ResampleKernels,
                                            KernelCase{0.0, 100.5, 7}, KernelCase{-1.3, 3000.9, 250},
                                            KernelCase{12.7, 2.0, 250}, KernelCase{44100.0 / 48000.0, 1.999, 3}));
 
-// Every path this processor can run, not just the fastest, on runs that
+// Every table this processor runs, not just the fastest, on runs that
 // reach the first or the last frame of the sound, as the runs up to a loop
 // point or an end do. The sound ends where a page the process may not touch
 // begins, so a kernel that reads past it faults, in any build: the address
@@ -156,20 +217,23 @@ class ResamplePathsAtEdges : public ::testing::TestWithParam<EdgeCase> {
 };
 
 TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
-  const auto paths = runnableResamplePaths();
-  ASSERT_STREQ(paths[0].name, "portable");
+  const auto tables = supportedTables();
   for (int channels : {1, 2}) {
     for (bool fullScale : {false, true}) {
       const EdgeSound data(channels, fullScale);
       std::vector<float> wantL(count), wantR(count);
-      (channels == 1 ? paths[0].mono : paths[0].stereo)(data.data(), position, step, wantL.data(), wantR.data(),
-                                                         frames);
-      for (const ResamplePath& path : paths.subspan(1)) {
+      (channels == 1 ? portable().resampleMono : portable().resampleStereo)(data.data(), position, step,
+                                                                            wantL.data(), wantR.data(), frames);
+      for (const MixKernels* table : tables) {
+        const MixKernels& path = *table;
+        if (path.set == InstructionSet::Portable) continue;
         std::vector<float> gotL(count, -9.0f), gotR(count, -9.0f);
-        (channels == 1 ? path.mono : path.stereo)(data.data(), position, step, gotL.data(), gotR.data(), frames);
+        (channels == 1 ? path.resampleMono : path.resampleStereo)(data.data(), position, step, gotL.data(),
+                                                                  gotR.data(), frames);
         // A path that does the portable loop's operations must match it to the bit.
         const auto agrees = [&](float got, float want) {
-          return path.maxDeviation == 0.0f ? got == want : std::fabs(got - want) <= path.maxDeviation;
+          return path.maxDeviationFromPortable == 0.0f ? got == want
+                                                       : std::fabs(got - want) <= path.maxDeviationFromPortable;
         };
         for (size_t i = 0; i < count; ++i) {
           ASSERT_TRUE(agrees(gotL[i], wantL[i])) << path.name << ", channels " << channels << ", full scale "
@@ -190,10 +254,11 @@ TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
 // same sound decoded whole, and the two split their runs differently. So a
 // path computes every frame alike, in a full vector or in the tail.
 TEST_P(ResamplePathsAtEdges, SplittingARunChangesNoFrame) {
-  for (const ResamplePath& path : runnableResamplePaths()) {
+  for (const MixKernels* table : supportedTables()) {
+    const MixKernels& path = *table;
     for (int channels : {1, 2}) {
       const EdgeSound data(channels, true);
-      const ResampleKernel kernel = channels == 1 ? path.mono : path.stereo;
+      const ResampleKernel kernel = channels == 1 ? path.resampleMono : path.resampleStereo;
       std::vector<float> wholeL(count), wholeR(count), splitL(count), splitR(count);
       kernel(data.data(), position, step, wholeL.data(), wholeR.data(), frames);
       const int first = frames / 3;  // leaves different tails on each side
@@ -208,29 +273,32 @@ TEST_P(ResamplePathsAtEdges, SplittingARunChangesNoFrame) {
   }
 }
 
-// The mixer interpolates the frames at a sound's edges itself, with
-// interpolateAsFastKernels, and the run between them with the fastest
+// The mixer interpolates the frames at a sound's edges itself, with its
+// table's interpolateFrame, and the run between them with the table's
 // kernels: every frame must come out the same whichever of them reaches it.
-TEST_P(ResamplePathsAtEdges, TheFastKernelsComputeEachFrameAsTheEdgeCodeDoes) {
-  for (int channels : {1, 2}) {
-    const EdgeSound sound(channels, true);
-    std::vector<float> gotL(count), gotR(count);
-    (channels == 1 ? resampleFastMono : resampleFastStereo)(sound.data(), position, step, gotL.data(), gotR.data(),
-                                                            frames);
-    for (int i = 0; i < frames; ++i) {
-      const int64_t p = position + int64_t(i) * step;
-      const float t = float(uint32_t(p) >> 8) / 16777216.0f;
-      for (int channel = 0; channel < channels; ++channel) {
-        const float* x = sound.data() + ((p >> 32) - 1) * channels + channel;
-        const float want = interpolateAsFastKernels(x[0], x[channels], x[2 * channels], x[3 * channels], t);
-        ASSERT_EQ((channel == 0 ? gotL : gotR)[size_t(i)], want) << "channels " << channels << ", frame " << i;
+TEST_P(ResamplePathsAtEdges, EveryTablesKernelsComputeEachFrameAsItsEdgeCodeDoes) {
+  for (const MixKernels* table : supportedTables()) {
+    for (int channels : {1, 2}) {
+      const EdgeSound sound(channels, true);
+      std::vector<float> gotL(count), gotR(count);
+      (channels == 1 ? table->resampleMono : table->resampleStereo)(sound.data(), position, step, gotL.data(),
+                                                                    gotR.data(), frames);
+      for (int i = 0; i < frames; ++i) {
+        const int64_t p = position + int64_t(i) * step;
+        const float t = float(uint32_t(p) >> 8) / 16777216.0f;
+        for (int channel = 0; channel < channels; ++channel) {
+          const float* x = sound.data() + ((p >> 32) - 1) * channels + channel;
+          const float want = table->interpolateFrame(x[0], x[channels], x[2 * channels], x[3 * channels], t);
+          ASSERT_EQ((channel == 0 ? gotL : gotR)[size_t(i)], want)
+              << table->name << ", channels " << channels << ", frame " << i;
+        }
       }
     }
   }
 }
 
 // Each path's kernel that adds into the block as it resamples gives what
-// its mono kernel followed by the gain stage's loop it matches gives, to
+// its mono kernel followed by its gain stage's mono loop gives, to
 // the bit (a stream, which goes through the gain stage, sounds as the same
 // sound decoded whole), and touches no frame of the block past the run:
 // the block ends at an inaccessible page.
@@ -238,7 +306,8 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
   struct Gains {
     float left, right;
   };
-  for (const ResamplePath& path : runnableResamplePaths()) {
+  for (const MixKernels* table : supportedTables()) {
+    const MixKernels& path = *table;
     for (bool fullScale : {false, true}) {
       const EdgeSound sound(1, fullScale);
       for (const Gains g : {Gains{0.7f, 0.3f}, Gains{1.0f, 1.0f}, Gains{0.0f, 0.45f}}) {
@@ -246,9 +315,9 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
         fillNoise(mixL, count, false, 1);
         fillNoise(mixR, count, false, 2);
         std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), resampled(count);
-        path.mono(sound.data(), position, step, resampled.data(), nullptr, frames);
-        path.addsLike(resampled.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
-        path.monoAdded(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+        path.resampleMono(sound.data(), position, step, resampled.data(), nullptr, frames);
+        path.addSteadyMono(resampled.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+        path.resampleAddMono(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
         EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
             << path.name << ", full scale " << fullScale << ", gains " << g.left << " " << g.right;
         EXPECT_EQ(std::memcmp(mixR.data(), wantR.data(), count * sizeof(float)), 0)

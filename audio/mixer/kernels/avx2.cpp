@@ -1,4 +1,4 @@
-// The SSE2 kernels' method (resample_kernels.cpp) eight frames at a time.
+// The SSE2 kernels' method (sse2.cpp) eight frames at a time.
 // Each frame's taps are still one unaligned load; frames j and j + 4 share a
 // register, one per 128-bit half, so the transposes stay within halves,
 // which is what AVX2's shuffles do cheaply: half the shuffles a frame of the
@@ -19,9 +19,9 @@
 // in return each frame costs fewer operations and a shorter chain of
 // them. Every frame on such a processor is computed alike, tails and edges
 // included (catmullRomFused), so where a run is split never matters.
-#include "mixer/kernels/resample_kernels_x86.h"
+#include "mixer/kernels/kernel_sets.h"
 
-#if defined(DUET_HAVE_AVX2_KERNELS)
+#if defined(DUET_HAVE_X86_64_KERNELS)
 
 #include <immintrin.h>
 
@@ -37,6 +37,7 @@
 #pragma clang attribute pop
 #endif
 #include "mixer/cubic.h"
+#include "mixer/gain_stage.h"
 #include "mixer/resample_loop.h"
 
 #define DUET_AVX2 __attribute__((target("avx2,fma")))
@@ -192,6 +193,49 @@ DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t s
 DUET_AVX2 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t) {
   return catmullRomFused(xm1, x0, x1, x2, t);
 }
+
+// The gain stage and interleave eight lanes wide. AVX2 without FMA, so
+// these match the portable loops to the bit (the build does not fuse
+// multiplies and adds on its own either); only the mono voice's loop fuses,
+// on purpose, as the resampling kernels that add do.
+[[gnu::target("avx2")]] void addRampedAvx2(const float* in, float* out, int frames, float gain, float delta) {
+  addRampedLoop(in, out, frames, gain, delta);
+}
+
+[[gnu::target("avx2")]] void addSteadyAvx2(const float* in, float* out, int frames, float gain) {
+  addSteadyLoop(in, out, frames, gain);
+}
+
+DUET_AVX2 void addSteadyMonoAvx2Fused(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
+                                      float gainRight) {
+  addSteadyMonoLoop<true>(in, outLeft, outRight, frames, gainLeft, gainRight);
+}
+
+DUET_AVX2 void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight) {
+  addGained<true>(y, gainLeft, gainRight, mixLeft, mixRight);
+}
+
+[[gnu::target("avx2")]] void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames) {
+  interleaveClampedLoop(left, right, out, frames);
+}
+
+constinit const MixKernels kAvx2FmaKernels = {
+    .set = InstructionSet::Avx2Fma,
+    .name = "avx2-fma",
+    .resampleMono = resampleAvx2Mono,
+    .resampleStereo = resampleAvx2Stereo,
+    .resampleAddMono = resampleAddAvx2Mono,
+    .interpolateFrame = catmullRomAvx2,
+    .addRamped = addRampedAvx2,
+    .addSteady = addSteadyAvx2,
+    .addSteadyMono = addSteadyMonoAvx2Fused,
+    .addGainedFrame = addGainedFrameFused,
+    .interleaveClamped = interleaveClampedAvx2,
+    // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
+    // 10^8 random frames, full-scale ones included; the bound allows for
+    // more than the worst seen.
+    .maxDeviationFromPortable = 2e-6f,
+};
 
 }  // namespace duet::audio
 

@@ -14,7 +14,7 @@
 // and masked adds a group, no scalar index but the first.
 //
 // The arithmetic is the AVX2 kernels' (catmull_rom_lanes.h, FMA in the same
-// places; see resample_kernels_avx2.cpp for that trade-off), so the two give
+// places; see avx2.cpp for that trade-off), so the two give
 // the same frames to the bit, and the mixer's edge frames (catmullRomFused)
 // agree with both: which of them reaches a frame never matters.
 //
@@ -24,9 +24,9 @@
 //
 // Compiled function by function for AVX-512, as the AVX2 file is and for
 // the same reason.
-#include "mixer/kernels/resample_kernels_x86.h"
+#include "mixer/kernels/kernel_sets.h"
 
-#if defined(DUET_HAVE_AVX2_KERNELS)
+#if defined(DUET_HAVE_X86_64_KERNELS)
 
 #include <immintrin.h>
 
@@ -192,8 +192,6 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
   }
 }
 
-}  // namespace
-
 DUET_AVX512 void resampleAvx512Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                     int frames) {
   if (!fitsTheWindow(step)) return resampleAvx2Mono(data, position, step, left, right, frames);
@@ -207,6 +205,25 @@ DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int6
   const AddSixteenGained add{{_mm512_set1_ps(gainLeft), _mm512_set1_ps(gainRight), mixLeft, mixRight}};
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
+
+}  // namespace
+
+// Mono only: stereo, the gain stage and the interleave are AVX2's, and so
+// are the frames, to the bit.
+constinit const MixKernels kAvx512Kernels = {
+    .set = InstructionSet::Avx512,
+    .name = "avx512-fma",
+    .resampleMono = resampleAvx512Mono,
+    .resampleStereo = resampleAvx2Stereo,
+    .resampleAddMono = resampleAddAvx512Mono,
+    .interpolateFrame = catmullRomAvx2,
+    .addRamped = addRampedAvx2,
+    .addSteady = addSteadyAvx2,
+    .addSteadyMono = addSteadyMonoAvx2Fused,
+    .addGainedFrame = addGainedFrameFused,
+    .interleaveClamped = interleaveClampedAvx2,
+    .maxDeviationFromPortable = 2e-6f,
+};
 
 }  // namespace duet::audio
 

@@ -1,0 +1,19 @@
+// Calls for the engine's own tests and benchmarks (linked through
+// duet_audio_internals), beside the public ones of include/. Caller's
+// thread.
+#pragma once
+
+#include "audio_engine.h"
+#include "mixer/kernels/mix_kernels.h"
+
+namespace duet::audio {
+
+// Makes the system's mixer mix through the kernels of `set` from its next
+// block on (a system mixes through processorKernels() until told
+// otherwise), with or without a device: for tests that hold every path to
+// the same result and benchmarks that set one against another.
+// DUET_ERR_INVALID_PARAM when this processor cannot run the set; the
+// system must be initialised, as for any call that needs the mixer.
+FMOD_RESULT useKernels(FMOD_SYSTEM* system, InstructionSet set);
+
+}  // namespace duet::audio

@@ -1,0 +1,51 @@
+// What each instruction set's file gives the table (kernel_table.cpp):
+// its table, and the kernels a faster set's table borrows from a slower
+// one. Only the kernel files include this. Real-time.
+#pragma once
+
+#include <cstdint>
+
+#include "mixer/kernels/mix_kernels.h"
+
+// SSE2 is in every x86-64 processor, the floor there; AVX2 and AVX-512 are
+// compiled function by function (the target attribute) and run only where
+// the processor has them. Elsewhere the portable table is all there is.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define DUET_HAVE_X86_64_KERNELS 1
+#endif
+
+namespace duet::audio {
+
+// portable.cpp: the loops as written, for any processor.
+extern const MixKernels kPortableKernels;
+void resamplePortableMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+void addRampedPortable(const float* in, float* out, int frames, float gain, float delta);
+void addSteadyPortable(const float* in, float* out, int frames, float gain);
+void addSteadyMonoPortable(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
+                           float gainRight);
+void addGainedFramePortable(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+void interleaveClampedPortable(const float* left, const float* right, float* out, int frames);
+
+#if defined(DUET_HAVE_X86_64_KERNELS)
+// sse2.cpp
+extern const MixKernels kSse2Kernels;
+
+// avx2.cpp: only on a processor with AVX2 and FMA.
+extern const MixKernels kAvx2FmaKernels;
+void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                         float* mixLeft, float* mixRight, int frames);
+void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t);
+void addRampedAvx2(const float* in, float* out, int frames, float gain, float delta);
+void addSteadyAvx2(const float* in, float* out, int frames, float gain);
+void addSteadyMonoAvx2Fused(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
+                            float gainRight);
+void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames);
+
+// avx512.cpp: only where the processor runs AVX-512 F and DQ too.
+extern const MixKernels kAvx512Kernels;
+#endif
+
+}  // namespace duet::audio

@@ -1,0 +1,94 @@
+// The mixer's inner loops, one table per instruction set: resampling, the
+// gain stage and the block's clamped interleave. The mixer calls through
+// one table, chosen once when it is made (processorKernels(): the fastest
+// set this build has and this processor runs); nothing on the audio thread
+// asks the processor again. One file per set (portable.cpp, sse2.cpp,
+// avx2.cpp, avx512.cpp) fills its table; kernel_table.cpp chooses.
+//
+// For the engine's own tests and benchmarks, kernelsFor() hands out any
+// supported table and supportedInstructionSets() lists them, so a test can
+// walk every path the processor can run and a benchmark can set one
+// against another (useKernels, api/internal_calls.h, makes a system mix
+// through a given table).
+//
+// Every kernel is real-time: plain loops over arrays, no call out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace duet::audio {
+
+// Slowest first: each set's processors run the ones before it too.
+enum class InstructionSet { Portable, Sse2, Avx2Fma, Avx512 };
+
+// Resampling: writes `frames` frames starting at the 32.32 `position` into
+// left (and, for stereo, right), advancing by `step`, with cubic
+// (Catmull-Rom) interpolation. Every frame read, from index - 1 to index + 2
+// of each position, must lie inside `data`; no edge checks are made.
+// `right` is unused for mono.
+using ResampleKernel = void (*)(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                int frames);
+// A mono run resampled as by the same table's mono kernel and added at
+// steady gains into both sides of the block, as that kernel followed by the
+// table's addSteadyMono gives, to the bit, without storing the frames and
+// reading them back. Same contract on the taps.
+using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft,
+                                   float gainRight, float* mixLeft, float* mixRight, int frames);
+// One frame interpolated as the table's resampling kernels do it: for the
+// frames at a sound's edges, which the mixer interpolates itself, so that a
+// frame comes out the same whichever code reaches it.
+using FrameInterpolator = float (*)(float xm1, float x0, float x1, float x2, float t);
+
+// The gain stage: one channel of a voice's resampled frames added, gained,
+// into the block's accumulator.
+// out[i] += in[i] * (gain + (i + 1) * delta): a ramp that reaches
+// gain + frames * delta on the last frame.
+using AddRampedKernel = void (*)(const float* in, float* out, int frames, float gain, float delta);
+// out[i] += in[i] * gain.
+using AddSteadyKernel = void (*)(const float* in, float* out, int frames, float gain);
+// A mono voice into both sides at once: outLeft[i] += in[i] * gainLeft,
+// outRight[i] += in[i] * gainRight. The tables with FMA round each product
+// with its sum once, as their resampleAddMono does, so that a frame reaches
+// the block alike whichever way it goes (a stream voice comes this way, the
+// same sound decoded whole the other); the others round twice.
+using AddSteadyMonoKernel = void (*)(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
+                                     float gainRight);
+// One frame into both sides as addSteadyMono adds it: for the edge frames.
+using AddGainedFrame = void (*)(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+
+// The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
+// clamped to [-1, 1].
+using InterleaveKernel = void (*)(const float* left, const float* right, float* out, int frames);
+
+struct MixKernels {
+  InstructionSet set;
+  const char* name;
+  ResampleKernel resampleMono;
+  ResampleKernel resampleStereo;
+  ResampleAddKernel resampleAddMono;
+  FrameInterpolator interpolateFrame;
+  AddRampedKernel addRamped;
+  AddSteadyKernel addSteady;
+  AddSteadyMonoKernel addSteadyMono;
+  AddGainedFrame addGainedFrame;
+  InterleaveKernel interleaveClamped;
+  // How far a resampled sample may lie from the portable table's: 0 for a
+  // table that does the portable loop's operations exactly, more for one
+  // that fuses multiplies and adds (rounding once where the portable loop
+  // rounds twice).
+  float maxDeviationFromPortable;
+};
+
+// The sets this build has and this processor runs, slowest (Portable)
+// first, fastest last. Asked of the processor once.
+std::span<const InstructionSet> supportedInstructionSets();
+bool isSupported(InstructionSet set);
+
+// The table of a supported set (of an unsupported one: the portable table).
+const MixKernels& kernelsFor(InstructionSet set);
+
+// The table the mixer runs by default: the fastest supported set's.
+const MixKernels& processorKernels();
+
+}  // namespace duet::audio
