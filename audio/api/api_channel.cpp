@@ -64,7 +64,7 @@ bool framesOf(const SoundData& sound, unsigned position, FMOD_TIMEUNIT unit, uin
 // it (or started the voice at all), then the mixer's own.
 uint32_t currentFrame(const LiveVoice& voice) {
   const Channel& c = *voice.channel;
-  if (c.pending) return c.props.seekFrame;
+  if (c.state == PlayState::Pending) return c.props.seekFrame;
   const VoiceReport report = voice.engine->mixer().report(voice.index);
   if (report.serial != c.serial || report.seekSerial != c.props.seekSerial) return c.props.seekFrame;
   return report.frame;
@@ -93,7 +93,7 @@ FMOD_RESULT seekStream(const LiveVoice& voice, uint32_t frame) {
   if (!ring) return DUET_ERR_MEMORY;
   props.sound = ring;
   props.seekFrame = frame;
-  if (!voice.channel->pending) ++props.seekSerial;
+  if (voice.channel->state != PlayState::Pending) ++props.seekSerial;
   voice.engine->changed(voice.index);
   voice.engine->retire(std::move(retired));
   return FMOD_OK;
@@ -175,7 +175,7 @@ FMOD_RESULT FMOD_Channel_SetPosition(FMOD_CHANNEL* channel, unsigned int positio
   VoiceProps& props = voice.channel->props;
   props.seekFrame = frame;
   // A pending voice simply starts there; a live one is moved.
-  if (!voice.channel->pending) ++props.seekSerial;
+  if (voice.channel->state != PlayState::Pending) ++props.seekSerial;
   voice.engine->changed(voice.index);
   return FMOD_OK;
 }

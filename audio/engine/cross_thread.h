@@ -63,7 +63,7 @@ class ReportBoard {
     serial_.store(report.serial, std::memory_order_release);
     seekSerial_.store(report.seekSerial, std::memory_order_release);
     frame_.store(report.frame, std::memory_order_release);
-    finished_.store(report.finished, std::memory_order_release);
+    state_.store(report.state, std::memory_order_release);
     sequence_.store(seq + 2, std::memory_order_release);
   }
 
@@ -75,7 +75,7 @@ class ReportBoard {
       report.serial = serial_.load(std::memory_order_acquire);
       report.seekSerial = seekSerial_.load(std::memory_order_acquire);
       report.frame = frame_.load(std::memory_order_acquire);
-      report.finished = finished_.load(std::memory_order_acquire);
+      report.state = state_.load(std::memory_order_acquire);
       if (!(before & 1u) && sequence_.load(std::memory_order_relaxed) == before) return report;
       std::this_thread::yield();
     }
@@ -86,7 +86,7 @@ class ReportBoard {
   std::atomic<uint64_t> serial_{0};
   std::atomic<uint32_t> seekSerial_{0};
   std::atomic<uint32_t> frame_{0};
-  std::atomic<bool> finished_{true};
+  std::atomic<PlayState> state_{PlayState::Stopped};
 };
 
 }  // namespace duet::audio

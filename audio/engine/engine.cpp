@@ -59,17 +59,17 @@ void Engine::renderOnDevice(void* engine, float* out, uint32_t frames) {
 
 bool Engine::isLive(int index) {
   const Channel& c = channels_[size_t(index)];
-  return c.alive && liveChannel(index, c.serial) != nullptr;
+  return c.live() && liveChannel(index, c.serial) != nullptr;
 }
 
 Channel* Engine::liveChannel(int index, uint64_t serial) {
   if (index < 0 || size_t(index) >= channels_.size()) return nullptr;
   Channel& c = channels_[size_t(index)];
-  if (!c.alive || c.serial != serial) return nullptr;
-  if (!c.pending) {
+  if (!c.live() || c.serial != serial) return nullptr;
+  if (c.state == PlayState::Playing) {
     const VoiceReport report = mixer_->report(index);
-    if (report.serial == serial && report.finished) {
-      c.alive = false;
+    if (report.serial == serial && report.state == PlayState::Stopped) {
+      c.state = PlayState::Stopped;
       return nullptr;
     }
   }
@@ -99,36 +99,33 @@ int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool pa
   Channel& c = channels_[size_t(index)];
   c.serial = nextVoiceSerial();
   c.startedAt = ++starts_;
-  c.alive = true;
-  c.pending = true;
+  c.state = PlayState::Pending;
   c.props = VoiceProps{};
   c.props.serial = c.serial;
   c.props.sound = &sound;
   c.props.frequency = float(sound.rate);
   c.props.looping = looping;
   c.props.paused = paused;
-  c.props.stopped = false;
+  c.props.state = PlayState::Playing;  // what the mixer gets at the update
   return index;
 }
 
 void Engine::changed(int index) {
   const Channel& c = channels_[size_t(index)];
-  if (!c.pending) mixer_->post(index, c.props);
+  if (c.state != PlayState::Pending) mixer_->post(index, c.props);
 }
 
 void Engine::stop(int index) {
   Channel& c = channels_[size_t(index)];
-  c.alive = false;
-  c.pending = false;
-  c.props.stopped = true;
+  c.state = c.props.state = PlayState::Stopping;
   mixer_->post(index, c.props);
 }
 
 void Engine::update() {
   for (int i = 0; i < int(channels_.size()); ++i) {
     Channel& c = channels_[size_t(i)];
-    if (!c.pending) continue;
-    c.pending = false;
+    if (c.state != PlayState::Pending) continue;
+    c.state = PlayState::Playing;
     mixer_->post(i, c.props);
   }
   collectReleased();
@@ -140,7 +137,7 @@ void Engine::releaseSound(std::unique_ptr<SoundData> data) {
   if (!data) return;
   if (awaitStart() != FMOD_OK) return;  // no mixer ever read it
   for (int i = 0; i < int(channels_.size()); ++i)
-    if (channels_[size_t(i)].alive && channels_[size_t(i)].props.sound == data.get()) stop(i);
+    if (channels_[size_t(i)].live() && channels_[size_t(i)].props.sound == data.get()) stop(i);
   retire(std::move(data));
 }
 
@@ -173,7 +170,7 @@ void Engine::shutdown() {
   awaitStart();
   if (!mixer_) return;
   for (int i = 0; i < int(channels_.size()); ++i)
-    if (channels_[size_t(i)].alive) stop(i);
+    if (channels_[size_t(i)].live()) stop(i);
   if (device_.isOpen()) {
     drainFades();
     device_.close();

@@ -21,8 +21,14 @@ namespace duet::audio {
 struct Channel {
   uint64_t serial = 0;     // the channel's newest voice
   uint64_t startedAt = 0;  // start order, for stealing and reuse
-  bool alive = false;      // not stopped or stolen (it may have ended since)
-  bool pending = false;    // started, not yet published by an update
+  // The caller's state of the newest voice: Pending or Playing while its
+  // handle is live (a Playing voice may have ended since: the mixer's
+  // report says so, and liveChannel makes it Stopped). A stopped voice
+  // stays Stopping here: its fade is the mixer's business. props.state is
+  // what the mixer is told: Playing from the play on, Stopping once
+  // stopped.
+  PlayState state = PlayState::Stopped;
+  bool live() const { return state == PlayState::Pending || state == PlayState::Playing; }
   VoiceProps props;
 };
 

@@ -80,6 +80,19 @@ inline uint32_t playableFrames(const SoundData& sound) {
   return sound.frames;
 }
 
+// Where a voice is in its life. The caller's thread keeps one for each
+// channel (Channel::state) and the mixer one for each of its voices
+// (MixVoice::state); the caller's goes to the mixer with the settings, the
+// mixer's comes back in its reports.
+//   Pending:  started by a play, not yet handed to the mixer (an update
+//             does that). Caller's side only.
+//   Playing:  sounding, or at rest while paused (pause is a setting).
+//   Stopping: stopped or stolen: fading out, then Stopped (the mixer's
+//             side; the caller's stays Stopping). Its handle is dead from
+//             here on.
+//   Stopped:  ended, faded out, or never started.
+enum class PlayState : uint8_t { Pending, Playing, Stopping, Stopped };
+
 // Everything the mixer needs to know about one channel's voice. The caller's
 // thread keeps the authoritative copy and publishes whole records; the
 // mixer always works from the newest record it has received.
@@ -93,7 +106,7 @@ struct VoiceProps {
   uint32_t seekSerial = 0;         // bumped by every position change of a live voice
   bool paused = false;
   bool looping = false;
-  bool stopped = true;
+  PlayState state = PlayState::Stopped;  // as the caller's thread has it: Playing or after
 };
 
 // What the mixer tells the caller's thread about one channel after a block.
@@ -101,7 +114,7 @@ struct VoiceReport {
   uint64_t serial = 0;       // the voice the mixer holds in the channel
   uint32_t seekSerial = 0;   // the last position change it has applied
   uint32_t frame = 0;        // the frame it has reached
-  bool finished = true;      // no longer sounding: ended, or stopped
+  PlayState state = PlayState::Stopped;  // the mixer's: Stopped once it no longer sounds
 };
 
 }  // namespace duet::audio

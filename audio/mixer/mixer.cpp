@@ -1,4 +1,4 @@
-// The render loop and how a channel's settings become a voice's state.
+// The render loop and how a voice's settings become its state.
 #include "mixer/mixer.h"
 
 #include <algorithm>
@@ -14,23 +14,23 @@ constexpr int kRampMilliseconds = 5;
 
 }  // namespace
 
-Mixer::Mixer(int channels, int outputRate)
-    : channels_(channels),
+Mixer::Mixer(int voiceCount, int outputRate)
+    : voiceCount_(voiceCount),
       outputRate_(outputRate),
       rampFrames_(std::max(1, outputRate * kRampMilliseconds / 1000)),
-      links_(new Link[size_t(channels)]),
-      voices_(size_t(channels)),
-      // Each channel can leave at most one tail per block; tails last 5 ms,
-      // so twice the channels covers blocks down to a few ms.
-      fades_(size_t(channels) * 2),
+      links_(new Link[size_t(voiceCount)]),
+      voices_(size_t(voiceCount)),
+      // Each voice can leave at most one tail per block; tails last 5 ms,
+      // so twice the voices covers blocks down to a few ms.
+      fades_(size_t(voiceCount) * 2),
       scratch_(std::make_unique<MixScratch>()),
       kernels_(&processorKernels()) {}
 
 void Mixer::render(float* out, uint32_t frames) {
   const MixKernels& kernels = *kernels_.load(std::memory_order_acquire);
-  for (int c = 0; c < channels_; ++c) {
-    Link& link = links_[size_t(c)];
-    if (link.mailbox.fetch()) apply(voices_[size_t(c)], link.mailbox.current());
+  for (int v = 0; v < voiceCount_; ++v) {
+    Link& link = links_[size_t(v)];
+    if (link.mailbox.fetch()) apply(voices_[size_t(v)], link.mailbox.current());
   }
   for (uint32_t done = 0; done < frames;) {
     const int n = int(std::min<uint32_t>(kChunkFrames, frames - done));
@@ -46,48 +46,48 @@ void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   std::fill(s.mixLeft, s.mixLeft + frames, 0.0f);
   std::fill(s.mixRight, s.mixRight + frames, 0.0f);
   for (MixVoice& v : voices_)
-    if (v.active && !mixVoice(v, kernels, s, frames)) finish(v);
+    if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   for (MixVoice& v : fades_)
-    if (v.active && !mixVoice(v, kernels, s, frames)) finish(v);
+    if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
 }
 
 void Mixer::publishReports() {
   int sounding = 0;
-  for (int c = 0; c < channels_; ++c) {
-    const MixVoice& v = voices_[size_t(c)];
+  for (int index = 0; index < voiceCount_; ++index) {
+    const MixVoice& v = voices_[size_t(index)];
     VoiceReport r;
     r.serial = v.serial;
     r.seekSerial = v.seekSerial;
-    r.finished = !v.active;
-    if (v.active) {
+    r.state = v.state;
+    if (holdsSound(v)) {
       const int64_t frame = v.position >> 32;
       r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(playableFrames(*v.sound)) - 1));
     }
-    links_[size_t(c)].board.write(r);
-    if (v.active && !(v.paused && isSilent(v))) ++sounding;
+    links_[size_t(index)].board.write(r);
+    if (holdsSound(v) && !(v.paused && isSilent(v))) ++sounding;
   }
-  for (const MixVoice& v : fades_) sounding += v.active ? 1 : 0;
+  for (const MixVoice& v : fades_) sounding += holdsSound(v) ? 1 : 0;
   sounding_.store(sounding, std::memory_order_release);
 }
 
 void Mixer::apply(MixVoice& voice, const VoiceProps& props) {
   if (props.serial != voice.serial) {
-    // A new voice in the channel: whatever still sounds there fades out
+    // A new voice in the slot: whatever still sounds there fades out
     // on its own while the new one starts.
-    if (voice.active) {
+    if (holdsSound(voice)) {
       spawnFadeTail(voice);
       finish(voice);
     }
     voice = MixVoice{};
     voice.serial = props.serial;
     voice.seekSerial = props.seekSerial;
-    if (!props.stopped && props.sound) start(voice, props);
+    if (props.state == PlayState::Playing && props.sound) start(voice, props);
     return;
   }
-  if (!voice.active || voice.stopping) return;
-  if (props.stopped) {
-    voice.stopping = true;
+  if (voice.state != PlayState::Playing) return;
+  if (props.state != PlayState::Playing) {
+    voice.state = PlayState::Stopping;
     rampTo(voice, 0.0f, 0.0f, rampFrames_);
     return;
   }
@@ -98,7 +98,7 @@ void Mixer::apply(MixVoice& voice, const VoiceProps& props) {
 void Mixer::start(MixVoice& voice, const VoiceProps& props) {
   voice.sound = props.sound;
   voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
-  voice.active = true;
+  voice.state = PlayState::Playing;
   voice.position = int64_t(props.seekFrame) << 32;
   if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
   // Only a start at the sound's own beginning may begin at full gain:
@@ -139,7 +139,7 @@ void Mixer::seek(MixVoice& voice, const VoiceProps& props) {
     finish(voice);
     voice.sound = props.sound;
     voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
-    voice.active = true;
+    voice.state = PlayState::Playing;
   }
   if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
   voice.position = int64_t(props.seekFrame) << 32;
@@ -151,7 +151,7 @@ void Mixer::seek(MixVoice& voice, const VoiceProps& props) {
 
 void Mixer::spawnFadeTail(const MixVoice& voice) {
   if (isSilent(voice)) return;  // nothing to fade
-  auto slot = std::find_if(fades_.begin(), fades_.end(), [](const MixVoice& f) { return !f.active; });
+  auto slot = std::find_if(fades_.begin(), fades_.end(), [](const MixVoice& f) { return !holdsSound(f); });
   if (slot == fades_.end()) {
     // Pool full (only with blocks far shorter than a fade): cut the
     // quietest tail rather than the new one.
@@ -162,14 +162,14 @@ void Mixer::spawnFadeTail(const MixVoice& voice) {
   }
   *slot = voice;
   slot->sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
-  if (!slot->stopping) {
-    slot->stopping = true;
+  if (slot->state != PlayState::Stopping) {
+    slot->state = PlayState::Stopping;
     rampTo(*slot, 0.0f, 0.0f, rampFrames_);
   }
 }
 
 void Mixer::finish(MixVoice& voice) {
-  voice.active = false;
+  voice.state = PlayState::Stopped;
   voice.sound->mixerReaders.fetch_sub(1, std::memory_order_release);
 }
 

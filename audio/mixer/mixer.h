@@ -1,5 +1,8 @@
-// The mixer: the voices of every channel, the fade tails of stopped and
-// stolen voices, and the render call that the device callback runs.
+// The mixer: its voices, one for each of the system's channels (voice i
+// plays what channel i was told), the fade tails of stopped and stolen
+// voices, and the render call that the device callback runs. A voice's
+// sound has one or two audio channels of its own: "channel" here means the
+// system's channel only where it says so.
 #pragma once
 
 #include <atomic>
@@ -16,15 +19,16 @@ namespace duet::audio {
 
 class Mixer {
  public:
-  Mixer(int channels, int outputRate);
+  Mixer(int voiceCount, int outputRate);
 
-  int channels() const { return channels_; }
+  int voiceCount() const { return voiceCount_; }
   int outputRate() const { return outputRate_; }
 
-  // Caller's thread: hands the channel's newest settings to the mixer.
-  void post(int channel, const VoiceProps& props) { links_[size_t(channel)].mailbox.publish(props); }
-  // Caller's thread: what the mixer last said about the channel's voice.
-  VoiceReport report(int channel) const { return links_[size_t(channel)].board.read(); }
+  // Caller's thread: hands the newest settings of a channel's voice to the
+  // mixer's voice of the same index.
+  void post(int voice, const VoiceProps& props) { links_[size_t(voice)].mailbox.publish(props); }
+  // Caller's thread: what the mixer last said about that voice.
+  VoiceReport report(int voice) const { return links_[size_t(voice)].board.read(); }
   // Caller's thread: blocks rendered so far, and voices run in the last.
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
@@ -54,12 +58,12 @@ class Mixer {
   void mixChunk(const MixKernels& kernels, float* out, int frames);
   void publishReports();
 
-  const int channels_;
+  const int voiceCount_;
   const int outputRate_;
   const int rampFrames_;
   std::unique_ptr<Link[]> links_;
-  std::vector<MixVoice> voices_;   // one per channel
-  std::vector<MixVoice> fades_;    // tails of voices that left their channel
+  std::vector<MixVoice> voices_;   // one per channel of the system
+  std::vector<MixVoice> fades_;    // tails of voices that a new voice or a seek replaced
   std::unique_ptr<MixScratch> scratch_;
   std::atomic<const MixKernels*> kernels_;
   std::atomic<uint64_t> blocks_{0};

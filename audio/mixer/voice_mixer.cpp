@@ -209,7 +209,7 @@ bool isSilent(const MixVoice& voice) {
 
 bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
   if (isSilent(voice)) {
-    if (voice.stopping) return false;
+    if (voice.state == PlayState::Stopping) return false;
     if (voice.paused) return true;  // held where the pause fade ended
     // Silent but playing (volume 0): it keeps time without being mixed.
     if (voice.sound->ring) return advanceStream(voice, frames);
@@ -226,7 +226,7 @@ bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, i
                                : resampleIntoScratch(voice, kernels, scratch, frames);
     addWithGains(voice, kernels, scratch, frames);
   }
-  return inside && !(voice.stopping && isSilent(voice));
+  return inside && !(voice.state == PlayState::Stopping && isSilent(voice));
 }
 
 }  // namespace duet::audio

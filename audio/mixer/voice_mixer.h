@@ -33,11 +33,12 @@ struct MixVoice {
   float target[2] = {0, 0};   // where the ramp is heading
   float delta[2] = {0, 0};    // per frame while ramping
   int rampLeft = 0;           // frames of ramp still to go
-  bool active = false;        // holds a sound and may sound
+  // Playing or Stopping while it holds a sound (Stopping: fading out, then
+  // Stopped); never Pending.
+  PlayState state = PlayState::Stopped;
   bool looping = false;
   bool paused = false;        // holds its position once faded out
-  bool stopping = false;      // fading out, then gone
-  // Channel voices only: which voice of the channel this is.
+  // Which of its channel's voices this is (a fade tail keeps its own).
   uint64_t serial = 0;
   uint32_t seekSerial = 0;
   // Stream voices only: the timeline frame of the current lap's file frame
@@ -56,6 +57,9 @@ struct MixScratch {
   // A stream voice's frames for one pass, copied out of its ring.
   alignas(64) float streamTaps[kMaxStreamTaps * 2];
 };
+
+// Holds a sound, and may sound: Playing or Stopping.
+inline bool holdsSound(const MixVoice& voice) { return voice.state != PlayState::Stopped; }
 
 // Heads the gains for the given targets over rampFrames frames, from
 // wherever they are now (also from the middle of another ramp).
