@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "api/handle_table.h"
+#include "api/started_engine.h"
 #include "audio_engine.h"
-#include "engine/engine.h"
 
 using namespace duet::audio;
 
@@ -107,7 +107,7 @@ FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channel
                                   FMOD_BOOL paused, FMOD_CHANNEL** channel) {
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
-  if (FMOD_RESULT running = findEngine(system, &engine, &record); running != FMOD_OK) return running;
+  if (FMOD_RESULT running = waitForStartedEngine(system, &engine, &record); running != FMOD_OK) return running;
   SoundRecord* soundRecord = nullptr;
   if (FMOD_RESULT found = findSound(sound, &soundRecord); found != FMOD_OK) return found;
   if (soundRecord->owner != record) return DUET_ERR_INVALID_HANDLE;
@@ -115,7 +115,7 @@ FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channel
     return DUET_ERR_INVALID_PARAM;
   const SoundData* data = soundRecord->stream ? restartStream(*engine, *soundRecord) : soundRecord->data.get();
   if (!data) return DUET_ERR_MEMORY;
-  const int index = engine->play(channelid, *data, soundRecord->looping, paused != 0);
+  const int index = engine->play(channelid, *data, soundRecord->looping, paused != 0, nextVoiceSerial());
   if (index < 0) return DUET_ERR_INVALID_PARAM;
   if (soundRecord->stream) {
     soundRecord->streamChannel = index;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "api/handle_table.h"
+#include "api/started_engine.h"
 #include "audio_engine.h"
 #include "audio_engine_render.h"
-#include "engine/engine.h"
 
 using namespace duet::audio;
 
@@ -83,7 +83,7 @@ FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM* system, int maxchannels, in
 
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM* system) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = waitForStartedEngine(system, &engine); found != FMOD_OK) return found;
   engine->update();
   return FMOD_OK;
 }
@@ -94,7 +94,10 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM* system) {
   // Refuse the handle (and the channels') before the slow part.
   std::unique_ptr<Engine> engine(record->engine.load());
   record->state.store(SystemState::Created);
-  if (engine) engine->shutdown();
+  if (engine) {
+    engine->awaitStart();  // the device may still be opening
+    engine->shutdown();
+  }
   // The device is closed and nothing renders: every sound can go now.
   freeSoundsOf(*record);
   engine.reset();

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "engine/engine.h"
-
 namespace duet::audio {
 namespace {
 
@@ -82,18 +80,13 @@ FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** out) {
   return FMOD_OK;
 }
 
-FMOD_RESULT findStartingEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
+FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
   SystemRecord* record = nullptr;
   if (FMOD_RESULT found = findSystem(handle, &record); found != FMOD_OK) return found;
   if (record->state.load() != SystemState::Running) return DUET_ERR_UNINITIALIZED;
   *engine = record->engine.load();
   if (recordOut) *recordOut = record;
   return FMOD_OK;
-}
-
-FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
-  if (FMOD_RESULT found = findStartingEngine(handle, engine, recordOut); found != FMOD_OK) return found;
-  return (*engine)->awaitStart();
 }
 
 // ---- Sounds ----------------------------------------------------------------

@@ -59,11 +59,10 @@ SystemRecord* createSystemRecord();
 void freeSystemRecord(SystemRecord& record);
 FMOD_SYSTEM* systemHandle(const SystemRecord& record);
 FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
-// A system that has been initialised: its engine, once its start is done
-// (DUET_ERR_OUTPUT when no output opened).
+// The engine of a system that has been initialised, whether or not its
+// start is done; never waits. A call that needs the mixer waits for the
+// start with waitForStartedEngine (api/started_engine.h).
 FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
-// The same without waiting for the start: for calls that need no mixer.
-FMOD_RESULT findStartingEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
 
 SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping);
 // Forgets the record (joining a stream's decoder); hands back the data,

@@ -88,7 +88,7 @@ int Engine::pickFreeChannel() {
   return int(oldest - channels_.begin());
 }
 
-int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool paused) {
+int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool paused, uint64_t serial) {
   int index = channelIndex;
   if (channelIndex == FMOD_CHANNEL_FREE)
     index = pickFreeChannel();
@@ -97,7 +97,7 @@ int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool pa
   if (isLive(index)) stop(index);  // steal: the mixer fades it out
 
   Channel& c = channels_[size_t(index)];
-  c.serial = nextVoiceSerial();
+  c.serial = serial;
   c.startedAt = ++starts_;
   c.state = PlayState::Pending;
   c.props = VoiceProps{};
@@ -135,7 +135,6 @@ void Engine::update() {
 
 void Engine::releaseSound(std::unique_ptr<SoundData> data) {
   if (!data) return;
-  if (awaitStart() != FMOD_OK) return;  // no mixer ever read it
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live() && channels_[size_t(i)].props.sound == data.get()) stop(i);
   retire(std::move(data));

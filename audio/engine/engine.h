@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "api/handle_table.h"
 #include "audio_engine.h"
 #include "io/output_device.h"
 #include "mixer/mixer.h"
@@ -51,14 +50,17 @@ class Engine {
   FMOD_RESULT awaitStart();
   // Whether the start is done; never waits. Any thread.
   bool started() const { return startDone_.load(std::memory_order_acquire); }
+  // What awaitStart returns, without waiting: only once started().
+  FMOD_RESULT startResult() const { return startResult_; }
 
   Mixer& mixer() { return *mixer_; }
   bool hasDevice() const { return device_.isOpen(); }
   const char* driver() const { return device_.driver(); }
 
   // Makes a voice pending on a channel (see PlaySound) and returns the
-  // channel's index, or -1 for a channel index out of range.
-  int play(int channelIndex, const SoundData& sound, bool looping, bool paused);
+  // channel's index, or -1 for a channel index out of range. `serial`
+  // names the new voice (the handle table's, never 0).
+  int play(int channelIndex, const SoundData& sound, bool looping, bool paused, uint64_t serial);
   const Channel& channel(int index) const { return channels_[size_t(index)]; }
   int channelCount() const { return int(channels_.size()); }
 
@@ -72,13 +74,15 @@ class Engine {
 
   void update();
   // Stops the sound's voices and frees its data once the mixer is done.
+  // The engine must be started (awaitStart returned FMOD_OK).
   void releaseSound(std::unique_ptr<SoundData> data);
   // Frees data that no voice will be started on again once the mixer (and
   // a stream's decoder) is done with it. Call it after posting whatever
   // took the data's voices off it; the engine must be started (a voice
-  // was, or releaseSound waited for it).
+  // was, or the caller waited for it).
   void retire(std::unique_ptr<SoundData> data);
   // Stops everything and closes the device after the fades have played.
+  // Waits for the start first, if the caller has not.
   void shutdown();
 
  private:
