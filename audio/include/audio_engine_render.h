@@ -48,9 +48,13 @@ FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM *system);
  * Caller's thread. */
 FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);
 
-/* The number of voices the mixer ran in the last block it rendered, fade
- * tails of stopped and stolen voices included, paused voices at rest not.
- * Caller's thread. */
+/* The number of voices that still held a sound when the last block
+ * rendered ended: playing voices (at volume 0 too; a paused voice only
+ * until its pause fade has ended), and stopped, stolen or moved voices
+ * whose fade-out had not ended by then. A voice stopped and faded out
+ * within the block (fades last 5 ms) is not counted, so with every
+ * channel busy and voices coming and going the count is the channels in
+ * use plus the fades still running. Caller's thread. */
 FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM *system, int *voices);
 
 /* Copies the name of the SDL audio driver the system plays through

@@ -1,0 +1,273 @@
+// The render call is real-time safe, shown rather than said: a busy scene
+// (32 voices, streams among them, stops, steals, seeks and setting changes
+// between blocks) is rendered with every allocation, free and lock of the
+// rendering thread counted, and any one during DuetAudio_Render fails.
+//
+// The counting replaces the allocator and the lock calls of this program:
+// malloc and its kin here forward to glibc's own (__libc_malloc, ...), and
+// operator new and delete, which libstdc++ builds on malloc, are replaced
+// too; the pthread lock and wait calls forward to the next definition
+// (dlsym RTLD_NEXT). Only the thread inside a watched region counts, so
+// the streams' decoder threads go on allocating as they like. Under a
+// sanitizer, which brings an allocator of its own, the test is skipped.
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "audio_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DUET_WATCH_ALLOCATIONS 0
+#else
+#define DUET_WATCH_ALLOCATIONS 1
+#endif
+
+namespace {
+
+thread_local bool watching = false;
+std::atomic<int> allocations{0};
+std::atomic<int> frees{0};
+std::atomic<int> locks{0};
+
+void countIf(std::atomic<int>& counter) {
+  if (watching) counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The next definition of a lock call, looked up once. A constant-initialised
+// atomic, not a function-local static, whose guard could itself lock.
+template <typename Function>
+Function next(std::atomic<Function>& slot, const char* name) {
+  Function found = slot.load(std::memory_order_acquire);
+  if (!found) {
+    found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    slot.store(found, std::memory_order_release);
+  }
+  return found;
+}
+
+}  // namespace
+
+#if DUET_WATCH_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t size);
+void __libc_free(void* pointer);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
+void* malloc(size_t size) {
+  countIf(allocations);
+  return __libc_malloc(size);
+}
+void free(void* pointer) {
+  if (pointer) countIf(frees);
+  __libc_free(pointer);
+}
+void* calloc(size_t count, size_t size) {
+  countIf(allocations);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size) {
+  countIf(allocations);
+  return __libc_realloc(pointer, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  countIf(allocations);
+  return __libc_memalign(alignment, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  countIf(allocations);
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  countIf(allocations);
+  void* pointer = __libc_memalign(alignment, size);
+  if (!pointer) return ENOMEM;
+  *out = pointer;
+  return 0;
+}
+
+using MutexCall = int (*)(pthread_mutex_t*);
+using CondWait = int (*)(pthread_cond_t*, pthread_mutex_t*);
+using CondTimedWait = int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
+using RwlockCall = int (*)(pthread_rwlock_t*);
+std::atomic<MutexCall> nextMutexLock{nullptr}, nextMutexTrylock{nullptr};
+std::atomic<CondWait> nextCondWait{nullptr};
+std::atomic<CondTimedWait> nextCondTimedWait{nullptr};
+std::atomic<RwlockCall> nextRdlock{nullptr}, nextWrlock{nullptr};
+
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  countIf(locks);
+  return next(nextMutexLock, "pthread_mutex_lock")(mutex);
+}
+int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+  countIf(locks);
+  return next(nextMutexTrylock, "pthread_mutex_trylock")(mutex);
+}
+int pthread_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex) {
+  countIf(locks);
+  return next(nextCondWait, "pthread_cond_wait")(cond, mutex);
+}
+int pthread_cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* until) {
+  countIf(locks);
+  return next(nextCondTimedWait, "pthread_cond_timedwait")(cond, mutex, until);
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
+  countIf(locks);
+  return next(nextRdlock, "pthread_rwlock_rdlock")(lock);
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
+  countIf(locks);
+  return next(nextWrlock, "pthread_rwlock_wrlock")(lock);
+}
+}  // extern "C"
+
+void* operator new(size_t size) {
+  countIf(allocations);
+  if (void* pointer = __libc_malloc(size ? size : 1)) return pointer;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  countIf(allocations);
+  return __libc_malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* pointer) noexcept {
+  if (pointer) countIf(frees);
+  __libc_free(pointer);
+}
+void operator delete[](void* pointer) noexcept { operator delete(pointer); }
+void operator delete(void* pointer, size_t) noexcept { operator delete(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { operator delete(pointer); }
+#endif
+
+namespace duet::audio::test {
+namespace {
+
+struct Counts {
+  int allocations = 0, frees = 0, locks = 0;
+  bool any() const { return allocations || frees || locks; }
+};
+
+// Runs `work` with this thread's allocations, frees and locks counted.
+template <typename Work>
+Counts watched(Work work) {
+  const int a = allocations.load(), f = frees.load(), l = locks.load();
+  watching = true;
+  work();
+  watching = false;
+  return {allocations.load() - a, frees.load() - f, locks.load() - l};
+}
+
+class RealTimeRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!DUET_WATCH_ALLOCATIONS) GTEST_SKIP() << "a sanitizer brings its own allocator";
+  }
+};
+
+// The watch itself: a region that allocates, frees and locks is seen to.
+TEST_F(RealTimeRender, TheWatchSeesAllocationsFreesAndLocks) {
+  std::mutex mutex;
+  const Counts counts = watched([&] {
+    auto* vector = new std::vector<int>(1000, 7);
+    void* block = std::malloc(64);
+    asm volatile("" : : "g"(vector), "g"(block) : "memory");  // keep both
+    std::free(block);
+    delete vector;
+    const std::lock_guard<std::mutex> hold(mutex);
+  });
+  EXPECT_GE(counts.allocations, 3);
+  EXPECT_GE(counts.frees, 3);
+  EXPECT_GE(counts.locks, 1);
+}
+
+// 32 voices busy: looping samples, one-shots and two streams, started
+// past the 32 (so the oldest are stolen), stopped, moved, paused and
+// changed between blocks of uneven sizes; every block's render watched.
+TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
+  ScratchFolder folder;
+  OfflineSystem system(32);
+  FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.3}),
+                                 FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  FMOD_SOUND* shot = system.load(
+      writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
+  FMOD_SOUND* stream = system.load(writeTone(folder.path("stream.wav"), Tone{.hz = 330, .amplitude = 0.3}),
+                                   FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
+  FMOD_SOUND* stereoStream = system.load(
+      writeTone(folder.path("stereo_stream.wav"), Tone{.hz = 550, .amplitude = 0.3, .channels = 2, .frames = 20000}),
+      FMOD_SOFTWARE | FMOD_CREATESTREAM);
+  FMOD_SOUND* sounds[] = {loop, shot, loop, stream, loop, stereoStream};
+
+  std::vector<FMOD_CHANNEL*> voices;
+  std::vector<float> out(2 * 1024);
+  const unsigned sizes[] = {512, 480, 1024, 64, 333, 1};
+  int mostSounding = 0;
+  for (int block = 0; block < 300; ++block) {
+    // A stream has one voice at a time (a new play restarts it), so the
+    // first 32 blocks start one voice of each stream and samples besides.
+    FMOD_SOUND* next = block < 30 ? sounds[block % 3 == 1 ? 1 : 0] : sounds[block % 6];
+    if (block == 30) next = stream;
+    if (block == 31) next = stereoStream;
+    if (block < 48 || block % 3 == 0) voices.push_back(system.play(next, false));
+    FMOD_CHANNEL* some = voices[size_t(block * 7) % voices.size()];
+    switch (block < 32 ? 0 : block % 5) {  // the first 32 blocks fill the system
+      case 0: FMOD_Channel_SetVolume(some, 0.1f * float(block % 9)); break;
+      case 1: FMOD_Channel_SetFrequency(some, 20000.0f + 900.0f * float(block % 13)); break;
+      case 2: FMOD_Channel_Stop(some); break;
+      case 3: FMOD_Channel_SetPosition(some, unsigned(block * 41) % 8000u, FMOD_TIMEUNIT_PCM); break;
+      case 4: FMOD_Channel_SetPaused(some, block % 10 == 4); break;
+    }
+    ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
+    ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
+    const unsigned frames = sizes[block % 6];
+    FMOD_RESULT rendered = FMOD_OK;
+    const Counts counts = watched([&] { rendered = DuetAudio_Render(system.get(), out.data(), frames); });
+    ASSERT_EQ(rendered, FMOD_OK);
+    ASSERT_FALSE(counts.any()) << "block " << block << ": " << counts.allocations << " allocations, "
+                               << counts.frees << " frees, " << counts.locks << " locks";
+    mostSounding = std::max(mostSounding, system.sounding());
+  }
+  // The scene was as busy as the system allows, fade tails on top.
+  EXPECT_GE(mostSounding, 32);
+}
+
+// What DuetAudio_GetSoundingVoices counts: the voices that still hold a
+// sound when the block ends, fade tails included. With 32 voices under
+// churn (each block stops one and starts another on its channel) it stays
+// within the 32 and their tails; a voice stopped and faded out within one
+// block (5 ms of fade, a block of 1024 frames at 48 kHz) is not counted.
+TEST_F(RealTimeRender, SoundingVoicesAreThoseHoldingASoundAtTheBlocksEnd) {
+  ScratchFolder folder;
+  OfflineSystem system(32);
+  FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}),
+                                 FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  std::vector<FMOD_CHANNEL*> voices;
+  for (int i = 0; i < 32; ++i) voices.push_back(system.play(loop));
+  system.render(256);
+  EXPECT_EQ(system.sounding(), 32);
+  for (int block = 0; block < 64; ++block) {
+    FMOD_Channel_Stop(voices[size_t(block) % 32]);
+    voices[size_t(block) % 32] = system.play(loop);  // the freed channel
+    system.render(128);  // shorter than the fade: the stopped voice still fades
+    EXPECT_GE(system.sounding(), 32) << "block " << block;
+    EXPECT_LE(system.sounding(), 32 + 2) << "block " << block;
+  }
+  system.render(1024);
+  EXPECT_EQ(system.sounding(), 32);  // every fade of the churn has ended
+  for (FMOD_CHANNEL* voice : voices) FMOD_Channel_Stop(voice);
+  system.render(1024);
+  EXPECT_EQ(system.sounding(), 0);
+}
+
+}  // namespace
+}  // namespace duet::audio::test
