@@ -41,13 +41,10 @@ FMOD_RESULT changeVoice(FMOD_CHANNEL* handle, Change change) {
 // Values that make no sound sense never reach the mix.
 float finiteOr0(float value) { return std::isfinite(value) ? value : 0.0f; }
 
-// The length a position must stay inside: a stream's as its decoder knows
-// it now.
-uint32_t lengthOf(const SoundData& sound) { return sound.ring ? sound.ring->source->length() : sound.frames; }
-
 // A position in frames of the voice's sound, or false when the unit is
 // unknown or the position is not inside the sound.
-bool framesOf(const SoundData& sound, unsigned position, FMOD_TIMEUNIT unit, uint32_t* frames) {
+bool framesOf(const LiveVoice& voice, unsigned position, FMOD_TIMEUNIT unit, uint32_t* frames) {
+  const SoundData& sound = *voice.channel->props.sound;
   uint64_t frame = 0;
   if (unit == FMOD_TIMEUNIT_PCM)
     frame = position;
@@ -55,7 +52,7 @@ bool framesOf(const SoundData& sound, unsigned position, FMOD_TIMEUNIT unit, uin
     frame = uint64_t(position) * uint64_t(sound.rate) / 1000u;
   else
     return false;
-  if (frame >= lengthOf(sound)) return false;
+  if (frame >= voice.engine->voiceLength(voice.index)) return false;
   *frames = uint32_t(frame);
   return true;
 }
@@ -70,35 +67,6 @@ uint32_t currentFrame(const LiveVoice& voice) {
   return report.frame;
 }
 
-// One voice at a time per stream: the earlier one stops (fading), and the
-// new one gets a fresh ring filled from the start. The ring the earlier
-// voice read is retired after its stop was posted (see Engine::retire).
-// Null when memory runs out.
-const SoundData* restartStream(Engine& engine, SoundRecord& sound) {
-  if (sound.streamChannel >= 0 && engine.liveChannel(sound.streamChannel, sound.streamVoice))
-    engine.stop(sound.streamChannel);
-  std::unique_ptr<SoundData> retired;
-  const SoundData* ring = sound.stream->startRing(0, &retired);
-  engine.retire(std::move(retired));
-  return ring;
-}
-
-// A stream moves by a new ring filled from the new place; the old ring,
-// which the voice's crossfade still reads, is retired once the move is
-// posted.
-FMOD_RESULT seekStream(const LiveVoice& voice, uint32_t frame) {
-  VoiceProps& props = voice.channel->props;
-  std::unique_ptr<SoundData> retired;
-  const SoundData* ring = props.sound->ring->source->startRing(frame, &retired);
-  if (!ring) return DUET_ERR_MEMORY;
-  props.sound = ring;
-  props.seekFrame = frame;
-  if (voice.channel->state != PlayState::Pending) ++props.seekSerial;
-  voice.engine->changed(voice.index);
-  voice.engine->retire(std::move(retired));
-  return FMOD_OK;
-}
-
 }  // namespace
 
 extern "C" {
@@ -111,15 +79,14 @@ FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channel
   SoundRecord* soundRecord = nullptr;
   if (FMOD_RESULT found = findSound(sound, &soundRecord); found != FMOD_OK) return found;
   if (soundRecord->owner != record) return DUET_ERR_INVALID_HANDLE;
-  if (soundRecord->stream && channelid != FMOD_CHANNEL_FREE && (channelid < 0 || channelid >= engine->channelCount()))
-    return DUET_ERR_INVALID_PARAM;
-  const SoundData* data = soundRecord->stream ? restartStream(*engine, *soundRecord) : soundRecord->data.get();
-  if (!data) return DUET_ERR_MEMORY;
-  const int index = engine->play(channelid, *data, soundRecord->looping, paused != 0, nextVoiceSerial());
-  if (index < 0) return DUET_ERR_INVALID_PARAM;
+  int index = -1;
   if (soundRecord->stream) {
-    soundRecord->streamChannel = index;
-    soundRecord->streamVoice = engine->channel(index).serial;
+    const FMOD_RESULT started = engine->playStream(channelid, *soundRecord->stream, soundRecord->looping,
+                                                   paused != 0, nextVoiceSerial(), &index);
+    if (started != FMOD_OK) return started;
+  } else {
+    index = engine->play(channelid, *soundRecord->data, soundRecord->looping, paused != 0, nextVoiceSerial());
+    if (index < 0) return DUET_ERR_INVALID_PARAM;
   }
   if (channel) *channel = channelHandle(*record, index, engine->channel(index).serial);
   return FMOD_OK;
@@ -170,14 +137,8 @@ FMOD_RESULT FMOD_Channel_SetPosition(FMOD_CHANNEL* channel, unsigned int positio
   LiveVoice voice{};
   if (FMOD_RESULT found = findVoice(channel, &voice); found != FMOD_OK) return found;
   uint32_t frame = 0;
-  if (!framesOf(*voice.channel->props.sound, position, postype, &frame)) return DUET_ERR_INVALID_PARAM;
-  if (voice.channel->props.sound->ring) return seekStream(voice, frame);
-  VoiceProps& props = voice.channel->props;
-  props.seekFrame = frame;
-  // A pending voice simply starts there; a live one is moved.
-  if (voice.channel->state != PlayState::Pending) ++props.seekSerial;
-  voice.engine->changed(voice.index);
-  return FMOD_OK;
+  if (!framesOf(voice, position, postype, &frame)) return DUET_ERR_INVALID_PARAM;
+  return voice.engine->moveVoice(voice.index, frame);
 }
 
 FMOD_RESULT FMOD_Channel_GetPosition(FMOD_CHANNEL* channel, unsigned int* position, FMOD_TIMEUNIT postype) {

@@ -110,8 +110,6 @@ SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> d
   record->data = std::move(data);
   record->looping = looping;
   record->stream.reset();
-  record->streamChannel = -1;
-  record->streamVoice = 0;
   return record;
 }
 

@@ -43,10 +43,8 @@ struct SoundRecord {
   SystemRecord* owner = nullptr;
   std::unique_ptr<SoundData> data;  // for a stream: its header only
   bool looping = false;         // the loop mode new voices start with
-  // A streamed sound's decoder, and its one voice (channel and serial).
+  // A streamed sound's decoder (Engine::playStream gives it one voice).
   std::unique_ptr<StreamSource> stream;
-  int streamChannel = -1;
-  uint64_t streamVoice = 0;
 };
 
 // All of these run on the caller's thread, except findSystem, which the

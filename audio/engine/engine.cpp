@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "io/stream_source.h"
+
 namespace duet::audio {
 namespace {
 
@@ -107,7 +109,43 @@ int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool pa
   c.props.looping = looping;
   c.props.paused = paused;
   c.props.state = PlayState::Playing;  // what the mixer gets at the update
+  c.stream = nullptr;
   return index;
+}
+
+FMOD_RESULT Engine::playStream(int channelIndex, StreamSource& stream, bool looping, bool paused, uint64_t serial,
+                               int* index) {
+  if (channelIndex != FMOD_CHANNEL_FREE && (channelIndex < 0 || size_t(channelIndex) >= channels_.size()))
+    return DUET_ERR_INVALID_PARAM;
+  for (int i = 0; i < int(channels_.size()); ++i)
+    if (channels_[size_t(i)].stream == &stream && isLive(i)) stop(i);
+  std::unique_ptr<SoundData> retired;
+  const SoundData* ring = stream.startRing(0, &retired);
+  retire(std::move(retired));
+  if (!ring) return DUET_ERR_MEMORY;
+  *index = play(channelIndex, *ring, looping, paused, serial);
+  channels_[size_t(*index)].stream = &stream;
+  return FMOD_OK;
+}
+
+FMOD_RESULT Engine::moveVoice(int index, uint32_t frame) {
+  Channel& c = channels_[size_t(index)];
+  std::unique_ptr<SoundData> retired;
+  if (c.stream) {
+    const SoundData* ring = c.stream->startRing(frame, &retired);
+    if (!ring) return DUET_ERR_MEMORY;
+    c.props.sound = ring;
+  }
+  c.props.seekFrame = frame;
+  if (c.state != PlayState::Pending) ++c.props.seekSerial;
+  changed(index);
+  retire(std::move(retired));
+  return FMOD_OK;
+}
+
+uint32_t Engine::voiceLength(int index) const {
+  const Channel& c = channels_[size_t(index)];
+  return c.stream ? c.stream->length() : c.props.sound->frames;
 }
 
 void Engine::changed(int index) {

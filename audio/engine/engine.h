@@ -15,6 +15,8 @@
 
 namespace duet::audio {
 
+class StreamSource;
+
 // A channel as the caller's thread knows it. `props` is the authoritative
 // copy of the voice's settings; the mixer gets copies of it.
 struct Channel {
@@ -29,6 +31,9 @@ struct Channel {
   PlayState state = PlayState::Stopped;
   bool live() const { return state == PlayState::Pending || state == PlayState::Playing; }
   VoiceProps props;
+  // The stream whose ring the voice plays; null for a sound decoded whole.
+  // The caller's thread's only: the mixer knows the ring alone.
+  StreamSource* stream = nullptr;
 };
 
 class Engine {
@@ -61,6 +66,22 @@ class Engine {
   // channel's index, or -1 for a channel index out of range. `serial`
   // names the new voice (the handle table's, never 0).
   int play(int channelIndex, const SoundData& sound, bool looping, bool paused, uint64_t serial);
+  // The same for a streamed sound, which has one voice at a time: the
+  // earlier one stops (fading), and the new one gets a fresh ring filled
+  // from the start; the ring the earlier voice read is retired after its
+  // stop is posted. The channel's index in *index. DUET_ERR_MEMORY when no
+  // ring can be made, DUET_ERR_INVALID_PARAM for a channel out of range.
+  FMOD_RESULT playStream(int channelIndex, StreamSource& stream, bool looping, bool paused, uint64_t serial,
+                         int* index);
+  // Moves the channel's live voice to `frame`, inside voiceLength: a
+  // pending voice simply starts there, a playing one crossfades to it. A
+  // stream's voice moves to a new ring filled from there; the old ring,
+  // which the crossfade still reads, is retired once the move is posted.
+  // DUET_ERR_MEMORY when no ring can be made.
+  FMOD_RESULT moveVoice(int index, uint32_t frame);
+  // The frames a position of the channel's voice lies within: a stream's
+  // length as its decoder knows it now.
+  uint32_t voiceLength(int index) const;
   const Channel& channel(int index) const { return channels_[size_t(index)]; }
   int channelCount() const { return int(channels_.size()); }
 

@@ -9,8 +9,6 @@
 
 namespace duet::audio {
 
-class StreamSource;
-
 // Longest sound we hold: keeps every 32.32 fixed-point position, and a
 // position plus a whole chunk of steps, far inside 64 bits.
 inline constexpr uint32_t kMaxSoundFrames = 1u << 30;
@@ -34,10 +32,9 @@ inline constexpr uint32_t kMaxSoundFrames = 1u << 30;
 // made for one start (a play or a seek), never restarted: a seek makes a
 // new ring, so a fade tail can still read the old place from the old one.
 struct StreamRing {
-  StreamRing(StreamSource* owner, uint64_t id, uint32_t capacityFrames, uint32_t start)
-      : source(owner), serial(id), capacity(capacityFrames), startFrame(start) {}
+  StreamRing(uint64_t id, uint32_t capacityFrames, uint32_t start)
+      : serial(id), capacity(capacityFrames), startFrame(start) {}
 
-  StreamSource* const source;   // the caller's thread's way back; the mixer never uses it
   const uint64_t serial;        // tells the decoder one ring from the next
   const uint32_t capacity;      // frames
   const uint32_t startFrame;    // the file frame at timeline frame 1

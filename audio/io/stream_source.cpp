@@ -66,7 +66,7 @@ SoundData* StreamSource::startRing(uint32_t frame, std::unique_ptr<SoundData>* r
   data->frames = length();
   data->channels = header_.channels;
   data->rate = header_.rate;
-  data->ring = std::make_unique<StreamRing>(this, ++ringsMade_, ringFrames_, frame);
+  data->ring = std::make_unique<StreamRing>(++ringsMade_, ringFrames_, frame);
   SoundData* ring = data.get();
   {
     std::lock_guard lock(mutex_);
