@@ -44,7 +44,7 @@ float finiteOr0(float value) { return std::isfinite(value) ? value : 0.0f; }
 // A position in frames of the voice's sound, or false when the unit is
 // unknown or the position is not inside the sound.
 bool framesOf(const LiveVoice& voice, unsigned position, FMOD_TIMEUNIT unit, uint32_t* frames) {
-  const SoundData& sound = *voice.channel->props.sound;
+  const SoundFormat& sound = voice.channel->props.sound->format;
   uint64_t frame = 0;
   if (unit == FMOD_TIMEUNIT_PCM)
     frame = position;
@@ -85,7 +85,7 @@ FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channel
                                                    paused != 0, nextVoiceSerial(), &index);
     if (started != FMOD_OK) return started;
   } else {
-    index = engine->play(channelid, *soundRecord->data, soundRecord->looping, paused != 0, nextVoiceSerial());
+    index = engine->play(channelid, *soundRecord->sample, soundRecord->looping, paused != 0, nextVoiceSerial());
     if (index < 0) return DUET_ERR_INVALID_PARAM;
   }
   if (channel) *channel = channelHandle(*record, index, engine->channel(index).serial);
@@ -145,7 +145,7 @@ FMOD_RESULT FMOD_Channel_GetPosition(FMOD_CHANNEL* channel, unsigned int* positi
   LiveVoice voice{};
   if (FMOD_RESULT found = findVoice(channel, &voice); found != FMOD_OK) return found;
   if (!position) return DUET_ERR_INVALID_PARAM;
-  const SoundData& sound = *voice.channel->props.sound;
+  const SoundFormat& sound = voice.channel->props.sound->format;
   const uint32_t frame = currentFrame(voice);
   if (postype == FMOD_TIMEUNIT_PCM)
     *position = frame;

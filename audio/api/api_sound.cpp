@@ -15,14 +15,10 @@ namespace {
 constexpr FMOD_MODE kLoopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL;
 constexpr FMOD_MODE kKnownModeBits = FMOD_SOFTWARE | FMOD_CREATESTREAM | kLoopBits;
 
-// A stream's record holds a copy of its header as its data, so the calls
-// that only need the channels and the rate treat both kinds alike.
-FMOD_RESULT openStream(const char* name, std::unique_ptr<StreamSource>* stream, std::unique_ptr<SoundData>* data) {
+FMOD_RESULT openStream(const char* name, std::unique_ptr<StreamSource>* stream,
+                       std::unique_ptr<DecodedSound>* sample) {
   if (FMOD_RESULT opened = StreamSource::open(name, stream); opened != FMOD_OK) return opened;
-  if (!*stream) return decodeSoundFile(name, **data);  // it can only be read once: whole
-  (*data)->frames = (*stream)->header().frames;
-  (*data)->channels = (*stream)->header().channels;
-  (*data)->rate = (*stream)->header().rate;
+  if (!*stream) return decodeSoundFile(name, sample);  // it can only be read once: whole
   return FMOD_OK;
 }
 
@@ -41,15 +37,14 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   if ((mode & ~kKnownModeBits) != 0 || (mode & kLoopBits) == kLoopBits) return DUET_ERR_INVALID_PARAM;
   if (engine->started() && engine->startResult() == FMOD_OK) engine->update();  // frees sounds released earlier
 
-  std::unique_ptr<SoundData> data(new (std::nothrow) SoundData);
-  if (!data) return DUET_ERR_MEMORY;
+  std::unique_ptr<DecodedSound> sample;
   std::unique_ptr<StreamSource> stream;
   const FMOD_RESULT made =
-      (mode & FMOD_CREATESTREAM) ? openStream(name, &stream, &data) : decodeSoundFile(name, *data);
+      (mode & FMOD_CREATESTREAM) ? openStream(name, &stream, &sample) : decodeSoundFile(name, &sample);
   if (made != FMOD_OK) return made;
-  SoundRecord* created = createSoundRecord(*record, std::move(data), (mode & FMOD_LOOP_NORMAL) != 0);
+  SoundRecord* created =
+      createSoundRecord(*record, std::move(sample), std::move(stream), (mode & FMOD_LOOP_NORMAL) != 0);
   if (!created) return DUET_ERR_MEMORY;
-  created->stream = std::move(stream);
   *sound = soundHandle(*created);
   return FMOD_OK;
 }
@@ -58,14 +53,14 @@ FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_T
   SoundRecord* record = nullptr;
   if (FMOD_RESULT found = findSound(sound, &record); found != FMOD_OK) return found;
   if (!length) return DUET_ERR_INVALID_PARAM;
-  const SoundData& data = *record->data;
-  const uint32_t frames = record->stream ? record->stream->length() : data.frames;
+  const SoundFormat& format = record->stream ? record->stream->format() : record->sample->format;
+  const uint32_t frames = record->stream ? record->stream->length() : format.frames;
   switch (lengthtype) {
     case FMOD_TIMEUNIT_PCM:
       *length = frames;
       return FMOD_OK;
     case FMOD_TIMEUNIT_MS:
-      *length = unsigned(uint64_t(frames) * 1000u / uint64_t(data.rate));
+      *length = unsigned(uint64_t(frames) * 1000u / uint64_t(format.rate));
       return FMOD_OK;
     default:
       return DUET_ERR_INVALID_PARAM;
@@ -81,11 +76,11 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound) {
   const bool mixerRuns = engine->awaitStart() == FMOD_OK;
   // A stream's decoder is joined first; its last ring may still be read
   // by the voice's fade, so it goes the way of a released sound.
-  std::unique_ptr<SoundData> lastRing = record->stream ? record->stream->stop() : nullptr;
-  std::unique_ptr<SoundData> data = freeSoundRecord(*record);
+  std::unique_ptr<StreamRing> lastRing = record->stream ? record->stream->stop() : nullptr;
+  std::unique_ptr<DecodedSound> sample = freeSoundRecord(*record);
   if (mixerRuns) {
     engine->releaseSound(std::move(lastRing));
-    engine->releaseSound(std::move(data));
+    engine->releaseSound(std::move(sample));
   }
   return FMOD_OK;
 }

@@ -91,7 +91,8 @@ FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** reco
 
 // ---- Sounds ----------------------------------------------------------------
 
-SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping) {
+SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<DecodedSound> sample,
+                               std::unique_ptr<StreamSource> stream, bool looping) {
   auto& table = soundTable();
   SoundRecord* record = nullptr;
   for (auto& entry : table)
@@ -107,17 +108,17 @@ SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> d
   }
   record->serial = nextSerial();
   record->owner = &owner;
-  record->data = std::move(data);
+  record->sample = std::move(sample);
   record->looping = looping;
-  record->stream.reset();
+  record->stream = std::move(stream);
   return record;
 }
 
-std::unique_ptr<SoundData> freeSoundRecord(SoundRecord& record) {
+std::unique_ptr<DecodedSound> freeSoundRecord(SoundRecord& record) {
   record.serial = 0;
   record.owner = nullptr;
   record.stream.reset();
-  return std::move(record.data);
+  return std::move(record.sample);
 }
 
 FMOD_SOUND* soundHandle(const SoundRecord& record) {

@@ -41,7 +41,7 @@ struct SoundRecord {
   size_t index = 0;
   uint64_t serial = 0;          // 0 while the record is free
   SystemRecord* owner = nullptr;
-  std::unique_ptr<SoundData> data;  // for a stream: its header only
+  std::unique_ptr<DecodedSound> sample;  // null for a stream
   bool looping = false;         // the loop mode new voices start with
   // A streamed sound's decoder (Engine::playStream gives it one voice).
   std::unique_ptr<StreamSource> stream;
@@ -62,10 +62,11 @@ FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
 // start with waitForStartedEngine (api/started_engine.h).
 FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
 
-SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<SoundData> data, bool looping);
-// Forgets the record (joining a stream's decoder); hands back the data,
-// which the caller frees when the mixer can no longer read it.
-std::unique_ptr<SoundData> freeSoundRecord(SoundRecord& record);
+SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<DecodedSound> sample,
+                               std::unique_ptr<StreamSource> stream, bool looping);
+// Forgets the record (joining a stream's decoder); hands back the decoded
+// sound, which the caller frees when the mixer can no longer read it.
+std::unique_ptr<DecodedSound> freeSoundRecord(SoundRecord& record);
 FMOD_SOUND* soundHandle(const SoundRecord& record);
 FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** record);
 // Frees the records (and data) of every sound the system owns.

@@ -90,7 +90,7 @@ int Engine::pickFreeChannel() {
   return int(oldest - channels_.begin());
 }
 
-int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool paused, uint64_t serial) {
+int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, bool paused, uint64_t serial) {
   int index = channelIndex;
   if (channelIndex == FMOD_CHANNEL_FREE)
     index = pickFreeChannel();
@@ -105,7 +105,7 @@ int Engine::play(int channelIndex, const SoundData& sound, bool looping, bool pa
   c.props = VoiceProps{};
   c.props.serial = c.serial;
   c.props.sound = &sound;
-  c.props.frequency = float(sound.rate);
+  c.props.frequency = float(sound.format.rate);
   c.props.looping = looping;
   c.props.paused = paused;
   c.props.state = PlayState::Playing;  // what the mixer gets at the update
@@ -119,8 +119,8 @@ FMOD_RESULT Engine::playStream(int channelIndex, StreamSource& stream, bool loop
     return DUET_ERR_INVALID_PARAM;
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].stream == &stream && isLive(i)) stop(i);
-  std::unique_ptr<SoundData> retired;
-  const SoundData* ring = stream.startRing(0, &retired);
+  std::unique_ptr<StreamRing> retired;
+  const StreamRing* ring = stream.startRing(0, &retired);
   retire(std::move(retired));
   if (!ring) return DUET_ERR_MEMORY;
   *index = play(channelIndex, *ring, looping, paused, serial);
@@ -130,9 +130,9 @@ FMOD_RESULT Engine::playStream(int channelIndex, StreamSource& stream, bool loop
 
 FMOD_RESULT Engine::moveVoice(int index, uint32_t frame) {
   Channel& c = channels_[size_t(index)];
-  std::unique_ptr<SoundData> retired;
+  std::unique_ptr<StreamRing> retired;
   if (c.stream) {
-    const SoundData* ring = c.stream->startRing(frame, &retired);
+    const StreamRing* ring = c.stream->startRing(frame, &retired);
     if (!ring) return DUET_ERR_MEMORY;
     c.props.sound = ring;
   }
@@ -145,7 +145,7 @@ FMOD_RESULT Engine::moveVoice(int index, uint32_t frame) {
 
 uint32_t Engine::voiceLength(int index) const {
   const Channel& c = channels_[size_t(index)];
-  return c.stream ? c.stream->length() : c.props.sound->frames;
+  return c.stream ? c.stream->length() : c.props.sound->format.frames;
 }
 
 void Engine::changed(int index) {
@@ -171,14 +171,14 @@ void Engine::update() {
 
 // ---- Releasing sounds ------------------------------------------------------
 
-void Engine::releaseSound(std::unique_ptr<SoundData> data) {
+void Engine::releaseSound(std::unique_ptr<PlayableSound> data) {
   if (!data) return;
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live() && channels_[size_t(i)].props.sound == data.get()) stop(i);
   retire(std::move(data));
 }
 
-void Engine::retire(std::unique_ptr<SoundData> data) {
+void Engine::retire(std::unique_ptr<PlayableSound> data) {
   if (!data) return;
   // Read after the stops were posted: see collectReleased.
   released_.push_back({std::move(data), mixer_->blocksRendered()});
@@ -196,7 +196,7 @@ void Engine::retire(std::unique_ptr<SoundData> data) {
 void Engine::collectReleased() {
   const uint64_t blocks = mixer_->blocksRendered();
   std::erase_if(released_, [blocks](const Released& r) {
-    const bool decoderDone = !r.data->ring || !r.data->ring->decoderHolds.load(std::memory_order_acquire);
+    const bool decoderDone = !isStream(*r.data) || !ringOf(*r.data).decoderHolds.load(std::memory_order_acquire);
     return blocks >= r.blockMark + 2 && r.data->mixerReaders.load(std::memory_order_acquire) == 0 && decoderDone;
   });
 }

@@ -65,7 +65,7 @@ class Engine {
   // Makes a voice pending on a channel (see PlaySound) and returns the
   // channel's index, or -1 for a channel index out of range. `serial`
   // names the new voice (the handle table's, never 0).
-  int play(int channelIndex, const SoundData& sound, bool looping, bool paused, uint64_t serial);
+  int play(int channelIndex, const PlayableSound& sound, bool looping, bool paused, uint64_t serial);
   // The same for a streamed sound, which has one voice at a time: the
   // earlier one stops (fading), and the new one gets a fresh ring filled
   // from the start; the ring the earlier voice read is retired after its
@@ -96,12 +96,12 @@ class Engine {
   void update();
   // Stops the sound's voices and frees its data once the mixer is done.
   // The engine must be started (awaitStart returned FMOD_OK).
-  void releaseSound(std::unique_ptr<SoundData> data);
+  void releaseSound(std::unique_ptr<PlayableSound> data);
   // Frees data that no voice will be started on again once the mixer (and
   // a stream's decoder) is done with it. Call it after posting whatever
   // took the data's voices off it; the engine must be started (a voice
   // was, or the caller waited for it).
-  void retire(std::unique_ptr<SoundData> data);
+  void retire(std::unique_ptr<PlayableSound> data);
   // Stops everything and closes the device after the fades have played.
   // Waits for the start first, if the caller has not.
   void shutdown();
@@ -114,7 +114,7 @@ class Engine {
   static void renderOnDevice(void* engine, float* out, uint32_t frames);
 
   struct Released {
-    std::unique_ptr<SoundData> data;
+    std::unique_ptr<PlayableSound> data;
     uint64_t blockMark;
   };
 

@@ -81,23 +81,23 @@ FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t estimate, std:
 
 }  // namespace
 
-FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound) {
+FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
   SF_INFO info{};
   SndfilePtr file;
   if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
   QuietStderr quiet;
+  std::vector<float> samples;
   try {
-    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, info.frames, sound.samples); read != FMOD_OK)
+    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, info.frames, samples); read != FMOD_OK)
       return read;
   } catch (const std::bad_alloc&) {
     return DUET_ERR_MEMORY;
   }
-  if (sound.samples.empty()) return DUET_ERR_FORMAT;
-  limitSamples(sound.samples.data(), sound.samples.size());
-  sound.channels = info.channels;
-  sound.rate = info.samplerate;
-  sound.frames = uint32_t(sound.samples.size() / size_t(info.channels));
-  return FMOD_OK;
+  if (samples.empty()) return DUET_ERR_FORMAT;
+  limitSamples(samples.data(), samples.size());
+  const SoundFormat format{uint32_t(samples.size() / size_t(info.channels)), info.channels, info.samplerate};
+  sound->reset(new (std::nothrow) DecodedSound(std::move(samples), format));
+  return *sound ? FMOD_OK : DUET_ERR_MEMORY;
 }
 
 }  // namespace duet::audio

@@ -29,10 +29,10 @@ FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info);
 // are limited to +-1000.
 void limitSamples(float* samples, size_t count);
 
-// Fills `sound` from the file at `path`. Returns FMOD_OK, or
+// Decodes the file at `path` whole into *sound. Returns FMOD_OK, or
 // DUET_ERR_FILE_NOTFOUND (missing, unreadable, a folder), DUET_ERR_FORMAT
 // (empty, not audio, broken header, nothing decodable, over two channels)
 // or DUET_ERR_MEMORY (too long to hold). Prints nothing.
-FMOD_RESULT decodeSoundFile(const char* path, SoundData& sound);
+FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound);
 
 }  // namespace duet::audio

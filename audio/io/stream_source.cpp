@@ -46,39 +46,34 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
 
 StreamSource::StreamSource(SndfilePtr file, const SF_INFO& info, uint32_t frames)
     : length_(frames), ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1), file_(std::move(file)) {
-  header_.frames = frames;
-  header_.channels = info.channels;
-  header_.rate = info.samplerate;
+  format_ = {frames, info.channels, info.samplerate};
   // The probe moved the file on: the first ring positions it again.
   decoder_ = std::thread([this] { run(); });
 }
 
 StreamSource::~StreamSource() { stop(); }
 
-SoundData* StreamSource::startRing(uint32_t frame, std::unique_ptr<SoundData>* retired) {
-  std::unique_ptr<SoundData> data(new (std::nothrow) SoundData);
-  if (!data) return nullptr;
+const StreamRing* StreamSource::startRing(uint32_t frame, std::unique_ptr<StreamRing>* retired) {
+  std::unique_ptr<StreamRing> made;
   try {
-    data->samples.assign(size_t(ringFrames_) * size_t(header_.channels), 0.0f);
+    made = std::make_unique<StreamRing>(ringsMade_ + 1, ringFrames_, frame,
+                                        SoundFormat{length(), format_.channels, format_.rate});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  data->frames = length();
-  data->channels = header_.channels;
-  data->rate = header_.rate;
-  data->ring = std::make_unique<StreamRing>(++ringsMade_, ringFrames_, frame);
-  SoundData* ring = data.get();
+  ++ringsMade_;
+  const StreamRing* ring = made.get();
   {
     std::lock_guard lock(mutex_);
     *retired = std::move(current_);
-    current_ = std::move(data);
+    current_ = std::move(made);
     stalled_ = false;
   }
   wake_.notify_all();
   return ring;
 }
 
-std::unique_ptr<SoundData> StreamSource::stop() {
+std::unique_ptr<StreamRing> StreamSource::stop() {
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -88,7 +83,7 @@ std::unique_ptr<SoundData> StreamSource::stop() {
   return std::move(current_);
 }
 
-bool StreamSource::filled() const { return quit_ || stalled_ || !current_ || roomIn(*current_->ring) <= 0; }
+bool StreamSource::filled() const { return quit_ || stalled_ || !current_ || roomIn(*current_) <= 0; }
 
 void StreamSource::waitUntilFilled() {
   std::unique_lock lock(mutex_);
@@ -101,18 +96,18 @@ void StreamSource::waitUntilFilled() {
 void StreamSource::run() {
   std::unique_lock lock(mutex_);
   while (!quit_) {
-    SoundData* data = current_.get();
+    StreamRing* ring = current_.get();
     if (filled()) {
       filled_.notify_all();
       wake_.wait_for(lock, kPollInterval);
       continue;
     }
-    data->ring->decoderHolds.store(true, std::memory_order_relaxed);
+    ring->decoderHolds.store(true, std::memory_order_relaxed);
     lock.unlock();
-    const bool going = fill(*data);
+    const bool going = fill(*ring);
     lock.lock();
     // After this store the caller's thread may free a ring it replaced.
-    data->ring->decoderHolds.store(false, std::memory_order_release);
+    ring->decoderHolds.store(false, std::memory_order_release);
     if (!going) stalled_ = true;
     filled_.notify_all();
   }
@@ -120,12 +115,11 @@ void StreamSource::run() {
 
 // Decodes the next chunk into the ring. False when the file gives nothing
 // at all, not even from its start.
-bool StreamSource::fill(SoundData& data) {
-  StreamRing& ring = *data.ring;
+bool StreamSource::fill(StreamRing& ring) {
   if (ring.serial != positionedFor_) {
     positionedFor_ = ring.serial;
     if (ring.startFrame == 0) {
-      writeLastFrameFirst(data);
+      writeLastFrameFirst(ring);
       if (!moveTo(0)) return false;
     } else if (!moveTo(ring.startFrame - 1)) {
       return reachedEnd(ring);
@@ -135,10 +129,11 @@ bool StreamSource::fill(SoundData& data) {
   const int64_t slot = written % ring.capacity;
   const sf_count_t wanted = std::min({sf_count_t(roomIn(ring)), kDecodeChunk, sf_count_t(ring.capacity - slot)});
   if (wanted <= 0) return true;
-  float* at = data.samples.data() + size_t(slot) * size_t(data.channels);
+  const size_t width = size_t(ring.format.channels);
+  float* at = ring.storage.data() + size_t(slot) * width;
   const sf_count_t got = sf_readf_float(file_.get(), at, wanted);
   if (got <= 0) return reachedEnd(ring);
-  limitSamples(at, size_t(got) * size_t(data.channels));
+  limitSamples(at, size_t(got) * width);
   fileFrame_ += uint32_t(got);
   ring.written.store(written + got, std::memory_order_release);
   return true;
@@ -150,10 +145,9 @@ bool StreamSource::fill(SoundData& data) {
 // header only estimates its length gets silence there instead, as a sound
 // that does not loop has. Reading it is one seek: for a LAME-tagged MP3
 // its seek table takes the decoder there.
-void StreamSource::writeLastFrameFirst(SoundData& data) {
-  StreamRing& ring = *data.ring;
-  float* first = data.samples.data();
-  const size_t width = size_t(data.channels);
+void StreamSource::writeLastFrameFirst(StreamRing& ring) {
+  float* first = ring.storage.data();
+  const size_t width = size_t(ring.format.channels);
   const uint32_t last = length() - 1;
   float after[2];
   const bool proven = moveTo(last) && sf_readf_float(file_.get(), first, 1) == 1 &&

@@ -36,9 +36,8 @@ class StreamSource {
   StreamSource(const StreamSource&) = delete;
   StreamSource& operator=(const StreamSource&) = delete;
 
-  // What the sound's voices read before any ring: channels, rate and the
-  // length known at creation. The mixer never reads it.
-  const SoundData& header() const { return header_; }
+  // The sound's channels, its rate and the length known at creation.
+  const SoundFormat& format() const { return format_; }
 
   // The length in frames: libsndfile's count from the header (an estimate
   // for an MP3 without a LAME or Xing header) until the decoder has met the
@@ -50,11 +49,11 @@ class StreamSource {
   // decoder fills; the ring it replaces comes back in *retired, to be freed
   // once neither the mixer nor the decoder reads it. Null when memory runs
   // out.
-  SoundData* startRing(uint32_t frame, std::unique_ptr<SoundData>* retired);
+  const StreamRing* startRing(uint32_t frame, std::unique_ptr<StreamRing>* retired);
 
   // Stops and joins the decoder thread, and hands back the ring it filled
   // last (null if none), which the mixer may still read.
-  std::unique_ptr<SoundData> stop();
+  std::unique_ptr<StreamRing> stop();
 
   // Waits until the decoder has filled the current ring, or can go no
   // further (a file that yields nothing). For rendering by hand: a block
@@ -65,13 +64,13 @@ class StreamSource {
  private:
   StreamSource(SndfilePtr file, const SF_INFO& info, uint32_t frames);
   void run();
-  bool fill(SoundData& ring);
-  void writeLastFrameFirst(SoundData& ring);
+  bool fill(StreamRing& ring);
+  void writeLastFrameFirst(StreamRing& ring);
   bool moveTo(uint32_t frame);
   bool reachedEnd(StreamRing& ring);
   bool filled() const;
 
-  SoundData header_;
+  SoundFormat format_;
   std::atomic<uint32_t> length_;
   uint32_t ringFrames_;
   uint64_t ringsMade_ = 0;
@@ -80,7 +79,7 @@ class StreamSource {
   std::condition_variable wake_;    // new ring, or stop
   std::condition_variable filled_;  // the decoder wrote a chunk
   // Under mutex_:
-  std::unique_ptr<SoundData> current_;
+  std::unique_ptr<StreamRing> current_;
   bool quit_ = false;
   bool stalled_ = false;
 

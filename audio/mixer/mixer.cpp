@@ -100,7 +100,7 @@ void Mixer::start(MixVoice& voice, const VoiceProps& props) {
   voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
   voice.state = PlayState::Playing;
   voice.position = int64_t(props.seekFrame) << 32;
-  if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
+  if (isStream(*voice.sound)) voice.streamBase = ringOf(*voice.sound).firstStreamBase();
   // Only a start at the sound's own beginning may begin at full gain:
   // anywhere else the first frame could be far from zero.
   configure(voice, props, props.seekFrame == 0);
@@ -112,7 +112,7 @@ void Mixer::start(MixVoice& voice, const VoiceProps& props) {
 void Mixer::configure(MixVoice& voice, const VoiceProps& props, bool jump) {
   // A stream plays forward only: its decoder reads the file forward. A
   // negative frequency holds it still and silent, as 0 does.
-  const bool streamBackwards = props.sound && props.sound->ring && props.frequency < 0.0f;
+  const bool streamBackwards = props.sound && isStream(*props.sound) && props.frequency < 0.0f;
   const float frequency = streamBackwards ? 0.0f : props.frequency;
   double ratio = std::clamp(double(frequency) / outputRate_, -double(kMaxRateRatio), double(kMaxRateRatio));
   voice.step = int64_t(std::llround(ratio * double(kFixedOne)));
@@ -141,7 +141,7 @@ void Mixer::seek(MixVoice& voice, const VoiceProps& props) {
     voice.sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
     voice.state = PlayState::Playing;
   }
-  if (voice.sound->ring) voice.streamBase = voice.sound->ring->firstStreamBase();
+  if (isStream(*voice.sound)) voice.streamBase = ringOf(*voice.sound).firstStreamBase();
   voice.position = int64_t(props.seekFrame) << 32;
   voice.seekSerial = props.seekSerial;
   voice.gain[0] = voice.gain[1] = 0.0f;

@@ -18,15 +18,14 @@
 namespace duet::audio {
 namespace {
 
-StreamRing& ringOf(const MixVoice& voice) { return *voice.sound->ring; }
+const StreamRing& ringOfVoice(const MixVoice& voice) { return ringOf(*voice.sound); }
 
 // Copies timeline frames [first, first + count) into `taps`: from the ring
 // where they are decoded, silence where the decoder has not reached yet,
 // and silence outside the sound for a voice that does not loop.
 void gatherTaps(const MixVoice& voice, int64_t first, int count, float* taps) {
-  const SoundData& sound = *voice.sound;
-  const StreamRing& ring = ringOf(voice);
-  const size_t width = size_t(sound.channels);
+  const StreamRing& ring = ringOfVoice(voice);
+  const size_t width = size_t(ring.format.channels);
   // `written` first: a length stored before it was published is then seen.
   int64_t to = std::min(first + count, ring.written.load(std::memory_order_acquire));
   int64_t from = std::max(first, ring.released.load(std::memory_order_relaxed));
@@ -39,7 +38,7 @@ void gatherTaps(const MixVoice& voice, int64_t first, int count, float* taps) {
   for (int64_t at = from; at < to;) {
     const int64_t slot = at % ring.capacity;
     const int64_t run = std::min(to - at, int64_t(ring.capacity) - slot);
-    std::copy_n(sound.samples.data() + size_t(slot) * width, size_t(run) * width,
+    std::copy_n(ring.storage.data() + size_t(slot) * width, size_t(run) * width,
                 taps + size_t(at - first) * width);
     at += run;
   }
@@ -49,7 +48,7 @@ void gatherTaps(const MixVoice& voice, int64_t first, int count, float* taps) {
 // loop (a voice decoded whole stops there, and so must this one).
 int framesBeforeEnd(const MixVoice& voice, int frames) {
   if (voice.looping) return frames;
-  const uint32_t known = ringOf(voice).knownLength.load(std::memory_order_acquire);
+  const uint32_t known = ringOfVoice(voice).knownLength.load(std::memory_order_acquire);
   if (known == 0) return frames;  // the end is not in sight yet
   const int64_t end = int64_t(known) << 32;
   if (voice.position >= end) return 0;
@@ -61,7 +60,7 @@ int framesBeforeEnd(const MixVoice& voice, int frames) {
 // moving its timeline base on so the timeline frame stays the same. False
 // when a voice that does not loop has passed the end.
 bool wrapStreamPosition(MixVoice& voice) {
-  const uint32_t known = ringOf(voice).knownLength.load(std::memory_order_acquire);
+  const uint32_t known = ringOfVoice(voice).knownLength.load(std::memory_order_acquire);
   if (known == 0) return true;
   const int64_t length = int64_t(known) << 32;
   if (voice.position < length) return true;
@@ -75,7 +74,7 @@ bool wrapStreamPosition(MixVoice& voice) {
 // Hands the frames behind the voice back to the decoder: all but the
 // interpolator's left neighbour.
 void releaseBehind(const MixVoice& voice) {
-  StreamRing& ring = ringOf(voice);
+  const StreamRing& ring = ringOfVoice(voice);
   const int64_t keep = (voice.position >> 32) + voice.streamBase - 1;
   if (keep > ring.released.load(std::memory_order_relaxed)) ring.released.store(keep, std::memory_order_release);
 }
@@ -90,8 +89,8 @@ bool advanceStream(MixVoice& voice, int frames) {
 }
 
 bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
-  const SoundData& sound = *voice.sound;
-  const bool stereo = sound.channels == 2;
+  const SoundFormat& format = voice.sound->format;
+  const bool stereo = format.channels == 2;
   const int64_t index = voice.position >> 32;
   const int64_t fraction = voice.position - (index << 32);
   // Taps from index - 1 to the last frame's index + 2.
@@ -100,7 +99,7 @@ bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scra
 
   float* left = scratch.voiceLeft;
   float* right = stereo ? scratch.voiceRight : scratch.voiceLeft;
-  const float* row = scratch.streamTaps + sound.channels;  // the frame at `index`
+  const float* row = scratch.streamTaps + format.channels;  // the frame at `index`
   const int sounding = framesBeforeEnd(voice, frames);
   if (stereo)
     kernels.resampleStereo(row, fraction, voice.step, left, right, sounding);

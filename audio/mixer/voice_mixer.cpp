@@ -34,21 +34,21 @@ int interiorRun(int64_t position, int64_t step, int64_t frames, int wanted) {
 
 // A frame near an edge: a looping voice reads across the loop point, one
 // that does not loop reads silence beyond its sound.
-float edgeSample(const SoundData& sound, int64_t index, int channel, bool looping) {
-  const int64_t frames = sound.frames;
+float edgeSample(const DecodedSound& sound, int64_t index, int channel, bool looping) {
+  const int64_t frames = sound.format.frames;
   if (looping) {
     index %= frames;
     if (index < 0) index += frames;
   } else if (index < 0 || index >= frames) {
     return 0.0f;
   }
-  return sound.samples[size_t(index) * size_t(sound.channels) + size_t(channel)];
+  return sound.samples[size_t(index) * size_t(sound.format.channels) + size_t(channel)];
 }
 
 float resampleEdge(const MixKernels& kernels, const MixVoice& voice, int channel) {
   const int64_t index = voice.position >> 32;
   const float t = fractionOf(voice.position);
-  const SoundData& s = *voice.sound;
+  const DecodedSound& s = decodedOf(*voice.sound);
   return kernels.interpolateFrame(edgeSample(s, index - 1, channel, voice.looping),
                                  edgeSample(s, index, channel, voice.looping),
                                  edgeSample(s, index + 1, channel, voice.looping),
@@ -58,7 +58,7 @@ float resampleEdge(const MixKernels& kernels, const MixVoice& voice, int channel
 // Brings a looping voice's position back inside its sound; false when a
 // voice that does not loop has run off either end.
 bool wrapPosition(MixVoice& voice) {
-  const int64_t length = int64_t(voice.sound->frames) << 32;
+  const int64_t length = int64_t(voice.sound->format.frames) << 32;
   if (voice.position >= 0 && voice.position < length) return true;
   if (!voice.looping) return false;
   voice.position %= length;
@@ -72,13 +72,13 @@ bool wrapPosition(MixVoice& voice) {
 // voices reading scattered places are more streams than the hardware
 // prefetcher follows.
 void prefetchNextChunk(const MixVoice& voice, int frames) {
-  const SoundData& sound = *voice.sound;
+  const DecodedSound& sound = decodedOf(*voice.sound);
   const int64_t from = (voice.position + int64_t(frames) * voice.step) >> 32;
   const int64_t to = (voice.position + 2 * int64_t(frames) * voice.step) >> 32;
-  const int64_t lo = std::clamp<int64_t>(std::min(from, to) - 1, 0, sound.frames - 1);
-  const int64_t hi = std::clamp<int64_t>(std::max(from, to) + 2, 0, sound.frames - 1);
+  const int64_t lo = std::clamp<int64_t>(std::min(from, to) - 1, 0, sound.format.frames - 1);
+  const int64_t hi = std::clamp<int64_t>(std::max(from, to) + 2, 0, sound.format.frames - 1);
   const char* base = reinterpret_cast<const char*>(sound.samples.data());
-  const size_t width = sizeof(float) * size_t(sound.channels);
+  const size_t width = sizeof(float) * size_t(sound.format.channels);
   for (size_t at = size_t(lo) * width; at <= size_t(hi) * width; at += 64) __builtin_prefetch(base + at);
 }
 
@@ -89,7 +89,7 @@ struct IntoScratch {
   float* left;
   float* right;  // for a mono sound, left
   bool stereo;
-  void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
+  void run(const DecodedSound& sound, int64_t position, int64_t step, int at, int frames) const {
     if (stereo)
       kernels.resampleStereo(sound.samples.data(), position, step, left + at, right + at, frames);
     else
@@ -113,7 +113,7 @@ struct IntoBlockAtSteadyGains {
   float* mixLeft;
   float* mixRight;
   float gainLeft, gainRight;
-  void run(const SoundData& sound, int64_t position, int64_t step, int at, int frames) const {
+  void run(const DecodedSound& sound, int64_t position, int64_t step, int at, int frames) const {
     kernels.resampleAddMono(sound.samples.data(), position, step, gainLeft, gainRight, mixLeft + at, mixRight + at,
                             frames);
   }
@@ -131,13 +131,13 @@ struct IntoBlockAtSteadyGains {
 // run out). False when it ran out.
 template <class Out>
 bool resample(MixVoice& voice, int frames, const Out& out) {
-  const SoundData& sound = *voice.sound;
+  const DecodedSound& sound = decodedOf(*voice.sound);
   prefetchNextChunk(voice, frames);
   int done = 0;
   bool inside = true;
   while (done < frames) {
     if (!(inside = wrapPosition(voice))) break;
-    const int run = interiorRun(voice.position, voice.step, sound.frames, frames - done);
+    const int run = interiorRun(voice.position, voice.step, sound.format.frames, frames - done);
     if (run > 0) {
       out.run(sound, voice.position, voice.step, done, run);
       voice.position += int64_t(run) * voice.step;
@@ -154,14 +154,14 @@ bool resample(MixVoice& voice, int frames, const Out& out) {
 }
 
 bool resampleIntoScratch(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
-  const bool stereo = voice.sound->channels == 2;
+  const bool stereo = voice.sound->format.channels == 2;
   return resample(voice, frames,
                   IntoScratch{kernels, scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
 }
 
 // Adds the resampled frames into the accumulator, ramping the gains.
 void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
-  const float* inRight = voice.sound->channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
+  const float* inRight = voice.sound->format.channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
   const int ramped = std::min(frames, voice.rampLeft);
   if (ramped > 0) {
     kernels.addRamped(scratch.voiceLeft, scratch.mixLeft, ramped, voice.gain[0], voice.delta[0]);
@@ -177,7 +177,7 @@ void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratc
   }
   const int steady = frames - ramped;
   if (steady == 0) return;
-  if (voice.sound->channels == 2) {
+  if (voice.sound->format.channels == 2) {
     kernels.addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, steady, voice.gain[0]);
     kernels.addSteady(inRight + ramped, scratch.mixRight + ramped, steady, voice.gain[1]);
   } else {
@@ -212,18 +212,18 @@ bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, i
     if (voice.state == PlayState::Stopping) return false;
     if (voice.paused) return true;  // held where the pause fade ended
     // Silent but playing (volume 0): it keeps time without being mixed.
-    if (voice.sound->ring) return advanceStream(voice, frames);
+    if (isStream(*voice.sound)) return advanceStream(voice, frames);
     voice.position += int64_t(frames) * voice.step;
     return wrapPosition(voice);
   }
   bool inside;
-  if (!voice.sound->ring && voice.sound->channels == 1 && voice.rampLeft == 0) {
+  if (!isStream(*voice.sound) && voice.sound->format.channels == 1 && voice.rampLeft == 0) {
     // Most of the time: a whole sound, mono, at gains that hold still.
     inside = resample(voice, frames,
                       IntoBlockAtSteadyGains{kernels, scratch.mixLeft, scratch.mixRight, voice.gain[0], voice.gain[1]});
   } else {
-    inside = voice.sound->ring ? resampleStream(voice, kernels, scratch, frames)
-                               : resampleIntoScratch(voice, kernels, scratch, frames);
+    inside = isStream(*voice.sound) ? resampleStream(voice, kernels, scratch, frames)
+                                    : resampleIntoScratch(voice, kernels, scratch, frames);
     addWithGains(voice, kernels, scratch, frames);
   }
   return inside && !(voice.state == PlayState::Stopping && isSilent(voice));

@@ -26,7 +26,7 @@ inline constexpr int kMaxRateRatio = 64;
 inline constexpr int kMaxStreamTaps = kChunkFrames * kMaxRateRatio + 4;
 
 struct MixVoice {
-  const SoundData* sound = nullptr;
+  const PlayableSound* sound = nullptr;  // isStream: a ring, else decoded whole
   int64_t position = 0;       // 32.32
   int64_t step = 0;           // 32.32 per output frame, negative backwards
   float gain[2] = {0, 0};     // current left and right gain
