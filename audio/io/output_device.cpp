@@ -24,7 +24,9 @@ constexpr int kFallbackRate = 48000;
 
 // Systems open their devices on threads of their own: one at a time talks
 // to SDL's audio subsystem, whose set-up and shut-down are not made for
-// several threads at once. Guards openDevices too.
+// several threads at once. Every call we make to SDL is made under it (the
+// device callback, which SDL makes, takes it never). Guards openDevices
+// too.
 std::mutex sdlAudioLock;
 // Devices open through SDL right now, across all systems.
 int openDevices = 0;
@@ -107,11 +109,16 @@ bool OutputDevice::openWith(const SdlAudioLibrary& sdl, bool forceDummy, unsigne
 }
 
 void OutputDevice::forgetCallingThread() {
-  if (const SdlAudioLibrary* sdl = sdlAudioLibrary()) sdl->TLSCleanup();
+  const SdlAudioLibrary* sdl = sdlAudioLibrary();
+  if (!sdl) return;
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  sdl->TLSCleanup();
 }
 
 void OutputDevice::start() {
-  if (device_ != 0) sdlAudioLibrary()->PauseAudioDevice(device_, 0);
+  if (device_ == 0) return;
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  sdlAudioLibrary()->PauseAudioDevice(device_, 0);
 }
 
 void OutputDevice::close() {
