@@ -9,15 +9,11 @@ ctest --test-dir build --output-on-failure --timeout 600
 
 # The unit tests again under AddressSanitizer with UndefinedBehaviorSanitizer,
 # in a tree of their own so that the plain build stays plain. Only the
-# unit-test programs are built: every target whose tests GoogleTest
-# discovers. End-to-end (label e2e) and benchmark (label bench) tests
-# stay out.
+# unit-test programs are built (duet_unit_tests) and only tests labelled
+# unit run: the end-to-end (e2e) and benchmark (bench) ones stay out.
 cmake -S . -B build-asan -G Ninja -DDUET_SANITIZE=address >/dev/null
-mapfile -t unit_test_targets < <(find build-asan -name '*\[1\]_include.cmake' -printf '%f\n' |
-    sed 's/\[1\]_include\.cmake$//' | sort -u)
-cmake --build build-asan -j2 --target "${unit_test_targets[@]}"
-UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 \
-    -LE '^(e2e|bench)$'
+cmake --build build-asan -j2 --target duet_unit_tests
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 -L '^unit$'
 
 # The engine's threaded tests (calls on one thread while another renders the
 # same system) under ThreadSanitizer.
