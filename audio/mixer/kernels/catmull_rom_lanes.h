@@ -7,12 +7,6 @@
 // operations inline in turn. Real-time.
 #pragma once
 
-// The templates pass vectors by value; they never exist as functions of
-// their own, so the ABI note GCC gives for that does not apply. GCC gives
-// it at the end of the including file, so it is off for that whole file:
-// only the kernel files include this.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace duet::audio {
 
 // Catmull-Rom in catmullRomFused's ten operations (cubic.h): a lane
