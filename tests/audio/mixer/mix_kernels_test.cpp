@@ -13,6 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "api/internal_calls.h"
+#include "audio_test_support.h"
+
 namespace duet::audio {
 namespace {
 
@@ -353,6 +356,47 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
                       EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+// The whole mixer through each table (useKernels): a scene of mono and
+// stereo voices at many speeds, ramping and steady, comes out of a table
+// that does the portable operations exactly as the portable table's, to
+// the bit, and out of a fused one within its deviation for each of the
+// voices summed.
+TEST(KernelTable, EveryTableMixesASceneAsThePortableOneDoes) {
+  using test::OfflineSystem;
+  test::ScratchFolder folder;
+  const std::string mono = test::writeTone(folder.path("mono.wav"), test::Tone{.hz = 310, .rate = 44100});
+  const std::string stereo =
+      test::writeTone(folder.path("stereo.wav"), test::Tone{.hz = 620, .rightAmplitude = 0.2, .channels = 2});
+  constexpr int kVoices = 12;
+  const auto render = [&](InstructionSet set) {
+    OfflineSystem system(kVoices);
+    EXPECT_EQ(useKernels(system.get(), set), FMOD_OK);
+    FMOD_SOUND* sounds[] = {system.load(mono, FMOD_SOFTWARE | FMOD_LOOP_NORMAL), system.load(stereo)};
+    std::vector<FMOD_CHANNEL*> voices;
+    for (int v = 0; v < kVoices; ++v) {
+      voices.push_back(system.play(sounds[v % 2], false));
+      FMOD_Channel_SetFrequency(voices.back(), 20000.0f + 3100.0f * float(v));
+      FMOD_Channel_SetPan(voices.back(), -0.9f + 0.15f * float(v));
+    }
+    FMOD_System_Update(system.get());
+    std::vector<float> out = system.render(700);
+    for (int v = 0; v < kVoices; v += 3) FMOD_Channel_SetVolume(voices[size_t(v)], 0.3f);  // ramps
+    FMOD_System_Update(system.get());
+    return test::join(out, system.render(1500));
+  };
+  const std::vector<float> want = render(InstructionSet::Portable);
+  ASSERT_GT(test::rms(want), 0.05);
+  for (const MixKernels* table : supportedTables()) {
+    const std::vector<float> got = render(table->set);
+    ASSERT_EQ(got.size(), want.size());
+    const float bound = table->maxDeviationFromPortable * kVoices * 4;  // taps and gains, each voice
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_NEAR(got[i], want[i], bound) << table->name << ", sample " << i;
+  }
+  OfflineSystem system(2);
+  EXPECT_EQ(useKernels(system.get(), InstructionSet(99)), DUET_ERR_INVALID_PARAM);
+}
 
 }  // namespace
 }  // namespace duet::audio

@@ -37,14 +37,14 @@ std::atomic<int> allocations{0};
 std::atomic<int> frees{0};
 std::atomic<int> locks{0};
 
-void countIf(std::atomic<int>& counter) {
+[[maybe_unused]] void countIf(std::atomic<int>& counter) {
   if (watching) counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The next definition of a lock call, looked up once. A constant-initialised
 // atomic, not a function-local static, whose guard could itself lock.
 template <typename Function>
-Function next(std::atomic<Function>& slot, const char* name) {
+[[maybe_unused]] Function next(std::atomic<Function>& slot, const char* name) {
   Function found = slot.load(std::memory_order_acquire);
   if (!found) {
     found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
