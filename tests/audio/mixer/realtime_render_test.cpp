@@ -246,7 +246,7 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
 // churn (each block stops one and starts another on its channel) it stays
 // within the 32 and their tails; a voice stopped and faded out within one
 // block (5 ms of fade, a block of 1024 frames at 48 kHz) is not counted.
-TEST_F(RealTimeRender, SoundingVoicesAreThoseHoldingASoundAtTheBlocksEnd) {
+TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   ScratchFolder folder;
   OfflineSystem system(32);
   FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}),
