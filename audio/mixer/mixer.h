@@ -37,7 +37,6 @@ class Mixer {
   // processorKernels()). For the engine's tests and benchmarks, which set
   // one instruction set's kernels against another's.
   void useKernels(const MixKernels& kernels) { kernels_.store(&kernels, std::memory_order_release); }
-  const MixKernels& kernels() const { return *kernels_.load(std::memory_order_acquire); }
 
   // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
   // Real-time safe: no lock, allocation, I/O or print.
