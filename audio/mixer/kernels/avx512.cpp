@@ -46,7 +46,9 @@
 // GCC 12's AVX-512 headers fill the unused source of an unmasked operation
 // with a deliberately undefined register and then warn that it may be
 // used uninitialized; it is not used.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define DUET_AVX512 __attribute__((target("avx512f,avx512dq,avx2,fma")))
 

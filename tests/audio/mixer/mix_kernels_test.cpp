@@ -53,7 +53,7 @@ TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   EXPECT_EQ(sets.front(), InstructionSet::Portable);
   EXPECT_EQ(&processorKernels(), &kernelsFor(sets.back()));
   for (InstructionSet set : sets) EXPECT_EQ(kernelsFor(set).set, set) << kernelsFor(set).name;
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__)
   EXPECT_TRUE(isSupported(InstructionSet::Sse2));
   EXPECT_EQ(isSupported(InstructionSet::Avx512), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
 #endif
