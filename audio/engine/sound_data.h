@@ -78,19 +78,20 @@ struct StreamRing final : PlayableSound {
 
   // The ring's frames, interleaved: timeline frame t at slot t % capacity.
   // The decoder writes them; the mixer reads those published by `written`.
-  mutable std::vector<float> storage;
+  std::vector<float> storage;
   const uint64_t serial;        // tells the decoder one ring from the next
   const uint32_t capacity;      // frames
   const uint32_t startFrame;    // the file frame at timeline frame 1
-  // The exchange itself: each side writes its own counter (mutable, since
-  // the mixer holds the ring as a sound it plays, const).
-  mutable std::atomic<int64_t> written{0};
+  // The exchange itself: the decoder writes `written`, the mixer
+  // `released` (mutable: the mixer holds the ring, as every sound it plays,
+  // const).
+  std::atomic<int64_t> written{0};
   mutable std::atomic<int64_t> released{0};
   // Timeline frame = file frame + streamBase for the first lap.
   int64_t firstStreamBase() const { return 1 - int64_t(startFrame); }
   // The file's length in frames, 0 until the decoder has met its end
   // (stored before any frame past the end is published).
-  mutable std::atomic<uint32_t> knownLength{0};
+  std::atomic<uint32_t> knownLength{0};
   // The decoder is writing into this ring now: set and cleared by the
   // decoder thread only, so a ring handed back by a seek is freed once the
   // decoder has let go of it too.
