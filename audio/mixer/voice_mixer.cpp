@@ -1,9 +1,8 @@
 // Resampling and gain staging of one voice, through the mixer's kernel
-// table (kernels/mix_kernels.h). The resampler's interior runs go to its
-// kernels, plain loops over arrays with
-// no calls and no branches on the sample path; only the few frames at an
-// edge of the sound (its ends, a loop point) take the slow path with its
-// checks. A mono sound at steady gains, the common case, is added into the
+// table (kernels/mix_kernels.h). The resampler's interior runs go to the
+// table's kernels, plain loops over arrays with no calls and no branches on
+// the sample path; only the few frames at an edge of the sound (its ends, a
+// loop point) take the slow path with its checks. A mono sound at steady gains, the common case, is added into the
 // block as it is resampled; otherwise (stereo, streams, ramps) the frames
 // go through scratch to the table's gain stage.
 #include "mixer/voice_mixer.h"
