@@ -53,3 +53,24 @@ void ofBaseApp::mouseExited(ofMouseEventArgs& mouse) {
 
 void ofBaseApp::dragged(ofDragInfo& drag) { dragEvent(drag); }
 void ofBaseApp::messageReceived(ofMessage& message) { gotMessage(message); }
+
+// Touches leave mouseX and mouseY alone: they are not the mouse.
+void ofBaseApp::touchDown(ofTouchEventArgs& touch) {
+    touchDown(static_cast<int>(touch.x), static_cast<int>(touch.y), touch.id);
+}
+
+void ofBaseApp::touchMoved(ofTouchEventArgs& touch) {
+    touchMoved(static_cast<int>(touch.x), static_cast<int>(touch.y), touch.id);
+}
+
+void ofBaseApp::touchUp(ofTouchEventArgs& touch) {
+    touchUp(static_cast<int>(touch.x), static_cast<int>(touch.y), touch.id);
+}
+
+void ofBaseApp::touchDoubleTap(ofTouchEventArgs& touch) {
+    touchDoubleTap(static_cast<int>(touch.x), static_cast<int>(touch.y), touch.id);
+}
+
+void ofBaseApp::touchCancelled(ofTouchEventArgs& touch) {
+    touchCancelled(static_cast<int>(touch.x), static_cast<int>(touch.y), touch.id);
+}

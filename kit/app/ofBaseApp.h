@@ -1,14 +1,24 @@
 #pragma once
 // The base of an application: the kit calls the event-argument forms, which
-// forward to the plain handlers an application overrides.
+// forward to the plain handlers an application overrides. Through its sound
+// stream bases an application can also take and fill sound blocks.
+//
+// The order of the virtual operations is part of the kit's interface (a
+// program built against it relies on it): the destructor and the input
+// stream forms first, from the primary base, then the plain handlers, the
+// event-argument forms and the touch handlers, as declared below; the output
+// stream forms live in the second base.
 //
 // Thread safety: the kit calls every handler on the main thread, between
-// frames; an application that calls them itself must do so there too.
+// frames; an application that calls them itself must do so there too. The
+// stream forms are called on a sound stream's audio thread.
+#include "ofBaseSoundInput.h"
+#include "ofBaseSoundOutput.h"
 #include "ofEvents.h"
 
-class ofBaseApp {
+class ofBaseApp : public ofBaseSoundInput, public ofBaseSoundOutput {
 public:
-    virtual ~ofBaseApp() = default;
+    ~ofBaseApp() override = default;
 
     virtual void setup() {}
     virtual void update() {}
@@ -44,6 +54,19 @@ public:
     virtual void mouseExited(ofMouseEventArgs& mouse);
     virtual void dragged(ofDragInfo& drag);
     virtual void messageReceived(ofMessage& message);
+
+    // Positions in whole pixels; id names the touch.
+    virtual void touchDown(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual void touchMoved(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual void touchUp(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual void touchDoubleTap(int /*x*/, int /*y*/, int /*id*/) {}
+    virtual void touchCancelled(int /*x*/, int /*y*/, int /*id*/) {}
+
+    virtual void touchDown(ofTouchEventArgs& touch);
+    virtual void touchMoved(ofTouchEventArgs& touch);
+    virtual void touchUp(ofTouchEventArgs& touch);
+    virtual void touchDoubleTap(ofTouchEventArgs& touch);
+    virtual void touchCancelled(ofTouchEventArgs& touch);
 
     // The last position of a move, drag, press or release, truncated to
     // whole pixels; (0, 0) until the first of them.

@@ -25,6 +25,14 @@ struct ofResizeEventArgs : ofEventArgs {
     int height = 0;
 };
 
+struct ofTouchEventArgs : ofEventArgs {
+    // In pixels, as a mouse position; id tells apart the touches of one
+    // moment (one per finger).
+    float x = 0;
+    float y = 0;
+    int id = 0;
+};
+
 struct ofDragInfo {
     std::vector<std::string> files;
     float x = 0;
