@@ -149,18 +149,29 @@ ofMouseEventArgs ofAppGLFWWindow::mouseAtCursor() const {
     return mouse;
 }
 
-void ofAppGLFWWindow::onCursor(double x, double y) {
+void ofAppGLFWWindow::storeCursor(double x, double y) {
     // Whole pixels, as the drawing uses them.
     cursorX_ = static_cast<float>(static_cast<int>(x * pixelScale_));
     cursorY_ = static_cast<float>(static_cast<int>(y * pixelScale_));
+}
+
+void ofAppGLFWWindow::onCursor(double x, double y) {
+    storeCursor(x, y);
     if (!app_) return;
     ofMouseEventArgs mouse = mouseAtCursor();
     if (buttonsHeld_ > 0) app_->mouseDragged(mouse);
     else app_->mouseMoved(mouse);
 }
 
-// A press carries the last position seen, (0, 0) before the cursor has moved.
+// A press carries the cursor's position, asked of the window as the button
+// event arrives: the position kept from motion reports can be stale, since
+// GLFW's X11 code drops a motion to the point where it last put the cursor,
+// which is (0, 0) until it moves it, so a move to the corner is never
+// reported.
 void ofAppGLFWWindow::onButton(int button, int action) {
+    double x = 0, y = 0;
+    glfwGetCursorPos(window_, &x, &y);
+    storeCursor(x, y);
     lastButton_ = ofButtonFromGlfw(button);
     if (action == GLFW_PRESS) ++buttonsHeld_;
     else if (buttonsHeld_ > 0) --buttonsHeld_;

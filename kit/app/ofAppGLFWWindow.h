@@ -30,6 +30,7 @@ private:
     static ofAppGLFWWindow* of(GLFWwindow* window);
     void readSize();
     void installCallbacks();
+    void storeCursor(double x, double y);
     void onCursor(double x, double y);
     void onButton(int button, int action);
     void onKey(int key, int action, int mods);

@@ -8,6 +8,9 @@ app_frame 1024 768 0 0
 wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
 
 # x y  first line's value  second line's value  (each after the presses before)
+# The press at (0, 0) comes after one elsewhere: X11 reports no motion to
+# the corner, and the press must still be taken there, not where the
+# cursor was last seen.
 while read -r x y volume1 volume2; do
     press_at "$x" "$y"
     app_frame 1024 768 "$volume1" "$volume2"
@@ -16,6 +19,8 @@ while read -r x y volume1 volume2; do
 done <<'CASES'
 256 384 0.5 0
 768 100 0.5 0.869792
-511 0 1 0.869792
+700 600 0.5 0.21875
+0 0 1 0.21875
 512 767 1 0.00130208
+511 192 0.75 0.00130208
 CASES
