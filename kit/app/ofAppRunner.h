@@ -7,8 +7,9 @@
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 
-// Starts the kit once per process (the exit sequence registered to run at
-// exit, the termination-signal handler), then creates the one window,
+// Starts the kit once per process (closed standard streams opened on
+// /dev/null, the exit sequence registered to run at exit, the
+// termination-signal handler), then creates the one window,
 // hidden: width x height pixels of drawable area, an OpenGL 2.1 context,
 // vertical sync, the default drawing style. A second call logs an error.
 // When the window cannot be created (no display, no OpenGL 2.1 context) it

@@ -4,6 +4,7 @@
 #include "ofMainLoop.h"
 #include "ofSignals.h"
 #include "ofSoundPlayer.h"
+#include "ofStandardStreams.h"
 
 namespace {
 bool kitInitialized = false;
@@ -13,6 +14,7 @@ bool exitRegistered = false;
 void ofInit() {
     if (kitInitialized) return;
     kitInitialized = true;
+    ofOpenStandardStreams();
     if (!exitRegistered) {
         std::atexit(ofExitCallback);
         exitRegistered = true;
