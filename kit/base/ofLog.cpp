@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
+
+#include "ofStderrLine.h"
 
 namespace {
 
@@ -29,6 +30,5 @@ ofLog::ofLog(ofLogLevel level, std::string module) : level(level), module(std::m
 ofLog::~ofLog() {
     // Built whole first: one write per entry keeps it on its own line even
     // when another thread logs at the same time.
-    std::string line = "[" + ofGetLogLevelName(level, true) + "] " + module + ": " + message.str() + "\n";
-    std::cerr << line << std::flush;
+    ofWriteStderrLine("[" + ofGetLogLevelName(level, true) + "] " + module + ": " + message.str() + "\n");
 }

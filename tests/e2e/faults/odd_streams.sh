@@ -3,8 +3,8 @@
 # that it has an error line to write: it runs as usual all the same (its
 # window comes, it takes presses in both halves, Escape ends it with status
 # 0). A standard descriptor it found closed is open on /dev/null, so that no
-# file it opens later (the X connection among them) takes a stream's place.
-# One row of the table per way to start it.
+# file it opens later (the X connection among them) takes a stream's place;
+# a line it cannot write is dropped. One row of the table per way to start it.
 # Usage: odd_streams.sh <case>
 . "$(dirname "$0")/../lib/app.sh"
 
@@ -12,6 +12,7 @@
 CASES='
 stderr_closed       stderr_closed            2
 all_closed          all_closed               0,1,2
+stderr_no_reader    stderr_pipe_no_reader    none
 '
 
 case_name=${1:?usage: odd_streams.sh <case>}
@@ -23,15 +24,31 @@ run_program() { exec env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy ./duet "$@"; }
 
 stderr_closed() { run_program 2>&-; }
 all_closed() { run_program <&- >&- 2>&-; }
+# As `duet 2>&1 | true`: the test holds the named pipe's reading end while
+# the program opens the pipe for its stderr, and lets go of it as soon as
+# the program has it, long before the program's first line.
+stderr_pipe_no_reader() { run_program 2>"$E2E_TMP/stderr.pipe"; }
 
 e2e_begin
 program=$(program_copy "$DUET")
 cp "$DUET_DATA"/*.mp3 "$(dirname "$program")/data/" # the WAV is missing
-(cd "$(dirname "$program")" && "$streams") </dev/null >/dev/null 2>&1 &
+if [ "$streams" = stderr_pipe_no_reader ]; then
+    mkfifo "$E2E_TMP/stderr.pipe"
+    exec 5<>"$E2E_TMP/stderr.pipe"
+fi
+(cd "$(dirname "$program")" && "$streams") </dev/null >/dev/null 2>&1 5<&- &
 PROGRAM_PID=$!
+if [ "$streams" = stderr_pipe_no_reader ]; then
+    for _ in $(seq 1 250); do
+        [ "$(readlink "/proc/$PROGRAM_PID/fd/2" 2>/dev/null)" = "$(readlink /proc/$$/fd/5)" ] && break
+        sleep 0.01
+    done
+    exec 5<&-
+fi
 find_window
 
 for fd in ${null_fds//,/ }; do
+    [ "$fd" = none ] && break
     target=$(readlink "/proc/$PROGRAM_PID/fd/$fd" || echo closed)
     [ "$target" = /dev/null ] || fail "descriptor $fd is $target, not /dev/null"
 done
