@@ -17,9 +17,13 @@ void setHandling(void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // A read or a wait that the signal interrupts carries on: setup() may be
-    // in the middle of loading a file.
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call the signal interrupts fails rather than waits
+    // on. setup() may be waiting to open a sample that never comes (a named
+    // pipe without a writer), and the loop can only act on the signal once
+    // setup() returns. Linux gives a signal sent to the process to its main
+    // thread first while that thread takes it, so it is the main thread's
+    // wait that ends.
+    action.sa_flags = 0;
     for (int signalNumber : terminationSignals) sigaction(signalNumber, &action, nullptr);
 }
 

@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
 # A termination signal that comes while setup() is still loading a sample
 # ends the program before its first frame: status 0, the window never shown.
-# A named pipe stands in for the WAV, so the load waits until the test,
-# after sending the signal, writes the sample into it.
+# A named pipe stands in for the WAV, so that the load waits. One row of
+# the table per place the load waits in:
+#   sample_being_read      the test holds the pipe open, so the program's
+#                          read waits for data; after the signal the test
+#                          writes the sample into it.
+#   sample_without_writer  nobody ever opens the other end, so the
+#                          program's open waits for a writer; the signal
+#                          must end that wait (the load then fails, with
+#                          its one error line), not restart it.
+# Usage: signal_during_setup.sh <case>
 . "$(dirname "$0")/../lib/app.sh"
+
+# case                    the program waits in    error lines
+CASES='
+sample_being_read         read                    0
+sample_without_writer     open                    1
+'
+
+case_name=${1:?usage: signal_during_setup.sh <case>}
+row=$(awk -v name="$case_name" '$1 == name' <<<"$CASES")
+[ -n "$row" ] || fail "no case named $case_name"
+read -r _ waits_in error_lines <<<"$row"
+
 e2e_begin
 program=$(program_copy "$DUET")
 data="$(dirname "$program")/data"
@@ -17,24 +37,35 @@ xev_pid=$!
 trap 'kill "$xev_pid" 2>/dev/null || true; e2e_end' EXIT
 for _ in $(seq 1 100); do grep -q . "$E2E_TMP/xev.txt" 2>/dev/null && break; sleep 0.02; done
 
+# Whether the program's main thread is where this case makes it wait.
+waiting_in_read() { ls -l "/proc/$PROGRAM_PID/fd" 2>/dev/null | grep -qF "$data/$wav"; }
+waiting_in_open() { [ "$(cat "/proc/$PROGRAM_PID/wchan" 2>/dev/null)" = wait_for_partner ]; }
+
 program_start "$program"
 # Opened here, after the program started so that it does not inherit it;
 # for reading and writing, so that neither side's open waits for the other.
-# The program's read of the sample then waits for data.
-exec 3<>"$data/$wav"
-loading=""
+[ "$waits_in" = read ] && exec 3<>"$data/$wav"
+waiting=""
 for _ in $(seq 1 500); do
-    if ls -l "/proc/$PROGRAM_PID/fd" 2>/dev/null | grep -qF "$data/$wav"; then loading=yes; break; fi
+    if "waiting_in_$waits_in"; then waiting=yes; break; fi
     is_running "$PROGRAM_PID" || break
     sleep 0.02
 done
-[ -n "$loading" ] || fail "the program never opened the sample"
+[ -n "$waiting" ] || fail "the program never waited in the sample's $waits_in"
 
 kill -TERM "$PROGRAM_PID"
-cat "$DUET_DATA/$wav" >&3
-exec 3>&-
+if [ "$waits_in" = read ]; then
+    cat "$DUET_DATA/$wav" >&3
+    exec 3>&-
+fi
 wait_for_exit_within "$PROGRAM_PID" 5
 [ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
+
+if [ "$(wc -l <"$E2E_TMP/stderr.txt")" -ne "$error_lines" ] ||
+    { [ "$error_lines" -eq 1 ] && ! grep -qE "could not load \"([^\"]*/)?data/${wav//./\\.}\"\$" "$E2E_TMP/stderr.txt"; }; then
+    cat "$E2E_TMP/stderr.txt" >&2
+    fail "expected $error_lines error lines about the sample"
+fi
 
 # Leave xev time to report anything the X server sent before the exit.
 xdotool sync 2>/dev/null || sleep 0.2
@@ -45,4 +76,4 @@ if grep -q MapNotify "$E2E_TMP/xev.txt"; then
     fail "a window was shown"
 fi
 grep -q CreateNotify "$E2E_TMP/xev.txt" || fail "xev saw no window at all: the check would prove nothing"
-echo "ended in setup with status 0, no window shown"
+echo "$case_name: ended in setup with status 0, no window shown"
