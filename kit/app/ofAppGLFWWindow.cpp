@@ -1,6 +1,7 @@
 #include "ofAppGLFWWindow.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <string>
 #include "ofGLRenderer.h"
 #include "ofLog.h"
@@ -87,7 +88,8 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     window->pixelScale_ = unitsWide > 0 && pixelsWide > unitsWide ? pixelsWide / unitsWide : 1;
     if (window->pixelScale_ > 1)
         glfwSetWindowSize(handle, width / window->pixelScale_, height / window->pixelScale_);
-    window->readSize();
+    window->limitToViewport();
+    window->readSizeWithinLimits();
     window->installCallbacks();
     return window;
 }
@@ -114,11 +116,36 @@ void ofAppGLFWWindow::bind(ofBaseApp* app, ofWindowKitHandlers* kit) {
 void ofAppGLFWWindow::makeCurrent() { glfwMakeContextCurrent(window_); }
 void ofAppGLFWWindow::show() { glfwShowWindow(window_); }
 
-void ofAppGLFWWindow::readSize() {
+// The drawable is kept within the largest viewport the context can handle:
+// Mesa's software rasteriser crashes in the buffer swap of a larger one
+// (32767 x 32767, where it handles 16384). A window manager keeps a user's
+// resizing within the limits; without one, another client may resize the
+// window past them, and the window is then shrunk back as soon as its
+// resize is reported, which is before the next frame is drawn unless the
+// resize lands in the instant between the event processing and that
+// frame's first drawing. The drawing and the application see no more than
+// the limits meanwhile.
+void ofAppGLFWWindow::limitToViewport() {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    if (dims[0] <= 0 || dims[1] <= 0) return; // no answer: nothing to keep within
+    maxWidth_ = dims[0];
+    maxHeight_ = dims[1];
+    glfwSetWindowSizeLimits(window_, GLFW_DONT_CARE, GLFW_DONT_CARE, maxWidth_ / pixelScale_,
+                            maxHeight_ / pixelScale_);
+}
+
+// True when the window was past the limits, and has been asked to shrink.
+bool ofAppGLFWWindow::readSizeWithinLimits() {
     int w = 0, h = 0;
     glfwGetWindowSize(window_, &w, &h);
     width_ = w * pixelScale_;
     height_ = h * pixelScale_;
+    if ((maxWidth_ <= 0 || width_ <= maxWidth_) && (maxHeight_ <= 0 || height_ <= maxHeight_)) return false;
+    width_ = std::min(width_, maxWidth_);
+    height_ = std::min(height_, maxHeight_);
+    glfwSetWindowSize(window_, width_ / pixelScale_, height_ / pixelScale_);
+    return true;
 }
 
 // The size is not asked for here: on X11 that is a round trip to the server
@@ -193,7 +220,9 @@ void ofAppGLFWWindow::onKey(int key, int action, int mods) {
 }
 
 void ofAppGLFWWindow::onFramebufferResized() {
-    readSize();
+    // The application hears of the size the window is shrunk to when that
+    // resize is reported in turn.
+    if (readSizeWithinLimits()) return;
     ofResizeEventArgs resize;
     resize.width = width_;
     resize.height = height_;

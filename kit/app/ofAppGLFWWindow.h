@@ -9,7 +9,9 @@ class ofAppGLFWWindow : public ofAppBaseWindow {
 public:
     // Starts GLFW and creates the window, hidden, with a 2.1 context made
     // current and vertical sync on. nullptr, after logging one line that
-    // says what failed and GLFW's reason, on failure.
+    // says what failed and GLFW's reason, on failure. Its drawable is kept
+    // within the context's largest viewport (GL_MAX_VIEWPORT_DIMS), at
+    // creation and through every resize.
     // Thread safety: main thread only, as GLFW requires; one window at a time.
     static std::unique_ptr<ofAppGLFWWindow> create(int width, int height, ofWindowMode mode);
     ~ofAppGLFWWindow() override;
@@ -28,7 +30,8 @@ public:
 private:
     explicit ofAppGLFWWindow(GLFWwindow* window);
     static ofAppGLFWWindow* of(GLFWwindow* window);
-    void readSize();
+    void limitToViewport();
+    bool readSizeWithinLimits();
     void installCallbacks();
     void storeCursor(double x, double y);
     void onCursor(double x, double y);
@@ -41,6 +44,9 @@ private:
     int pixelScale_ = 1;
     int width_ = 0;
     int height_ = 0;
+    // GL_MAX_VIEWPORT_DIMS, in pixels; 0 when the context did not say.
+    int maxWidth_ = 0;
+    int maxHeight_ = 0;
     float cursorX_ = 0;
     float cursorY_ = 0;
     int buttonsHeld_ = 0;
