@@ -66,6 +66,12 @@ bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user)
   std::lock_guard<std::mutex> lock(sdlAudioLock);
   QuietSdlLog quiet(*sdl);
   silenceAlsa();
+  // Signals belong to the host program. Unasked, SDL's start puts its own
+  // handlers on SIGINT and SIGTERM wherever they are at their default, as
+  // they are again after a host's handler has taken a first signal and put
+  // the default back so that a second one ends the process at once; SDL's
+  // handler would swallow that second one.
+  sdl->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   render_ = render;
   user_ = user;
   if (openWith(*sdl, false, blockFrames)) return true;

@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # A termination signal that comes while setup() is still loading a sample
-# ends the program before its first frame: status 0, the window never shown.
-# A named pipe stands in for the WAV, so that the load waits. One row of
-# the table per place the load waits in:
+# ends the program before its first frame, the window never shown. A named
+# pipe stands in for the WAV, so that the load waits. One row of the table
+# per case:
 #   sample_being_read      the test holds the pipe open, so the program's
 #                          read waits for data; after the signal the test
-#                          writes the sample into it.
+#                          writes the sample into it: status 0.
 #   sample_without_writer  nobody ever opens the other end, so the
 #                          program's open waits for a writer; the signal
 #                          must end that wait (the load then fails, with
-#                          its one error line), not restart it.
+#                          its one error line), not restart it: status 0.
+#   second_signal          the first signal comes as the program starts,
+#                          before the sound system starts; the read waits
+#                          on, and a second signal once the sound device is
+#                          open gets the default handling, which the first
+#                          put back: the process ends at once, killed by it
+#                          (status 128 + 15). The sound system installs no
+#                          handler of its own in between.
 # Usage: signal_during_setup.sh <case>
 . "$(dirname "$0")/../lib/app.sh"
 
-# case                    the program waits in    error lines
+# case                    waits in   first signal once     second signal once   status   error lines
 CASES='
-sample_being_read         read                    0
-sample_without_writer     open                    1
+sample_being_read         read       waiting_in_read       -                    0        0
+sample_without_writer     open       waiting_in_open       -                    0        1
+second_signal             read       handler_installed     sound_device_open    143      0
 '
 
 case_name=${1:?usage: signal_during_setup.sh <case>}
 row=$(awk -v name="$case_name" '$1 == name' <<<"$CASES")
 [ -n "$row" ] || fail "no case named $case_name"
-read -r _ waits_in error_lines <<<"$row"
+read -r _ waits_in first_when second_when expected_status error_lines <<<"$row"
 
 e2e_begin
 program=$(program_copy "$DUET")
@@ -37,29 +45,43 @@ xev_pid=$!
 trap 'kill "$xev_pid" 2>/dev/null || true; e2e_end' EXIT
 for _ in $(seq 1 100); do grep -q . "$E2E_TMP/xev.txt" 2>/dev/null && break; sleep 0.02; done
 
-# Whether the program's main thread is where this case makes it wait.
+# Where the program is, as /proc shows it.
 waiting_in_read() { ls -l "/proc/$PROGRAM_PID/fd" 2>/dev/null | grep -qF "$data/$wav"; }
 waiting_in_open() { [ "$(cat "/proc/$PROGRAM_PID/wchan" 2>/dev/null)" = wait_for_partner ]; }
+handler_installed() {
+    local caught
+    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$PROGRAM_PID/status" 2>/dev/null) || return 1
+    [ -n "$caught" ] && (( (0x$caught >> (15 - 1)) & 1 ))
+}
+sound_device_open() { grep -qs '^SDLAudio' /proc/"$PROGRAM_PID"/task/*/comm; }
+
+# Polls (up to 10 s) until the program is where $1 says.
+wait_until() {
+    for _ in $(seq 1 500); do
+        "$1" && return 0
+        is_running "$PROGRAM_PID" || break
+        sleep 0.02
+    done
+    fail "the program never got to $1"
+}
 
 program_start "$program"
 # Opened here, after the program started so that it does not inherit it;
 # for reading and writing, so that neither side's open waits for the other.
 [ "$waits_in" = read ] && exec 3<>"$data/$wav"
-waiting=""
-for _ in $(seq 1 500); do
-    if "waiting_in_$waits_in"; then waiting=yes; break; fi
-    is_running "$PROGRAM_PID" || break
-    sleep 0.02
-done
-[ -n "$waiting" ] || fail "the program never waited in the sample's $waits_in"
-
+wait_until "$first_when"
 kill -TERM "$PROGRAM_PID"
-if [ "$waits_in" = read ]; then
+if [ "$second_when" != - ]; then
+    wait_until "$second_when"
+    kill -TERM "$PROGRAM_PID"
+elif [ "$waits_in" = read ]; then
+    # The whole sample, then its end: the read sees end of file only once
+    # no writer is left.
     cat "$DUET_DATA/$wav" >&3
     exec 3>&-
 fi
 wait_for_exit_within "$PROGRAM_PID" 5
-[ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
+[ "$PROGRAM_STATUS" -eq "$expected_status" ] || fail "exit status $PROGRAM_STATUS, expected $expected_status"
 
 if [ "$(wc -l <"$E2E_TMP/stderr.txt")" -ne "$error_lines" ] ||
     { [ "$error_lines" -eq 1 ] && ! grep -qE "could not load \"([^\"]*/)?data/${wav//./\\.}\"\$" "$E2E_TMP/stderr.txt"; }; then
@@ -76,4 +98,4 @@ if grep -q MapNotify "$E2E_TMP/xev.txt"; then
     fail "a window was shown"
 fi
 grep -q CreateNotify "$E2E_TMP/xev.txt" || fail "xev saw no window at all: the check would prove nothing"
-echo "$case_name: ended in setup with status 0, no window shown"
+echo "$case_name: ended in setup with status $PROGRAM_STATUS, no window shown"
