@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Duet needs to build, run and test, when any is
 # missing. Safe to run again: it does nothing when everything is there.
+# Usage: scripts/deps.sh [windows]   (windows: also the MinGW-w64 cross
+# compilers, Wine and the tools that unpack and build Debian source packages,
+# for scripts/windows.sh)
 set -euo pipefail
 
 packages=(
@@ -17,6 +20,16 @@ packages=(
   # peers for the benchmarks, and the benchmark's own clicks
   libopenal-dev libsdl2-mixer-dev libxtst-dev
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(
+    # the cross compilers (the posix flavour: std::thread and std::mutex)
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    # unpacking the libraries' Debian source packages; lame builds with make
+    dpkg-dev make
+    # running the .exe files here
+    wine wine64
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

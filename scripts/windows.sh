@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Windows build: duet.exe and its tests, cross-built with MinGW-w64 on
+# this Debian machine, the tests run under Wine.
+#
+# Usage: scripts/windows.sh [build | test]
+#   build (the default): installs what is missing (scripts/deps.sh windows),
+#         cross-builds the libraries from Debian's source packages (once; a
+#         second run reuses them), then builds the Windows tree.
+#   test: the same, then runs the Windows tree's tests under Wine: the unit
+#         tests and the mixing benchmark as .exe files through ctest, and
+#         the end-to-end tests on duet.exe under Xvfb with a PulseAudio null
+#         sink (their checking tools come from the Linux tree, built here
+#         when missing).
+#
+# Where things are (DUET_* variables change them):
+#   build-windows/bin/             duet.exe, data/ and SDL2.dll: the folder to
+#                                  copy to a Windows machine (DUET_WINDOWS_TREE)
+#   build-windows/wine/            the tree's Wine prefix, made once
+#   ~/.cache/duet-windows/         (DUET_WINDOWS_CACHE) the Debian sources, a
+#                                  private apt list, and the libraries in
+#                                  libs-<key>/ (GLFW, mpg123, lame, libsndfile,
+#                                  GoogleTest static; SDL2.dll), keyed by their
+#                                  versions; the script's "libraries:" line
+#                                  names the one in use
+#   build/                         the Linux tree the end-to-end tools come
+#                                  from (DUET_HOST_TREE)
+# DUET_WINDOWS_JOBS limits the parallel compiles (default: all processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-build}
+case "$mode" in build | test) ;; *) echo "usage: scripts/windows.sh [build | test]" >&2; exit 2 ;; esac
+
+tree=${DUET_WINDOWS_TREE:-build-windows}
+host_tree=${DUET_HOST_TREE:-build}
+cache=${DUET_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/duet-windows}
+jobs=${DUET_WINDOWS_JOBS:-$(nproc)}
+export DUET_WINDOWS_JOBS=$jobs
+
+step_start=$SECONDS
+step() {
+    echo "windows: $1 ($(( SECONDS - step_start )) s)"
+    step_start=$SECONDS
+}
+
+scripts/deps.sh windows
+step "packages"
+
+prefix=$(scripts/windows/libraries.sh "$cache")
+echo "windows: libraries: $prefix"
+step "libraries"
+
+host_args=()
+if [ "$mode" = test ]; then
+    # The end-to-end tests check duet.exe with the Linux tree's tools.
+    host_tools=(duet_frame_check duet_e2e_sound_fixtures duet_e2e_sound_analyse)
+    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
+    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
+    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
+fi
+cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release "-DDUET_WINDOWS_PREFIX=$prefix" "${host_args[@]}" >/dev/null
+cmake --build "$tree" -j"$jobs"
+step "build of $tree"
+[ "$mode" = test ] || exit 0
+
+# One Wine prefix for the tree, made once. No Mono or Gecko: their installers
+# would ask on screen.
+export WINEDEBUG=-all WINEPREFIX=$PWD/$tree/wine
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    (unset DISPLAY; WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i >"$tree/wineboot.log" 2>&1)
+    wineserver -w
+    step "Wine prefix"
+fi
+
+status=0
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -LE e2e || status=$?
+step "unit tests and benchmark under Wine"
+# One at a time: the programs of one prefix share a Wine server, and each
+# test has an X server of its own.
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -L e2e || status=$?
+step "end-to-end tests under Wine"
+wineserver -k 2>/dev/null || true
+exit "$status"
