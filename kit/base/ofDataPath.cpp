@@ -42,18 +42,16 @@ fs::path executableFolder() {
 
 std::string findDataFolder() {
 #if defined(__APPLE__)
-    // An application bundle keeps the executable three levels down
-    // (Name.app/Contents/MacOS); the data folder sits beside the bundle.
-    fs::path joined = executableFolder() / "../../../data/";
+    std::string folder = ofDataFolderFor(executableFolder(), ofExecutableLayout::insideAppBundle);
+    // Links in the way (a bundle reached through one) are resolved when the
+    // folder is there.
     std::error_code error;
-    fs::path canonical = fs::canonical(joined, error);
-    if (error) return joined.string();
-    std::string folder = canonical.string();
-#else
-    std::string folder = (executableFolder() / "data").string();
-#endif
-    if (!folder.ends_with('/')) folder += '/';
+    fs::path canonical = fs::canonical(ofPathFromUtf8(folder), error);
+    if (!error) folder = ofDataFolderFor(canonical.parent_path(), ofExecutableLayout::plain);
     return folder;
+#else
+    return ofDataFolderFor(executableFolder(), ofExecutableLayout::plain);
+#endif
 }
 
 }  // namespace
@@ -67,6 +65,7 @@ std::string ofToDataPath(const std::string& name, bool makeAbsolute) {
     std::error_code error;
     fs::path workingDirectory = fs::current_path(error);
     std::string resolved = ofResolveDataPath(name, ofGetDataFolder(), workingDirectory);
-    if (!makeAbsolute || fs::path(resolved).is_absolute()) return resolved;
-    return (workingDirectory / resolved).lexically_normal().string();
+    fs::path path = ofPathFromUtf8(resolved);
+    if (!makeAbsolute || path.is_absolute()) return resolved;
+    return ofPathToUtf8((workingDirectory / path).lexically_normal());
 }

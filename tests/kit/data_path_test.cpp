@@ -5,8 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
+#include <random>
 
 #include "ofDataPath.h"
 #include "ofDataPathRules.h"
@@ -16,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string fromHere = DATA_FOLDER_FROM_TEST_DIR;
+constexpr bool onWindows = fs::path::preferred_separator == '\\';
 
 struct PathCase {
     const char* name;
@@ -27,7 +27,7 @@ struct PathCase {
 class DataPath : public testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("duet-data-path-" + std::to_string(::getpid()));
+        root = fs::temp_directory_path() / ("duet-data-path-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "real" / "sub");
         std::ofstream(root / "real" / "file.wav") << "x";
         fs::create_directory_symlink(root / "real", root / "link");
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    std::string at(const std::string& relative) const { return (root / relative).string(); }
+    std::string at(const std::string& relative) const { return ofPathToUtf8(root / ofPathFromUtf8(relative)); }
 
     fs::path root;
 };
@@ -55,6 +55,7 @@ TEST_F(DataPath, ResolvesEachKindOfName) {
         {"relative with folders: placed in the data folder", "sub/sample.wav", fromHere + "/sub/sample.wav"},
         {"only a text prefix of the data folder: placed in it", fromHere + "base.wav",
          fromHere + "/" + fromHere + "base.wav"},
+        {"letters beyond ASCII stay UTF-8", "gr\u00fc\u00dfe \u97f3.wav", fromHere + "/gr\u00fc\u00dfe \u97f3.wav"},
     };
     for (const PathCase& c : cases) EXPECT_EQ(ofToDataPath(c.given), c.expected) << c.name;
 }
@@ -66,6 +67,12 @@ TEST_F(DataPath, DataFolderIsBesideTheExecutable) {
 TEST_F(DataPath, MakeAbsoluteAnswersTheSameFileFromAnywhere) {
     EXPECT_EQ(ofToDataPath("sample.wav", true), DATA_FOLDER_ABSOLUTE "sample.wav");
     EXPECT_EQ(ofToDataPath(at("real/file.wav"), true), at("real/file.wav"));
+}
+
+TEST_F(DataPath, FindsFilesWithLettersBeyondAscii) {
+    const std::string name = at("real/gr\u00fc\u00dfe \u97f3.wav");
+    std::ofstream(ofPathFromUtf8(name)) << "x";
+    EXPECT_EQ(ofToDataPath(at("link/gr\u00fc\u00dfe \u97f3.wav")), name);
 }
 
 // The same rules with the data folder and the working directory chosen,
@@ -87,6 +94,40 @@ TEST(DataPathRules, FollowTheWorkingDirectory) {
         EXPECT_EQ(ofResolveDataPath(cases[i].given, layouts[i].first, layouts[i].second), cases[i].expected)
             << cases[i].name;
     }
+}
+
+// Absolute names are never placed in the data folder. On Windows they
+// include drive letters and UNC paths, and "\\" parts folders as "/" does.
+TEST(DataPathRules, KnowTheSystemsAbsoluteNames) {
+    struct RuleCase {
+        const char* name;
+        bool windowsOnly;
+        std::string given;
+        std::string expected;
+    };
+    const RuleCase cases[] = {
+        {"rooted name", false, "/gone/a.wav", "/gone/a.wav"},
+        {"drive letter", true, "C:/gone/a.wav", "C:/gone/a.wav"},
+        {"drive letter, backslashes", true, "C:\\gone\\a.wav", "C:\\gone\\a.wav"},
+        {"UNC path", true, "\\\\server\\share\\a.wav", "\\\\server\\share\\a.wav"},
+        {"inside the data folder, backslashes", true, "assets\\data\\a.wav", "assets\\data\\a.wav"},
+    };
+    for (const RuleCase& c : cases) {
+        if (c.windowsOnly && !onWindows) continue;
+        EXPECT_EQ(ofResolveDataPath(c.given, "assets/data/", "/w"), c.expected) << c.name;
+    }
+}
+
+// Where the data folder is, from where the executable is: pure rules, so the
+// macOS bundle layout is checked on every system.
+TEST(DataPathRules, PlaceTheDataFolder) {
+    const fs::path top = onWindows ? "C:/Games" : "/opt/games";
+    const std::string topWritten = ofPathToUtf8(top);
+    EXPECT_EQ(ofDataFolderFor(top / "duet", ofExecutableLayout::plain), topWritten + "/duet/data/");
+    EXPECT_EQ(ofDataFolderFor(top / "Duet.app/Contents/MacOS", ofExecutableLayout::insideAppBundle),
+              topWritten + "/data/");
+    EXPECT_EQ(ofDataFolderFor(top / "bin/./", ofExecutableLayout::plain), topWritten + "/bin/data/");
+    EXPECT_EQ(ofDataFolderFor(ofPathFromUtf8("/gr\u00fc\u00dfe"), ofExecutableLayout::plain), "/gr\u00fc\u00dfe/data/");
 }
 
 }  // namespace
