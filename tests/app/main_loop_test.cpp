@@ -143,14 +143,14 @@ TEST_F(MainLoop, ASignalDuringSetupEndsItBeforeTheFirstPass) {
 TEST_F(MainLoop, ASignalBetweenFramesEndsItAtTheNextTestWithItsNumber) {
     ofInstallTerminationHandler();
     window->onEvents = [](int pass, ofWindowKitHandlers&) {
-        if (pass == 1) std::raise(SIGHUP);
+        if (pass == 1) std::raise(SIGINT);
     };
     startOnWindow();
     window.reset();
     run();
     EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass,
                              {"exit", "unbind", "window destroyed", "app destroyed"}}));
-    EXPECT_EQ(mainLoop.getStatus(), SIGHUP);
+    EXPECT_EQ(mainLoop.getStatus(), SIGINT);
 }
 
 TEST_F(MainLoop, ExitIsSafeToRepeat) {

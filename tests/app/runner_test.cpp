@@ -25,6 +25,8 @@ private:
     int& destroyed_;
 };
 
+// An X display can be missing; a Windows desktop cannot.
+#if !defined(_WIN32)
 TEST(SetupOpenGL, WithoutADisplaySaysWhyInOneLineAndEndsWithStatusOne) {
     EXPECT_EXIT(
         {
@@ -33,6 +35,7 @@ TEST(SetupOpenGL, WithoutADisplaySaysWhyInOneLineAndEndsWithStatusOne) {
         },
         testing::ExitedWithCode(1), "^\\[ error \\] ofAppGLFWWindow: could not start GLFW: [^\n]+\n$");
 }
+#endif
 
 TEST(RunApp, WithoutAWindowSaysSoDestroysTheAppAndReturnsOne) {
     int destroyed = 0;

@@ -1,25 +1,43 @@
-// Each of the five termination signals is recorded once and puts the five
-// back to their default handling, so that a second one ends the process.
+// Each termination signal is recorded once and puts them all back to their
+// default handling, so that a second one ends the process.
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include "ofSignals.h"
 
 namespace {
 
+#if defined(_WIN32)
+// Windows has no call that only reads a signal's handling: it is set and
+// put back.
+bool hasDefaultHandling(int signalNumber) {
+    auto current = std::signal(signalNumber, SIG_DFL);
+    std::signal(signalNumber, current);
+    return current == SIG_DFL;
+}
+const int terminationSignals[] = {SIGTERM, SIGINT, SIGABRT};
+// The C runtime's default for SIGTERM ends the process with status 3.
+const auto endedBySigterm = testing::ExitedWithCode(3);
+#else
 bool hasDefaultHandling(int signalNumber) {
     struct sigaction current = {};
     sigaction(signalNumber, nullptr, &current);
     return current.sa_handler == SIG_DFL;
 }
-
 const int terminationSignals[] = {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT};
+const auto endedBySigterm = testing::KilledBySignal(SIGTERM);
+#endif
 
 class TerminationSignal : public testing::TestWithParam<int> {};
 
-TEST_P(TerminationSignal, IsRecordedOnceAndRestoresTheDefaultsOfAllFive) {
+TEST_P(TerminationSignal, IsRecordedOnceAndRestoresTheDefaultsOfAll) {
     ofTakeTerminationSignal();
     ofInstallTerminationHandler();
     for (int s : terminationSignals) ASSERT_FALSE(hasDefaultHandling(s));
@@ -31,7 +49,7 @@ TEST_P(TerminationSignal, IsRecordedOnceAndRestoresTheDefaultsOfAllFive) {
     for (int s : terminationSignals) EXPECT_TRUE(hasDefaultHandling(s)) << "signal " << s;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachOfTheFive, TerminationSignal, testing::ValuesIn(terminationSignals));
+INSTANTIATE_TEST_SUITE_P(EachOfThem, TerminationSignal, testing::ValuesIn(terminationSignals));
 
 TEST(TerminationSignalDeathTest, ASecondOneGetsTheDefaultHandling) {
     EXPECT_EXIT(
@@ -41,7 +59,28 @@ TEST(TerminationSignalDeathTest, ASecondOneGetsTheDefaultHandling) {
             std::raise(SIGTERM);
             std::_Exit(0);
         },
-        testing::KilledBySignal(SIGTERM), "");
+        endedBySigterm, "");
 }
+
+#if defined(_WIN32)
+// Ctrl-Break reaches every process of a console, so the child takes a
+// console of its own first. The event comes on a thread of the system's:
+// the record is waited for.
+TEST(ConsoleEventDeathTest, CtrlBreakIsRecordedAsSigbreak) {
+    EXPECT_EXIT(
+        {
+            FreeConsole();
+            if (!AllocConsole()) std::_Exit(2);
+            ofInstallTerminationHandler();
+            if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) std::_Exit(2);
+            for (int waited = 0; waited < 500; ++waited) {
+                if (int signalNumber = ofTakeTerminationSignal()) std::_Exit(signalNumber == SIGBREAK ? 0 : 1);
+                Sleep(10);
+            }
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace
