@@ -1,4 +1,5 @@
-// Points the process's stderr at /dev/null for as long as it lives.
+// Points the process's stderr at the null device (/dev/null, NUL on
+// Windows) for as long as it lives.
 //
 // Why: libsndfile decodes MP3 through libmpg123, which writes "Note: ..."
 // and "[src/libmpg123/...] error: ..." lines straight to stderr for any

@@ -4,6 +4,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <string>
 #else
 #include <dlfcn.h>
 #endif
@@ -12,7 +14,19 @@ namespace duet::audio {
 namespace {
 
 #if defined(_WIN32)
-void* openLibrary() { return reinterpret_cast<void*>(LoadLibraryA("SDL2.dll")); }
+// SDL2.dll beside the executable, by its full name: the search by bare name
+// would also try the working directory and the PATH.
+void* openLibrary() {
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()))) == name.size())
+    name.resize(name.size() * 2);
+  if (length == 0) return nullptr;
+  name.resize(length);
+  name.resize(name.find_last_of(L"\\/") + 1);
+  name += L"SDL2.dll";
+  return reinterpret_cast<void*>(LoadLibraryW(name.c_str()));
+}
 void* findCall(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }

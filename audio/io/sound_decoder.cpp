@@ -4,14 +4,14 @@
 #include "io/sound_decoder.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <new>
 
+#include "io/native_file.h"
 #include "io/quiet_stderr.h"
 
 namespace duet::audio {
@@ -25,14 +25,18 @@ constexpr float kMaxSampleMagnitude = 1000.0f;
 // it: libsndfile answers "does not exist" for data it merely failed to
 // recognise, and "not recognised" for a folder.
 FMOD_RESULT checkSoundPath(const char* path) {
-  struct stat info {};
-  if (stat(path, &info) != 0) return DUET_ERR_FILE_NOTFOUND;
-  if (S_ISDIR(info.st_mode)) return DUET_ERR_FILE_NOTFOUND;
+  namespace fs = std::filesystem;
+  const fs::path file = pathFromUtf8(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (error || !fs::exists(status) || fs::is_directory(status)) return DUET_ERR_FILE_NOTFOUND;
   // A named pipe is read as it comes (libsndfile reads WAV from a pipe); its
   // size says nothing, and the load waits for its writer as any read would.
-  if (S_ISFIFO(info.st_mode)) return access(path, R_OK) == 0 ? FMOD_OK : DUET_ERR_FILE_NOTFOUND;
-  if (!S_ISREG(info.st_mode) || info.st_size == 0) return DUET_ERR_FORMAT;
-  if (access(path, R_OK) != 0) return DUET_ERR_FILE_NOTFOUND;
+  if (fs::is_fifo(status)) return mayRead(file) ? FMOD_OK : DUET_ERR_FILE_NOTFOUND;
+  if (!fs::is_regular_file(status)) return DUET_ERR_FORMAT;
+  const auto size = fs::file_size(file, error);
+  if (error || size == 0) return DUET_ERR_FORMAT;
+  if (!mayRead(file)) return DUET_ERR_FILE_NOTFOUND;
   return FMOD_OK;
 }
 
@@ -40,7 +44,7 @@ FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
   if (FMOD_RESULT checked = checkSoundPath(path); checked != FMOD_OK) return checked;
   QuietStderr quiet;
   info = SF_INFO{};
-  file.reset(sf_open(path, SFM_READ, &info));
+  file.reset(openSndfile(pathFromUtf8(path), SFM_READ, &info));
   if (!file) return DUET_ERR_FORMAT;
   if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
   return FMOD_OK;
