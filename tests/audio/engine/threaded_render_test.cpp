@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio_test_support.h"
+#include "scoped_env.h"
 
 namespace duet::audio::test {
 namespace {
@@ -80,7 +81,7 @@ TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
 // straight on: decoding, playing, releasing and closing right after Init
 // meet the opening (and then the audio thread) without a race.
 TEST(ThreadedRender, CallsRightAfterInitMeetTheOpeningDevice) {
-  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  test_support::ScopedEnv dummyDriver("SDL_AUDIODRIVER", "dummy");
   ScratchFolder dir;
   const std::string tone = writeTone(dir.path("t.wav"), {.hz = 500, .amplitude = 0.5, .frames = 4800});
   for (int cycle = 0; cycle < 6; ++cycle) {
@@ -99,7 +100,6 @@ TEST(ThreadedRender, CallsRightAfterInitMeetTheOpeningDevice) {
     }
     ASSERT_EQ(FMOD_System_Close(system), FMOD_OK);
   }
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

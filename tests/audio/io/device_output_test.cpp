@@ -2,42 +2,20 @@
 // driver as a real-time clock, and a close that lets the fades play out.
 // These take real time (a second or so each).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "audio_test_support.h"
+#include "scoped_env.h"
 
 namespace duet::audio::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Sets an environment variable for the test's length, then puts it back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 class DeviceSystem {
  public:

@@ -5,8 +5,12 @@
 #include "mixer/kernels/mix_kernels.h"
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -147,20 +151,44 @@ struct EdgeCase {
 
 constexpr int kEdgeSoundFrames = 600;
 
+// Pages from the system, and one made inaccessible, in each system's calls.
+#if defined(_WIN32)
+size_t pageSize() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+char* mapPages(size_t bytes) {
+  return static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+bool forbidPage(char* page, size_t bytes) {
+  DWORD previous = 0;
+  return VirtualProtect(page, bytes, PAGE_NOACCESS, &previous) != 0;
+}
+void unmapPages(char* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
+#else
+size_t pageSize() { return size_t(sysconf(_SC_PAGESIZE)); }
+char* mapPages(size_t bytes) {
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+}
+bool forbidPage(char* page, size_t bytes) { return mprotect(page, bytes, PROT_NONE) == 0; }
+void unmapPages(char* base, size_t bytes) { munmap(base, bytes); }
+#endif
+
 // Floats that end where an inaccessible page begins.
 class GuardedFloats {
  public:
   explicit GuardedFloats(size_t count) : count_(count) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t page = pageSize();
     const size_t usable = (count * sizeof(float) + page - 1) / page * page;
     mapped_ = usable + page;
-    void* base = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<char*>(base);
-    if (mprotect(base_ + usable, page, PROT_NONE) != 0) throw std::bad_alloc();
+    base_ = mapPages(mapped_);
+    if (!base_) throw std::bad_alloc();
+    if (!forbidPage(base_ + usable, page)) throw std::bad_alloc();
     data_ = reinterpret_cast<float*>(base_ + usable) - count;
   }
-  ~GuardedFloats() { munmap(base_, mapped_); }
+  ~GuardedFloats() { unmapPages(base_, mapped_); }
   GuardedFloats(const GuardedFloats&) = delete;
   GuardedFloats& operator=(const GuardedFloats&) = delete;
 
