@@ -18,9 +18,13 @@ std::string canonicalOrAsGiven(const std::string& name) {
     fs::path canonical = fs::canonical(ofPathFromUtf8(name), error);
     if (error) return name;
     std::string resolved = ofPathToUtf8(canonical);
+    if (!endsWithSeparator(name)) return resolved;
+    // A name that asks for a folder but names a file is not one (POSIX
+    // systems refuse it; Windows would drop the "/").
+    if (!fs::is_directory(canonical, error)) return name;
     // The canonical form drops a trailing "/"; callers that asked for a
     // folder that way join names to it, so it is put back.
-    if (endsWithSeparator(name) && fs::is_directory(canonical, error) && !endsWithSeparator(resolved)) resolved += '/';
+    if (!endsWithSeparator(resolved)) resolved += '/';
     return resolved;
 }
 
@@ -30,9 +34,12 @@ std::string withoutTrailingSlash(std::string folder) {
 }
 
 // Whole path components only: "data" holds "data/a.wav" and "data", not
-// "database.wav".
+// "database.wav". Any separator matches any other ("data\a.wav" on Windows).
 bool isInside(const std::string& name, const std::string& folder) {
-    if (folder.empty() || !name.starts_with(folder)) return false;
+    if (folder.empty() || name.size() < folder.size()) return false;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        if (name[i] != folder[i] && !(isSeparator(name[i]) && isSeparator(folder[i]))) return false;
+    }
     return name.size() == folder.size() || isSeparator(name[folder.size()]) || endsWithSeparator(folder);
 }
 

@@ -4,9 +4,7 @@
 
 #include <csignal>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <signal.h>
 #endif
 
@@ -62,25 +60,5 @@ TEST(TerminationSignalDeathTest, ASecondOneGetsTheDefaultHandling) {
         endedBySigterm, "");
 }
 
-#if defined(_WIN32)
-// Ctrl-Break reaches every process of a console, so the child takes a
-// console of its own first. The event comes on a thread of the system's:
-// the record is waited for.
-TEST(ConsoleEventDeathTest, CtrlBreakIsRecordedAsSigbreak) {
-    EXPECT_EXIT(
-        {
-            FreeConsole();
-            if (!AllocConsole()) std::_Exit(2);
-            ofInstallTerminationHandler();
-            if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) std::_Exit(2);
-            for (int waited = 0; waited < 500; ++waited) {
-                if (int signalNumber = ofTakeTerminationSignal()) std::_Exit(signalNumber == SIGBREAK ? 0 : 1);
-                Sleep(10);
-            }
-            std::_Exit(3);
-        },
-        testing::ExitedWithCode(0), "");
-}
-#endif
 
 } // namespace

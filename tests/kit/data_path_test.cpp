@@ -24,18 +24,27 @@ struct PathCase {
 };
 
 // A scratch tree: real/file.wav, real/sub/, and link pointing at real.
+// Where the system makes no symbolic links (Wine), "link/" names real/
+// itself, and only the dots are left to resolve.
 class DataPath : public testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("duet-data-path-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "real" / "sub");
         std::ofstream(root / "real" / "file.wav") << "x";
-        fs::create_directory_symlink(root / "real", root / "link");
+        std::error_code noLinks;
+        fs::create_directory_symlink(root / "real", root / "link", noLinks);
+        if (noLinks) link = "real";
         root = fs::canonical(root);
     }
     void TearDown() override { fs::remove_all(root); }
 
-    std::string at(const std::string& relative) const { return ofPathToUtf8(root / ofPathFromUtf8(relative)); }
+    std::string at(std::string relative) const {
+        if (relative.starts_with("link")) relative.replace(0, 4, link);
+        return ofPathToUtf8(root / ofPathFromUtf8(relative));
+    }
+
+    std::string link = "link";
 
     fs::path root;
 };
@@ -84,11 +93,13 @@ TEST(DataPathRules, FollowTheWorkingDirectory) {
         {"data folder written relative, as computed", "assets/data/a.wav", "assets/data/a.wav"},
         {"data folder written relative, name outside it", "a.wav", "assets/data/a.wav"},
     };
+    // Absolute on the system at hand: Windows wants a drive too.
+    const std::string top = onWindows ? "C:/w" : "/w";
     const std::pair<std::string, fs::path> layouts[] = {
-        {"/w/bin/data/", "/w/bin/data"},
-        {"/w/bin/data/", "/w/bin/data/sub"},
-        {"assets/data/", "/w"},
-        {"assets/data/", "/w"},
+        {top + "/bin/data/", top + "/bin/data"},
+        {top + "/bin/data/", top + "/bin/data/sub"},
+        {"assets/data/", top},
+        {"assets/data/", top},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(ofResolveDataPath(cases[i].given, layouts[i].first, layouts[i].second), cases[i].expected)
@@ -114,7 +125,7 @@ TEST(DataPathRules, KnowTheSystemsAbsoluteNames) {
     };
     for (const RuleCase& c : cases) {
         if (c.windowsOnly && !onWindows) continue;
-        EXPECT_EQ(ofResolveDataPath(c.given, "assets/data/", "/w"), c.expected) << c.name;
+        EXPECT_EQ(ofResolveDataPath(c.given, "assets/data/", onWindows ? "C:/w" : "/w"), c.expected) << c.name;
     }
 }
 

@@ -74,6 +74,21 @@ TEST_F(SoundLoading, TheStreamFlagKeepsTheFileLength) {
   EXPECT_EQ(lengthOf(sound), 4800u);
 }
 
+// Names are UTF-8 on every system (Windows opens them by their UTF-16
+// form); the file is written under a plain name and renamed.
+TEST_F(SoundLoading, NamesBeyondAsciiLoadWholeAndStreamed) {
+  const std::filesystem::path plain = writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.5, .frames = 4800});
+  const std::filesystem::path named = plain.parent_path() / std::filesystem::path(u8"gr\u00fc\u00dfe \u97f3.wav");
+  std::filesystem::rename(plain, named);
+  const std::u8string utf8 = named.u8string();
+  const std::string path(utf8.begin(), utf8.end());
+  for (FMOD_MODE mode : {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM}) {
+    FMOD_SOUND* sound = nullptr;
+    ASSERT_EQ(create(path, &sound, mode), FMOD_OK) << "mode " << mode;
+    EXPECT_EQ(lengthOf(sound), 4800u);
+  }
+}
+
 TEST_F(SoundLoading, ASoundCreatedLoopingStartsItsVoicesLooping) {
   const std::string path = writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.5, .frames = 480});
   FMOD_SOUND* sound = nullptr;
