@@ -52,7 +52,7 @@ step "libraries"
 host_args=()
 if [ "$mode" = test ]; then
     # The end-to-end tests check duet.exe with the Linux tree's tools.
-    host_tools=(duet_frame_check duet_e2e_sound_fixtures duet_e2e_sound_analyse)
+    host_tools=(duet_frame_check duet_close_window duet_e2e_sound_fixtures duet_e2e_sound_analyse)
     [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
     cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
     host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
@@ -66,18 +66,35 @@ step "build of $tree"
 # One Wine prefix for the tree, made once. No Mono or Gecko: their installers
 # would ask on screen.
 export WINEDEBUG=-all WINEPREFIX=$PWD/$tree/wine
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    (unset DISPLAY; WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i >"$tree/wineboot.log" 2>&1)
+if [ ! -f "$WINEPREFIX/.duet-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    # Sound through PulseAudio only, as on a desktop: with none running the
+    # program must find no device, not Wine's ALSA driver and its messages.
+    (
+        unset DISPLAY
+        WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot -i
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f
+    ) >"$tree/wineboot.log" 2>&1 </dev/null
     wineserver -w
+    touch "$WINEPREFIX/.duet-ready"
     step "Wine prefix"
 fi
+# The unit tests: one Wine server for all, and Wine's own services started
+# here with no console streams (a service that a test program started would
+# hold the program's output open, and ctest would wait for it).
+(unset DISPLAY; wineserver -p && wine wineboot) >/dev/null 2>&1 </dev/null
 
 status=0
 ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -LE e2e || status=$?
-step "unit tests and benchmark under Wine"
-# One at a time: the programs of one prefix share a Wine server, and each
-# test has an X server of its own.
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -L e2e || status=$?
-step "end-to-end tests under Wine"
 wineserver -k 2>/dev/null || true
+step "unit tests and benchmark under Wine"
+
+# The end-to-end tests one at a time, each with a Wine server of its own:
+# Wine's desktop process belongs to the X server of the program that started
+# it, and each test has an X server of its own.
+while read -r number; do
+    ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$number,$number" || status=$?
+    wineserver -k 2>/dev/null || true
+done < <(ctest --test-dir "$tree" -N -L e2e | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
+step "end-to-end tests under Wine"
 exit "$status"

@@ -65,7 +65,8 @@ program_start "$program" "${as_user[@]}"
 find_window
 expect_ordinary_run
 
-stderr="$E2E_TMP/stderr.txt"
+stderr="$E2E_TMP/stderr-lines.txt"
+program_stderr >"$stderr"
 line='^\[ error \] ofFmodSoundPlayer: loadSound\(\): could not load "([^"]*/)?data/'"${bad_name//./\\.}"'"$'
 if [ "$(wc -l <"$stderr")" -ne 1 ] || ! grep -qE "$line" "$stderr"; then
     cat "$stderr" >&2

@@ -34,8 +34,11 @@ start_with_samples() {
     find_window
 }
 
+# A press at (x, y) of the window. Window coordinates: no window manager
+# runs, and a window lands at (0, 0) on Linux but beside Wine's own frame
+# on Windows.
 press_at() {
-    xdotool mousemove "$1" "$2" click 1
+    xdotool mousemove --window "$WINDOW" "$1" "$2" click 1
 }
 
 # An ordinary run from the first frame on, whatever became of the samples:

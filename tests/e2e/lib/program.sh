@@ -8,6 +8,7 @@
 
 : "${FRAME_CHECK:?FRAME_CHECK must name the duet_frame_check tool}"
 . "$(dirname "${BASH_SOURCE[0]}")/process.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/program_file.sh"
 
 E2E_TMP=""
 PROGRAM_PID=""
@@ -33,13 +34,13 @@ fail() {
     exit 1
 }
 
-# A copy of the program in a folder of its own, beside a data folder the test
-# fills: the program looks for its samples beside itself. Prints the path.
+# A copy of the program $1 in a folder of its own ($2 under the test's
+# folder, default app), beside a data folder the test fills: the program
+# looks for its samples beside itself. Prints the path.
 program_copy() {
-    local program=$1 dir="$E2E_TMP/app"
+    local dir="$E2E_TMP/${2:-app}"
     mkdir -p "$dir/data"
-    cp "$program" "$dir/duet"
-    echo "$dir/duet"
+    duet_copy_into "$1" "$dir"
 }
 
 # Starts the program from its own folder, with llvmpipe on the calling
@@ -50,10 +51,17 @@ program_copy() {
 program_start() {
     local program=$1
     shift
+    # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
     (cd "$(dirname "$program")" &&
-        exec "$@" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy "$program" \
+        exec "$@" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} "$program" \
             2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
     PROGRAM_PID=$!
+}
+
+# What the program wrote on stderr, line by line. Windows ends its lines
+# with CR LF; the CR goes.
+program_stderr() {
+    if [ "$(duet_system)" = windows ]; then sed 's/\r$//' "$E2E_TMP/stderr.txt"; else cat "$E2E_TMP/stderr.txt"; fi
 }
 
 # 0 when the window shows exactly the expected frame (duet_frame_check's
@@ -81,9 +89,11 @@ wait_for_frame() {
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 # Waits up to $2 seconds for the program to end; fails if it is still
-# running then. Sets PROGRAM_STATUS.
+# running then. Sets PROGRAM_STATUS. DUET_EXIT_GRACE seconds more are
+# allowed where the system takes them to end a program (Wine: it waits 2 s
+# for a window manager to take the window down, and none runs here).
 wait_for_exit_within() {
-    local pid=$1 limit_us=$(( $2 * 1000000 ))
+    local pid=$1 limit_us=$(( ($2 + ${DUET_EXIT_GRACE:-0}) * 1000000 ))
     local start
     start=$(now_us)
     while is_running "$pid"; do

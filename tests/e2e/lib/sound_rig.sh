@@ -16,8 +16,10 @@
 rig_lib=$(dirname "${BASH_SOURCE[0]}")
 . "$rig_lib/xvfb.sh"
 . "$rig_lib/pulse.sh"
+. "$rig_lib/program_file.sh"
 
 RIG_DIR=""
+RIG_PROGRAM=""
 RIG_FAILED=0
 RIG_RECORDING=""
 DUET_PID=""
@@ -44,7 +46,7 @@ rig_begin() {
     RIGHT_BAND=(--band 1400 3100)
     mkdir -p "$RIG_DIR/app/data"
     "$SOUND_FIXTURES" "$RIG_DIR/app/data"
-    if [ -n "${DUET:-}" ] && [ -x "$DUET" ]; then cp "$DUET" "$RIG_DIR/app/duet"; fi
+    if [ -n "${DUET:-}" ] && [ -x "$DUET" ]; then RIG_PROGRAM=$(duet_copy_into "$DUET" "$RIG_DIR/app"); fi
 }
 
 # Stops whatever is still running; keeps the run directory when a check
@@ -92,7 +94,9 @@ rig_stop_recording() {
 # Starts the copy of the program from a neutral working folder and waits
 # for its first drawn frame: the background grey at a pixel no text covers.
 rig_start_duet() {
-    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 exec ./app/duet >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
+    # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
+    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" \
+        >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
     DUET_PID=$!
     DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
     local waited=0
@@ -127,16 +131,17 @@ rig_wait_text_change() {
     done
 }
 
-# A press of the first button at (x, y) of the window (it lies at 0,0).
+# A press of the first button at (x, y) of the window (window coordinates:
+# under Wine it lies beside Wine's own frame, not at 0,0).
 # No --sync: it waits for the pointer to move, forever when it is there.
 rig_press() {
-    xdotool mousemove "$1" "$2" click 1
+    xdotool mousemove --window "$DUET_WINDOW" "$1" "$2" click 1
 }
 
 # Escape, with the pointer over the window: without a window manager the
 # keyboard goes to the window under the pointer.
 rig_escape() {
-    xdotool mousemove 600 300 key Escape
+    xdotool mousemove --window "$DUET_WINDOW" 600 300 key Escape
 }
 
 # Waits up to $1 seconds for the program to end; its exit status lands in

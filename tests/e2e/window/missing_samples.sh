@@ -8,7 +8,8 @@ program_start "$program"
 find_window
 expect_ordinary_run
 
-stderr="$E2E_TMP/stderr.txt"
+stderr="$E2E_TMP/stderr-lines.txt"
+program_stderr >"$stderr"
 [ "$(wc -l <"$stderr")" -eq 2 ] || { cat "$stderr" >&2; fail "expected exactly two lines on stderr"; }
 for name in 334021__tovarine__holding-a-glass-bottle 334027__brindlecot__baby-alligator-calling-for-mom; do
     line='^\[ error \] ofFmodSoundPlayer: loadSound\(\): could not load "([^"]*/)?'"$name"'\.(wav|mp3)"$'
