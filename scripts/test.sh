@@ -25,3 +25,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --t
 # A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh
 # alone runs it for longer.
 scripts/fuzz.sh 60 build-fuzz
+
+# The Windows build (cross-built with MinGW-w64 from Debian's own sources)
+# and its tests under Wine: unit tests, the mixing benchmark once, and the
+# end-to-end tests on duet.exe. Its libraries are built once per machine
+# and kept (scripts/windows.sh says where).
+scripts/windows.sh test
