@@ -89,15 +89,8 @@ fi
 # hold the program's output open, and ctest would wait for it).
 (unset DISPLAY; wineserver -p && wine wineboot) >/dev/null 2>&1 </dev/null
 
-# One case differs under Wine by one rounding at the loop point (a streamed
-# voice's frame reads -0.0682308152 where the whole sound's reads
-# -0.0682308078; on Linux they agree to the bit). Not understood yet: it is
-# left out here, by name, rather than loosened in the test.
-not_yet_on_windows='long_pcm16_mono_PausesAndChangesVolumeAndSpeed'
-echo "windows: left out: $not_yet_on_windows"
 status=0
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' -E "$not_yet_on_windows" ||
-    status=$?
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
 step "unit tests under Wine"
 
 # The mixing benchmark once, briefly: the kernel it runs must be the one the
