@@ -9,7 +9,7 @@
 
 #include "audio_engine.h"
 #include "audio_engine_render.h"
-#include "mixer/kernels/resample_kernels.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "mix_harness.h"
 #include "figures.h"
 #include "mix_scene.h"
@@ -67,8 +67,8 @@ int main(int argc, char **argv) {
   const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
   std::vector<double> speeds;
   for (int i = 0; i < sceneVoices; ++i) speeds.push_back(sceneSpeed(i, sceneVoices));
-  // The kernel the mixer runs on this processor: the fastest it can run.
-  std::printf("duet.kernel %s\n", duet::audio::runnableResamplePaths().back().name);
+  // The kernels the mixer runs on this processor (chosen through CPUID).
+  std::printf("duet.kernel %s\n", duet::audio::processorKernels().name);
   bool ok = measure(sceneSample(), speeds, [&](FMOD_SYSTEM *system) {
     measureThroughput("duet", sceneVoices, sceneFrames, renderOf(system), minCpuSeconds);
   });
