@@ -71,6 +71,7 @@ step "build of $tree"
 # One Wine prefix for the tree, made once. No Mono or Gecko: their installers
 # would ask on screen.
 export WINEDEBUG=-all WINEPREFIX=$PWD/$tree/wine
+trap 'wineserver -k 2>/dev/null || true' EXIT
 if [ ! -f "$WINEPREFIX/.duet-ready" ]; then
     rm -rf "$WINEPREFIX"
     # Sound through PulseAudio only, as on a desktop: with none running the
