@@ -96,8 +96,9 @@ step "unit tests under Wine"
 
 # The mixing benchmark once, briefly: the kernel it runs must be the one the
 # Linux build picks on this processor (CPUID asked the same way).
-windows_kernel=$(scripts/windows/wine.sh "$tree/bin/bench_mix_duet.exe" --seconds 0.1 | grep '^duet.kernel ') ||
-    status=1
+# (A Windows program ends its lines with CR LF.)
+windows_kernel=$(scripts/windows/wine.sh "$tree/bin/bench_mix_duet.exe" --seconds 0.1 | tr -d '\r' |
+    grep '^duet.kernel ') || status=1
 linux_kernel=$("$host_tree/bin/bench_mix_duet" --seconds 0.1 | grep '^duet.kernel ') || status=1
 echo "windows: mixing benchmark under Wine: $windows_kernel (Linux: $linux_kernel)"
 [ "$windows_kernel" = "$linux_kernel" ] || { echo "windows: the kernels differ" >&2; status=1; }
