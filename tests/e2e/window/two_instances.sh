@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A second instance runs alongside the first: both draw their first frame,
-# a press in one changes only its own text, and each ends on Escape with
-# status 0. Each runs from a folder of its own with its own samples.
+# a press in one changes only its own text, and each ends with status 0 on
+# its close control (sent to its window: with two windows the keyboard's
+# is a matter of focus). Each runs from a folder of its own with its own
+# samples.
 . "$(dirname "$0")/../lib/app.sh"
 e2e_begin
 first=$(program_copy "$DUET" first)
@@ -35,12 +37,11 @@ xdotool windowraise "$first_window"
 app_frame 1024 768 0 0
 wait_for_frame "$first_window" "${FRAME[@]}" || { kill "$second_pid"; fail "a press in the second instance reached the first"; }
 
-xdotool windowraise "$second_window"
-xdotool mousemove --window "$second_window" 100 100 key Escape
+"${CLOSE_WINDOW:?}" "$second_window"
 wait_for_exit_within "$second_pid" 1
 [ "$PROGRAM_STATUS" -eq 0 ] || fail "the second instance ended with status $PROGRAM_STATUS"
 PROGRAM_PID=$first_pid
-xdotool mousemove --window "$first_window" 100 100 key Escape
+"$CLOSE_WINDOW" "$first_window"
 wait_for_exit_within "$first_pid" 1
 [ "$PROGRAM_STATUS" -eq 0 ] || fail "the first instance ended with status $PROGRAM_STATUS"
 [ ! -s "$E2E_TMP/stderr.txt" ] && [ ! -s "$E2E_TMP/second.err" ] || {
