@@ -49,15 +49,32 @@ wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 have() { [ -x "$BIN/$1" ] || { echo "skipped: $1 was not built" >&2; return 1; }; }
 failed() { echo "failed: $1" >&2; failures=$((failures + 1)); }
 
-# Mixing, offline: ours and the peers take turns, so a load that comes and
-# goes on the machine touches all of them alike.
-wanted mix && for _ in $(seq 1 $mix_rounds); do
-  for program in bench_mix_duet bench_mix_openal bench_mix_sdl_mixer; do
-    if have $program; then
-      "$BIN/$program" --seconds $mix_seconds --min-cpu-seconds $mix_cpu 2>>"$out/mix.log" >>"$results" || failed $program
-    fi
+# Mixing, offline, scene by scene: each of our kernel paths this processor
+# can run and OpenAL Soft's cubic take turns on the same scene, round after
+# round, so a load that comes and goes on the machine touches all of them
+# alike and each round gives a pair of figures to divide.
+mix() {  # program, then its options; figures to results, complaints to the log
+  local program=$1
+  shift
+  "$BIN/$program" "$@" --seconds $mix_seconds --min-cpu-seconds $mix_cpu 2>>"$out/mix.log" >>"$results" || failed "$program $*"
+}
+if wanted mix && have bench_mix_duet; then
+  paths=$("$BIN/bench_mix_duet" --list-paths)
+  scenes=$("$BIN/bench_mix_duet" --list-scenes | cut -d' ' -f1)
+  echo "$paths" | sed 's/^/mix.path /' >>"$results"
+  "$BIN/bench_mix_duet" --list-scenes | sed 's/^/mix.scene /' >>"$results"
+  for _ in $(seq 1 $mix_rounds); do
+    for scene in $scenes; do
+      for path in $paths; do mix bench_mix_duet --path "$path" --scene "$scene" --quality 0; done
+      if have bench_mix_openal; then mix bench_mix_openal --scene "$scene" --linear 0 --quality 0; fi
+    done
+    if have bench_mix_openal; then mix bench_mix_openal --scene steady --cubic 0 --quality 0; fi
+    if have bench_mix_sdl_mixer; then mix bench_mix_sdl_mixer; fi
   done
-done
+  # Quality does not vary from run to run: once a path.
+  for path in $paths; do mix bench_mix_duet --path "$path" --scene none; done
+  if have bench_mix_openal; then mix bench_mix_openal --scene none --linear 0; fi
+fi
 
 # Press-to-sound, through the sound server.
 bench_start_pulse

@@ -11,5 +11,6 @@ void printFigure(const std::string &engine, const std::string &name, double valu
 
 // Reads "--name value" from the command line, or the fallback.
 double argumentOr(int argc, char **argv, const std::string &name, double fallback);
+std::string textArgumentOr(int argc, char **argv, const std::string &name, const std::string &fallback);
 
 }  // namespace bench

@@ -28,6 +28,17 @@ void measureThroughput(const std::string &engine, int voices, long totalFrames,
   printThroughput({engine, rendered, voices, cpuSeconds});
 }
 
+void measureScene(const std::string &engine, const MixScene &scene, MixTarget &target, long totalFrames,
+                  double minCpuSeconds) {
+  SceneRandom random(20261221);
+  scene.begin(target, random);
+  const RenderBlock render = [&](float *out, int frames) {
+    scene.betweenBlocks(target, random);
+    target.render(out, frames);
+  };
+  measureThroughput(engine + "." + scene.name, scene.voices, totalFrames, render, minCpuSeconds);
+}
+
 void measureProbeQuality(const std::string &engine, const RenderBlock &render) {
   const long skipFrames = kOutputRate / 10, fitFrames = kOutputRate;
   std::vector<float> output;

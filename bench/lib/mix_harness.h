@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "mix_scenes.h"
+
 namespace bench {
 
 // Renders `frames` interleaved stereo frames into `out`.
@@ -17,6 +19,12 @@ using RenderBlock = std::function<void(float *out, int frames)>;
 // would move the whole figure; the floor gives every engine the same span.
 void measureThroughput(const std::string &engine, int voices, long totalFrames,
                        const RenderBlock &render, double minCpuSeconds = 0);
+
+// Starts the scene's voices on `target`, then measures it as above, the
+// scene's changes between blocks timed with the blocks; the figures are
+// printed as "<engine>.<scene>.<figure>".
+void measureScene(const std::string &engine, const MixScene &scene, MixTarget &target, long totalFrames,
+                  double minCpuSeconds);
 
 // Renders 1.1 s of the probe voice, fits the left channel from 0.1 s on (past
 // any start ramp) for one second, and prints the SNR against the exact

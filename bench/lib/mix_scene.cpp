@@ -9,13 +9,17 @@ double sceneSpeed(int index, int count) {
   return 0.5 + 1.5 * double(index) / double(count - 1);
 }
 
-std::vector<float> sceneSample() {
-  const double partialsHz[] = {220.0, 331.0, 447.0, 1013.0, 2750.0};
-  std::vector<float> sample(kSampleRate);
-  for (int i = 0; i < kSampleRate; ++i) {
-    double t = double(i) / kSampleRate, value = 0.0;
-    for (double hz : partialsHz) value += std::sin(2.0 * M_PI * hz * t);
-    sample[i] = float(0.15 * value);
+std::vector<float> sceneSample() { return chordSample(kSampleRate, 1); }
+
+std::vector<float> chordSample(int rate, int channels) {
+  const double partialsHz[2][5] = {{220.0, 331.0, 447.0, 1013.0, 2750.0}, {165.0, 277.0, 523.0, 1499.0, 3333.0}};
+  std::vector<float> sample(size_t(rate) * size_t(channels));
+  for (int i = 0; i < rate; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      double t = double(i) / rate, value = 0.0;
+      for (double hz : partialsHz[c]) value += std::sin(2.0 * M_PI * hz * t);
+      sample[size_t(i) * size_t(channels) + size_t(c)] = float(0.15 * value);
+    }
   }
   return sample;
 }

@@ -19,6 +19,11 @@ double sceneSpeed(int index, int count);
 // that every voice reads non-trivial data and no engine can skip silence.
 std::vector<float> sceneSample();
 
+// One second of such a chord at `rate`, mono or (channels 2, interleaved)
+// stereo with other partials on the right; whole numbers of hertz, so it
+// loops without a seam at any rate. sceneSample() is its mono 44.1 kHz one.
+std::vector<float> chordSample(int rate, int channels);
+
 // One second of a 1 kHz sine at 44.1 kHz, a whole number of periods, so that
 // it loops without a seam: the quality probe plays it at speed 1.5.
 std::vector<float> probeSine();

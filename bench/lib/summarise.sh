@@ -27,16 +27,34 @@ verdict() {  # verdict CONDITION-VALUE: 1 met, 0 missed, n/a
   case $1 in n/a) echo "not measured" ;; 1) echo "met" ;; *) echo "MISSED" ;; esac
 }
 
-mix_rate() { calc "a1 / 1e6" "$(figure "$1.frames_per_cpu_second")"; }
-duet_fps=$(figure duet.frames_per_cpu_second) cubic_fps=$(figure openal_cubic.frames_per_cpu_second)
-echo "## Mixing: 32 voices at speeds 0.5-2.0, 48 kHz float stereo (million frames per CPU-second)"
-echo "duet $(mix_rate duet) | OpenAL Soft cubic $(mix_rate openal_cubic) | OpenAL Soft linear $(mix_rate openal_linear) | SDL2_mixer (speed 1) $(mix_rate sdl_mixer)"
-echo "ns per voice-frame: duet $(calc a1 "$(figure duet.ns_per_voice_frame)") | OpenAL cubic $(calc a1 "$(figure openal_cubic.ns_per_voice_frame)") | SDL2_mixer $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)")"
-ratio=$(calc "a1 / a2" "$duet_fps" "$cubic_fps")
-echo "duet / OpenAL cubic: $ratio (goal >= 8: $(verdict "$(calc "a1 >= 8" "$ratio")")); duet / SDL2_mixer: $(calc "a1 / a2" "$duet_fps" "$(figure sdl_mixer.frames_per_cpu_second)")"
-duet_snr=$(figure duet.snr_db) cubic_snr=$(figure openal_cubic.snr_db)
-echo "SNR of 1 kHz at speed 1.5 against 1.5 kHz: duet $(calc a1 "$duet_snr") dB | OpenAL cubic $(calc a1 "$cubic_snr") dB (goal duet >= OpenAL: $(verdict "$(calc "a1 >= a2" "$duet_snr" "$cubic_snr")"))"
-echo "  against the best-fitting sine: duet $(calc a1 "$(figure duet.snr_best_fit_db)") dB at $(figure duet.best_fit_hz) Hz | OpenAL cubic $(calc a1 "$(figure openal_cubic.snr_best_fit_db)") dB at $(figure openal_cubic.best_fit_hz) Hz"
+pairs() {  # the ratios $2 / $1 of the runs in turn (the i-th of one with the i-th of the other)
+  awk -v a="$1" -v b="$2" '$1 == a { x[n++] = $2 } $1 == b { y[m++] = $2 }
+    END { for (i = 0; i < n && i < m; i++) printf "%s%.3g", (i ? " " : ""), y[i] / x[i] }' "$results"
+}
+goal_of() {  # the ratio to OpenAL Soft's cubic each kernel path is held to
+  case $1 in avx512*) echo 10 ;; avx2*) echo 8 ;; *) echo "" ;; esac
+}
+paths=$(awk '$1 == "mix.path" { print $2 }' "$results")
+echo "## Mixing, 48 kHz float stereo in 1024-frame blocks: ns per voice-frame (medians of rounds), and OpenAL Soft cubic's over ours [each round's pair]"
+awk '$1 == "mix.scene"' "$results" | while read -r _ scene description; do
+  cubic=$(figure "openal_cubic.$scene.ns_per_voice_frame")
+  echo "$scene: $description"
+  echo "  OpenAL Soft cubic $(calc a1 "$cubic") ns"
+  for path in $paths; do
+    ours=$(figure "duet_$path.$scene.ns_per_voice_frame")
+    ratio=$(calc "a2 / a1" "$ours" "$cubic")
+    goal=$(goal_of "$path") verdict_text=""
+    [ -n "$goal" ] && verdict_text=" (goal >= $goal: $(verdict "$(calc "a1 >= $goal" "$ratio")"))"
+    echo "  duet $path $(calc a1 "$ours") ns: $ratio$verdict_text [$(pairs "duet_$path.$scene.ns_per_voice_frame" "openal_cubic.$scene.ns_per_voice_frame")]"
+  done
+done
+echo "steady scene, for reference: OpenAL Soft linear $(calc a1 "$(figure openal_linear.steady.ns_per_voice_frame)") ns; SDL2_mixer (speed 1, no resampling) $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)") ns"
+cubic_snr=$(figure openal_cubic.snr_db)
+echo "SNR of 1 kHz at speed 1.5 against 1.5 kHz: OpenAL cubic $(calc a1 "$cubic_snr") dB, $(calc a1 "$(figure openal_cubic.snr_best_fit_db)") dB against the best-fitting sine at $(figure openal_cubic.best_fit_hz) Hz"
+for path in $paths; do
+  snr=$(figure "duet_$path.snr_db")
+  echo "  duet $path $(calc a1 "$snr") dB (goal >= OpenAL: $(verdict "$(calc "a1 >= a2" "$snr" "$cubic_snr")")); best fit $(calc a1 "$(figure "duet_$path.snr_best_fit_db")") dB at $(figure "duet_$path.best_fit_hz") Hz"
+done
 
 echo
 echo "## Press-to-sound: start call to first captured sample, 1024-frame blocks (median ms [95% bounds], blocks; p10-p90 ms)"

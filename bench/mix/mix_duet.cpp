@@ -1,78 +1,121 @@
-// Our mixer renders the voice scene through its own render call, with no
-// device: the very function the audio thread runs.
+// Our mixer renders the mixing scenes through its own render call, with no
+// device: the very function the audio thread runs, on the kernel path the
+// processor takes, or on one named with --path (--list-paths names those
+// this processor can run, --list-scenes the scenes; --scene NAME renders
+// that one alone).
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "audio_engine.h"
 #include "audio_engine_render.h"
-#include "mixer/kernels/mix_kernels.h"
-#include "mix_harness.h"
+#include "duet_kernel_paths.h"
 #include "figures.h"
+#include "mix_harness.h"
 #include "mix_scene.h"
+#include "mix_scenes.h"
+#include "mixer/kernels/mix_kernels.h"
 #include "wav_file.h"
 
 namespace {
 
 using namespace bench;
 
-// A system without a device, with `speeds.size()` looping voices of the
-// sample in `path` playing at those speeds; null on failure.
-FMOD_SYSTEM *playLooping(const std::string &path, const std::vector<double> &speeds) {
-  FMOD_SYSTEM *system = nullptr;
-  FMOD_SOUND *sound = nullptr;
-  if (FMOD_System_Create(&system) != FMOD_OK ||
-      DuetAudio_InitWithoutDevice(system, kSceneVoices, kOutputRate) != FMOD_OK ||
-      FMOD_System_CreateSound(system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound) != FMOD_OK)
-    return nullptr;
-  for (double speed : speeds) {
+// A system without a device, on the kernel path `path`, holding `sound`;
+// the scene's voices are its channels, as the program's presses are.
+class DuetTarget : public MixTarget {
+ public:
+  DuetTarget(const SceneSound &sound, const std::string &path) {
+    const std::string file = writeTemporaryWav(sound.samples, sound.channels, sound.rate);
+    if (file.empty() || FMOD_System_Create(&system_) != FMOD_OK ||
+        DuetAudio_InitWithoutDevice(system_, kSceneVoices, kOutputRate) != FMOD_OK ||
+        !useKernelPath(system_, path) ||
+        FMOD_System_CreateSound(system_, file.c_str(), FMOD_SOFTWARE, nullptr, &sound_) != FMOD_OK)
+      sound_ = nullptr;
+    if (!file.empty()) unlink(file.c_str());
+    channels_.resize(kSceneVoices);
+  }
+  ~DuetTarget() override {
+    if (system_) FMOD_System_Close(system_);
+  }
+  DuetTarget(const DuetTarget &) = delete;
+  DuetTarget &operator=(const DuetTarget &) = delete;
+
+  bool ready() const { return sound_ != nullptr; }
+
+  // The calls the sound player makes on a press.
+  void play(int voice, const VoiceSettings &s) override {
     FMOD_CHANNEL *channel = nullptr;
     float frequency = 0.0f;
-    FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 1, &channel);
+    FMOD_System_PlaySound(system_, FMOD_CHANNEL_FREE, sound_, 1, &channel);
     FMOD_Channel_GetFrequency(channel, &frequency);
-    FMOD_Channel_SetFrequency(channel, float(frequency * speed));
+    FMOD_Channel_SetFrequency(channel, float(frequency * s.speed));
+    FMOD_Channel_SetVolume(channel, s.volume);
+    FMOD_Channel_SetPan(channel, s.pan);
     FMOD_Channel_SetMode(channel, FMOD_LOOP_NORMAL);
     FMOD_Channel_SetPaused(channel, 0);
+    channels_[size_t(voice)] = channel;
   }
-  FMOD_System_Update(system);
-  return system;
-}
+  void stop(int voice) override { FMOD_Channel_Stop(channels_[size_t(voice)]); }
+  void setVolume(int voice, float volume) override { FMOD_Channel_SetVolume(channels_[size_t(voice)], volume); }
+  void update() override { FMOD_System_Update(system_); }
+  void render(float *out, int frames) override { DuetAudio_Render(system_, out, unsigned(frames)); }
 
-bool measure(const std::vector<float> &sample, const std::vector<double> &speeds,
-             const std::function<void(FMOD_SYSTEM *)> &measurement) {
-  std::string path = writeTemporaryWav(sample, 1, kSampleRate);
-  FMOD_SYSTEM *system = path.empty() ? nullptr : playLooping(path, speeds);
-  if (!path.empty()) unlink(path.c_str());
-  if (!system) {
-    std::fprintf(stderr, "duet: could not set up the engine\n");
+ private:
+  FMOD_SYSTEM *system_ = nullptr;
+  FMOD_SOUND *sound_ = nullptr;
+  std::vector<FMOD_CHANNEL *> channels_;
+};
+
+bool measureOne(const std::string &engine, const std::string &path, const MixScene &scene, long frames,
+                double minCpuSeconds) {
+  DuetTarget target(scene.sound(), path);
+  if (!target.ready()) {
+    std::fprintf(stderr, "duet: could not set up the engine on path %s\n", path.c_str());
     return false;
   }
-  measurement(system);
-  FMOD_System_Close(system);
+  measureScene(engine, scene, target, frames, minCpuSeconds);
   return true;
 }
 
-RenderBlock renderOf(FMOD_SYSTEM *system) {
-  return [system](float *out, int frames) { DuetAudio_Render(system, out, unsigned(frames)); };
+bool measureQuality(const std::string &engine, const std::string &path) {
+  SceneSound sine{1, kSampleRate, probeSine()};
+  DuetTarget target(sine, path);
+  if (!target.ready()) return false;
+  target.play(0, VoiceSettings{kProbeSpeed, 1.0f, 0.0f});
+  target.update();
+  measureProbeQuality(engine, [&target](float *out, int n) { target.render(out, n); });
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const long sceneFrames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
-  const int sceneVoices = int(argumentOr(argc, argv, "voices", kSceneVoices));
+  if (argc > 1 && std::string(argv[1]) == "--list-paths") {
+    for (const std::string &path : runnableKernelPaths()) std::printf("%s\n", path.c_str());
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--list-scenes") {
+    for (const MixScene &scene : mixScenes()) std::printf("%s %s\n", scene.name.c_str(), scene.description.c_str());
+    return 0;
+  }
+  const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
   const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
-  std::vector<double> speeds;
-  for (int i = 0; i < sceneVoices; ++i) speeds.push_back(sceneSpeed(i, sceneVoices));
   // The kernels the mixer runs on this processor (chosen through CPUID).
   std::printf("duet.kernel %s\n", duet::audio::processorKernels().name);
-  bool ok = measure(sceneSample(), speeds, [&](FMOD_SYSTEM *system) {
-    measureThroughput("duet", sceneVoices, sceneFrames, renderOf(system), minCpuSeconds);
-  });
-  ok = measure(probeSine(), {kProbeSpeed},
-               [](FMOD_SYSTEM *system) { measureProbeQuality("duet", renderOf(system)); }) && ok;
+  const std::string only = textArgumentOr(argc, argv, "scene", "");
+  const std::string path = textArgumentOr(argc, argv, "path", runnableKernelPaths().back());
+  const std::string engine = "duet_" + path;
+  bool ok = true;
+  const std::vector<const MixScene *> scenes = scenesNamed(only);
+  if (!scenes.empty() && !scenes.front()) {
+    std::fprintf(stderr, "duet: no scene named %s\n", only.c_str());
+    return 2;
+  }
+  for (const MixScene *scene : scenes) ok = measureOne(engine, path, *scene, frames, minCpuSeconds) && ok;
+  // --quality 0 leaves the probe out (for instruction counts of a scene alone).
+  if (argumentOr(argc, argv, "quality", 1) != 0) ok = measureQuality(engine, path) && ok;
   return ok ? 0 : 1;
 }

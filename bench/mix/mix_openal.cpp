@@ -1,20 +1,42 @@
-// OpenAL Soft renders the voice scene through a loopback device, first with
-// its cubic resampler (the peer our mixer is held to), then with linear.
+// OpenAL Soft renders the mixing scenes through a loopback device, first
+// with its cubic resampler (the peer our mixer is held to), then the
+// project's scene with linear, for reference.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "mix_harness.h"
 #include "figures.h"
+#include "mix_harness.h"
 #include "mix_scene.h"
+#include "mix_scenes.h"
 #include "openal_loopback.h"
 
 namespace {
 
 using namespace bench;
 
-bool renderScene(const std::string &engine, const std::vector<std::string> &resamplerNames,
-                 int voices, long frames, double minCpuSeconds) {
+// The scene's voices as sources of one buffer, one source a voice.
+class OpenalTarget : public MixTarget {
+ public:
+  OpenalTarget(OpenalLoopback &openal, const MixScene &scene, int resampler) : openal_(openal) {
+    const SceneSound sound = scene.sound();
+    const ALuint buffer = openal.makeBuffer(sound.samples, sound.rate, sound.channels);
+    for (int i = 0; i < scene.voices; ++i) sources_.push_back(openal.newSource(buffer, resampler));
+  }
+  void play(int voice, const VoiceSettings &s) override {
+    OpenalLoopback::playFromStart(sources_[size_t(voice)], s.speed, s.volume, s.pan);
+  }
+  void stop(int voice) override { alSourceStop(sources_[size_t(voice)]); }
+  void setVolume(int voice, float volume) override { alSourcef(sources_[size_t(voice)], AL_GAIN, volume); }
+  void render(float *out, int frames) override { openal_.render(out, frames); }
+
+ private:
+  OpenalLoopback &openal_;
+  std::vector<ALuint> sources_;
+};
+
+bool renderScenes(const std::string &engine, const std::vector<std::string> &resamplerNames,
+                  const std::vector<const MixScene *> &scenes, long frames, double minCpuSeconds, bool quality) {
   OpenalLoopback openal(kOutputRate);
   if (!openal.ready()) return false;
   int resampler = openal.findResampler(resamplerNames);
@@ -24,14 +46,14 @@ bool renderScene(const std::string &engine, const std::vector<std::string> &resa
     return false;
   }
   std::fprintf(stderr, "%s: resampler \"%s\"\n", engine.c_str(), openal.resamplerName(resampler).c_str());
-  ALuint buffer = openal.makeBuffer(sceneSample(), kSampleRate);
-  for (int i = 0; i < voices; ++i) openal.playLooping(buffer, sceneSpeed(i, voices), resampler);
-  auto render = [&openal](float *out, int n) { openal.render(out, n); };
-  measureThroughput(engine, voices, frames, render, minCpuSeconds);
-
-  openal.stopAll();
+  for (const MixScene *scene : scenes) {
+    OpenalTarget target(openal, *scene, resampler);
+    measureScene(engine, *scene, target, frames, minCpuSeconds);
+    openal.stopAll();
+  }
+  if (!quality) return true;
   openal.playLooping(openal.makeBuffer(probeSine(), kSampleRate), kProbeSpeed, resampler);
-  measureProbeQuality(engine, render);
+  measureProbeQuality(engine, [&openal](float *out, int n) { openal.render(out, n); });
   return true;
 }
 
@@ -39,12 +61,24 @@ bool renderScene(const std::string &engine, const std::vector<std::string> &resa
 
 int main(int argc, char **argv) {
   const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
-  const int voices = int(argumentOr(argc, argv, "voices", kSceneVoices));
   const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
+  const std::string only = textArgumentOr(argc, argv, "scene", "");
+  const std::vector<const MixScene *> scenes = scenesNamed(only);
+  if (!scenes.empty() && !scenes.front()) {
+    std::fprintf(stderr, "openal: no scene named %s\n", only.c_str());
+    return 2;
+  }
+  const bool quality = argumentOr(argc, argv, "quality", 1) != 0;
+  bool ok = true;
   // 1.19 calls its four-point cubic "4-Point Sinc"; later releases "Cubic".
-  bool ok = renderScene("openal_cubic", {"cubic", "4-point"}, voices, frames, minCpuSeconds);
-  // --linear 0 leaves the linear run out (for instruction counts of cubic alone).
+  if (argumentOr(argc, argv, "cubic", 1) != 0)
+    ok = renderScenes("openal_cubic", {"cubic", "4-point"}, scenes, frames, minCpuSeconds, quality);
+  // Linear, for reference, on the project's scene only; --linear 0 leaves
+  // it out (for instruction counts of cubic alone).
+  std::vector<const MixScene *> steady;
+  for (const MixScene *scene : scenes)
+    if (scene == &mixScenes().front()) steady.push_back(scene);
   if (argumentOr(argc, argv, "linear", 1) != 0)
-    ok = renderScene("openal_linear", {"linear"}, voices, frames, minCpuSeconds) && ok;
+    ok = renderScenes("openal_linear", {"linear"}, steady, frames, minCpuSeconds, quality) && ok;
   return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace bench {
@@ -31,6 +32,7 @@ OpenalLoopback::OpenalLoopback(int rate) {
                                ALC_FREQUENCY,            rate,
                                ALC_HRTF_SOFT,            ALC_FALSE,
                                ALC_MONO_SOURCES,         64,
+                               ALC_STEREO_SOURCES,       64,
                                0};
   context_ = alcCreateContext(device_, attributes);
   if (!context_ || !alcMakeContextCurrent(context_)) {
@@ -64,23 +66,36 @@ std::string OpenalLoopback::resamplerName(int index) const {
   return nameOf ? nameOf(AL_RESAMPLER_NAME_SOFT, index) : "";
 }
 
-ALuint OpenalLoopback::makeBuffer(const std::vector<float> &sample, int rate) {
+ALuint OpenalLoopback::makeBuffer(const std::vector<float> &sample, int rate, int channels) {
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
-  alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, sample.data(), ALsizei(sample.size() * sizeof(float)), rate);
+  alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, sample.data(),
+               ALsizei(sample.size() * sizeof(float)), rate);
   buffers_.push_back(buffer);
   return buffer;
 }
 
-ALuint OpenalLoopback::playLooping(ALuint buffer, double pitch, int resampler) {
+ALuint OpenalLoopback::newSource(ALuint buffer, int resampler) {
   ALuint source = 0;
   alGenSources(1, &source);
   alSourcei(source, AL_BUFFER, ALint(buffer));
   alSourcei(source, AL_LOOPING, AL_TRUE);
-  alSourcef(source, AL_PITCH, float(pitch));
+  alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
   if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
-  alSourcePlay(source);
   sources_.push_back(source);
+  return source;
+}
+
+void OpenalLoopback::playFromStart(ALuint source, double pitch, float gain, float pan) {
+  alSourcef(source, AL_PITCH, float(pitch));
+  alSourcef(source, AL_GAIN, gain);
+  alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - pan * pan)));
+  alSourcePlay(source);
+}
+
+ALuint OpenalLoopback::playLooping(ALuint buffer, double pitch, int resampler) {
+  const ALuint source = newSource(buffer, resampler);
+  playFromStart(source, pitch, 1.0f, 0.0f);
   return source;
 }
 

@@ -25,11 +25,18 @@ class OpenalLoopback {
   int findResampler(const std::vector<std::string> &names) const;
   std::string resamplerName(int index) const;
 
-  // A mono float buffer of `sample` at `rate`.
-  ALuint makeBuffer(const std::vector<float> &sample, int rate);
+  // A float buffer of `sample` (mono, or interleaved stereo) at `rate`.
+  ALuint makeBuffer(const std::vector<float> &sample, int rate, int channels = 1);
 
   // A looping source of `buffer` at `pitch` with resampler `resampler`, playing.
   ALuint playLooping(ALuint buffer, double pitch, int resampler);
+
+  // A source of `buffer`, looping, with resampler `resampler`, not playing.
+  ALuint newSource(ALuint buffer, int resampler);
+  // Sets its pitch, gain and pan (-1 left to +1 right, from a position on
+  // a unit circle around the listener, so distance leaves the gain alone;
+  // a stereo buffer ignores it) and plays it from the start.
+  static void playFromStart(ALuint source, double pitch, float gain, float pan);
 
   void render(float *interleavedStereo, int frames);
 
