@@ -1,51 +1,86 @@
 #!/usr/bin/env bash
-# Where our mixer's time goes, in figures a busy machine cannot disturb:
-# callgrind counts the instructions the render call executes for the voice
-# scene (per voice-frame, inclusive and by function), and perf, where it
-# works, samples the hot loops. Needs valgrind (and optionally linux-perf).
-# Valgrind cannot run AVX-512 code and hides it from the program, so under
-# callgrind the engine runs its AVX2 kernels; on a processor with AVX-512
-# the render call's own path is counted too, by single-stepping a few blocks
-# of the scene (count_instructions, slow: tens of seconds).
+# Where our mixer's time goes, in figures a busy machine cannot disturb.
+# callgrind counts the instructions of every mixing scene, per voice-frame
+# (the timed loop, so churn's calls between blocks count too), on each
+# kernel path valgrind can run and for OpenAL Soft's cubic beside it; then
+# the project's scene by function on the processor's own path, and perf,
+# where it works, samples the hot loops. Needs valgrind (and optionally
+# linux-perf). Valgrind cannot run AVX-512 code and hides it from the
+# program, so on a processor with AVX-512 that path is counted by
+# single-stepping a few blocks of each scene (count_instructions; the render
+# call only, slow: tens of seconds a scene).
 #
 #   bench/profile_mix.sh [build dir, default build-bench]
 set -euo pipefail
 build=${1:-$(dirname "$0")/../build-bench}
-program="$build/bin/bench_mix_duet"
-seconds=2 voices=32
+program="$build/bin/bench_mix_duet" peer="$build/bin/bench_mix_openal"
+seconds=2
 [ -x "$program" ] || { echo "build bench_mix_duet first (bench/run.sh builds it)" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "valgrind is not installed (scripts/deps.sh)" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-valgrind --tool=callgrind --callgrind-out-file="$out/callgrind" "$program" --seconds $seconds >/dev/null 2>"$out/valgrind.log"
-# The scene's voice-frames, plus the one-voice quality probe (1.1 s) and the
-# warm-up block, all of which go through the same render call.
-voice_frames=$(awk -v s=$seconds -v v=$voices 'BEGIN { print s * 48000 * v + 1.1 * 48000 + 1024 * v }')
-echo "instructions per voice-frame (callgrind, $seconds s of the scene; AVX2 kernels, see above):"
-callgrind_annotate --inclusive=yes "$out/callgrind" 2>/dev/null |
-  awk -v n="$voice_frames" '/DuetAudio_Render|mixVoice|mixChunk/ {
-    gsub(",", "", $1); printf "  %6.1f  %s\n", $1 / n, $0 }' | cut -c1-160
-echo "by function, exclusive:"
-callgrind_annotate "$out/callgrind" 2>/dev/null | awk -v n="$voice_frames" '/duet::audio/ {
-    gsub(",", "", $1); printf "  %6.1f  %s\n", $1 / n, $0 }' | cut -c1-160
+scenes=$("$program" --list-scenes | cut -d' ' -f1)
+# Valgrind's own processor has no AVX-512: those paths are not listed under it.
+paths=$(valgrind -q "$program" --list-paths 2>/dev/null)
+
+# One callgrind run: engine name, scene, then the program and its options.
+# Writes the instructions per voice-frame of the timed loop (the warm-up
+# block included) to $out/<engine>.<scene>.
+count() {
+  local engine=$1 scene=$2
+  shift 2
+  valgrind --tool=callgrind --callgrind-out-file="$out/$engine.$scene.cg" "$@" --scene "$scene" --seconds $seconds \
+    >"$out/$engine.$scene.txt" 2>/dev/null || { echo "n/a" >"$out/$engine.$scene"; return; }
+  local frames voices
+  frames=$(awk '$1 ~ /\.frames$/ { print $2 }' "$out/$engine.$scene.txt")
+  voices=$(awk '$1 ~ /\.voices$/ { print $2 }' "$out/$engine.$scene.txt")
+  callgrind_annotate --inclusive=yes "$out/$engine.$scene.cg" 2>/dev/null |
+    awk -v n="$(awk -v f="$frames" -v v="$voices" 'BEGIN { print (f + 1024) * v }')" \
+      '/bench::measureThroughput/ { gsub(",", "", $1); printf "%.2f\n", $1 / n; exit }' >"$out/$engine.$scene"
+}
+jobs=()
+for scene in $scenes; do
+  for path in $paths; do
+    count "duet_$path" "$scene" "$program" --path "$path" --quality 0 &
+    jobs+=($!)
+  done
+  if [ -x "$peer" ]; then count openal_cubic "$scene" "$peer" --linear 0 --quality 0 & jobs+=($!); fi
+  wait "${jobs[@]}"
+  jobs=()
+done
+
+echo "instructions per voice-frame (callgrind, $seconds s of each scene), and OpenAL Soft cubic's over ours:"
+printf "  %-14s" scene
+for path in $paths; do printf " %12s" "$path"; done
+printf " %12s\n" "OpenAL cubic"
+for scene in $scenes; do
+  printf "  %-14s" "$scene"
+  peer_count=$(cat "$out/openal_cubic.$scene" 2>/dev/null || echo n/a)
+  for path in $paths; do
+    ours=$(cat "$out/duet_$path.$scene")
+    printf " %12s" "$(awk -v a="$ours" -v b="$peer_count" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%s (%.1f)", a, b / a; else print a }')"
+  done
+  printf " %12s\n" "$peer_count"
+done
+
+native=$(echo "$paths" | tail -n 1)
+echo "the project's scene on the $native path, by function, exclusive:"
+callgrind_annotate "$out/duet_$native.steady.cg" 2>/dev/null |
+  awk -v n="$(awk '$1 ~ /\.frames$/ { f = $2 } $1 ~ /\.voices$/ { v = $2 } END { print (f + 1024) * v }' "$out/duet_$native.steady.txt")" \
+    '/duet::audio/ { gsub(",", "", $1); printf "  %6.2f  %s\n", $1 / n, $0 }' | head -12 | cut -c1-160
 
 counter="$build/bin/count_instructions" blocks=3
-if [ -x "$counter" ] && grep -qw avx512f /proc/cpuinfo; then
-  echo "the render call on this processor's own path (AVX-512), $blocks blocks of the scene single-stepped:"
-  "$counter" DuetAudio_Render 1 $blocks "$program" --seconds 1 2>/dev/null |
-    awk -v n=$((blocks * 1024 * voices)) '/^instructions/ { printf "  %6.1f  DuetAudio_Render\n", $2 / n }'
+if [ -x "$counter" ] && grep -qw avx512f /proc/cpuinfo && "$program" --list-paths | grep -qx avx512; then
+  echo "the AVX-512 path, $blocks blocks of each scene single-stepped (the render call only):"
+  for scene in $scenes; do
+    voices=$("$program" --list-scenes | awk -v s="$scene" '$1 == s { print $2 }')
+    "$counter" DuetAudio_Render 1 $blocks "$program" --path avx512 --scene "$scene" --seconds 1 --quality 0 2>/dev/null |
+      awk -v n=$((blocks * 1024 * voices)) -v s="$scene" '/^instructions/ { printf "  %-14s %6.2f\n", s, $2 / n }'
+  done
 fi
 
-peer="$build/bin/bench_mix_openal"
-if [ -x "$peer" ]; then
-  valgrind --tool=callgrind --callgrind-out-file="$out/peer" "$peer" --seconds $seconds --linear 0 >/dev/null 2>&1
-  echo "the peer, OpenAL Soft with its cubic resampler, for the same scene:"
-  callgrind_annotate --inclusive=yes "$out/peer" 2>/dev/null | awk -v n="$voice_frames" '/alcRenderSamplesSOFT/ {
-    gsub(",", "", $1); printf "  %6.1f  alcRenderSamplesSOFT\n", $1 / n }'
-fi
-
-if command -v perf >/dev/null && perf record -q -o "$out/perf.data" "$program" --seconds 20 >/dev/null 2>&1; then
-  echo "perf, share of the whole run (the quality probe's sine fits included):"
+if command -v perf >/dev/null && perf record -q -o "$out/perf.data" "$program" --scene steady --seconds 20 --quality 0 >/dev/null 2>&1; then
+  echo "perf, share of the project's scene's run:"
   perf report -i "$out/perf.data" --stdio --no-children 2>/dev/null | grep -E '^ +[0-9.]+%' | head -6
 fi

@@ -17,6 +17,8 @@ packages=(
   # test rig: a real X server and a real sound server, and their tools
   xvfb xdotool x11-apps imagemagick x11-utils
   pulseaudio pulseaudio-utils sox
+  # the mixer's instruction counts (bench/profile_mix.sh)
+  valgrind
   # peers for the benchmarks, and the benchmark's own clicks
   libopenal-dev libsdl2-mixer-dev libxtst-dev
 )

@@ -36,7 +36,7 @@ goal_of() {  # the ratio to OpenAL Soft's cubic each kernel path is held to
 }
 paths=$(awk '$1 == "mix.path" { print $2 }' "$results")
 echo "## Mixing, 48 kHz float stereo in 1024-frame blocks: ns per voice-frame (medians of rounds), and OpenAL Soft cubic's over ours [each round's pair]"
-awk '$1 == "mix.scene"' "$results" | while read -r _ scene description; do
+awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
   cubic=$(figure "openal_cubic.$scene.ns_per_voice_frame")
   echo "$scene: $description"
   echo "  OpenAL Soft cubic $(calc a1 "$cubic") ns"

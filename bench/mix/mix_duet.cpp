@@ -98,7 +98,8 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc > 1 && std::string(argv[1]) == "--list-scenes") {
-    for (const MixScene &scene : mixScenes()) std::printf("%s %s\n", scene.name.c_str(), scene.description.c_str());
+    for (const MixScene &scene : mixScenes())
+      std::printf("%s %d %s\n", scene.name.c_str(), scene.voices, scene.description.c_str());
     return 0;
   }
   const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
