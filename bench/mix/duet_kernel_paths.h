@@ -1,7 +1,6 @@
 // The mixer's kernel paths by their tables' names ("portable", "sse2",
-// "avx2-fma", "avx512-fma"),
-// so that the benchmark measures each one this processor can run, not only
-// the one the engine picks for it.
+// "avx2-fma", "avx512-fma"), so that the benchmark measures each one this
+// processor can run, not only the one the engine picks for it.
 #pragma once
 
 #include <string>
