@@ -2,9 +2,9 @@
 // and compiled for each instruction set by the kernel files (kernels/),
 // whose tables the mixer calls them through (mix_kernels.h says what each
 // does). The compiler vectorises them; none reorders a frame's operations,
-// so every set gives the same output to the bit, except a mono voice at
-// steady gains, which rounds each product with its sum where the
-// processor has FMA. Real-time.
+// so every set gives the same output to the bit, except a voice at steady
+// gains, which rounds each product with its sum where the processor has
+// FMA. Real-time.
 #pragma once
 
 #include <algorithm>
@@ -18,9 +18,14 @@ namespace duet::audio {
   for (int i = 0; i < frames; ++i) out[i] += in[i] * (gain + float(i + 1) * delta);
 }
 
-[[gnu::always_inline]] inline void addSteadyLoop(const float* __restrict in, float* __restrict out, int frames,
-                                                 float gain) {
-  for (int i = 0; i < frames; ++i) out[i] += in[i] * gain;
+template <bool Fused>
+[[gnu::always_inline]] inline void addSteadyStereoLoop(const float* __restrict inLeft, const float* __restrict inRight,
+                                                       float* __restrict outLeft, float* __restrict outRight,
+                                                       int frames, float gainLeft, float gainRight) {
+  for (int i = 0; i < frames; ++i) {
+    addGainedTo<Fused>(inLeft[i], gainLeft, outLeft + i);
+    addGainedTo<Fused>(inRight[i], gainRight, outRight + i);
+  }
 }
 
 template <bool Fused>

@@ -30,20 +30,24 @@ template <int Channels, Interpolator Interpolate>
   }
 }
 
-// A mono frame into both sides of the block at steady gains, as the gain
-// stage adds it (gain_stage.h): a product, then a sum, each rounded; or,
-// Fused, each product and its sum rounded once (std::fma, which is exact
-// anywhere but fast only where the processor has FMA).
+// A sample into one side of the block at a steady gain, as the gain stage
+// adds it (gain_stage.h): a product, then a sum, each rounded; or, Fused,
+// the product and its sum rounded once (std::fma, which is exact anywhere
+// but fast only where the processor has FMA).
+template <bool Fused>
+[[gnu::always_inline]] inline void addGainedTo(float y, float gain, float* mix) {
+  if constexpr (Fused)
+    *mix = std::fma(y, gain, *mix);
+  else
+    *mix += y * gain;
+}
+
+// A mono frame into both sides of the block at steady gains, likewise.
 template <bool Fused>
 [[gnu::always_inline]] inline void addGained(float y, float gainLeft, float gainRight, float* mixLeft,
                                              float* mixRight) {
-  if constexpr (Fused) {
-    *mixLeft = std::fma(y, gainLeft, *mixLeft);
-    *mixRight = std::fma(y, gainRight, *mixRight);
-  } else {
-    *mixLeft += y * gainLeft;
-    *mixRight += y * gainRight;
-  }
+  addGainedTo<Fused>(y, gainLeft, mixLeft);
+  addGainedTo<Fused>(y, gainRight, mixRight);
 }
 
 // resampleLoop<1> with each frame added into the block as addGained does.
@@ -54,6 +58,19 @@ template <Interpolator Interpolate, bool Fused>
   for (int i = 0; i < frames; ++i) {
     const float y = interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0);
     addGained<Fused>(y, gainLeft, gainRight, mixLeft + i, mixRight + i);
+  }
+}
+
+// resampleLoop<2> with each channel added into its side of the block as
+// addGainedTo adds it.
+template <Interpolator Interpolate, bool Fused>
+[[gnu::always_inline]] inline void resampleAddStereoLoop(const float* data, int64_t position, int64_t step,
+                                                         float gainLeft, float gainRight, float* __restrict mixLeft,
+                                                         float* __restrict mixRight, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const int64_t p = position + int64_t(i) * step;
+    addGainedTo<Fused>(interpolateFrame<2, Interpolate>(data, p, 0), gainLeft, mixLeft + i);
+    addGainedTo<Fused>(interpolateFrame<2, Interpolate>(data, p, 1), gainRight, mixRight + i);
   }
 }
 

@@ -2,9 +2,10 @@
 // table (kernels/mix_kernels.h). The resampler's interior runs go to the
 // table's kernels, plain loops over arrays with no calls and no branches on
 // the sample path; only the few frames at an edge of the sound (its ends, a
-// loop point) take the slow path with its checks. A mono sound at steady gains, the common case, is added into the
-// block as it is resampled; otherwise (stereo, streams, ramps) the frames
-// go through scratch to the table's gain stage.
+// loop point) take the slow path with its checks. A sound decoded whole at
+// steady gains, the common case, is added into the block as it is
+// resampled; otherwise (streams, ramps) the frames go through scratch to
+// the table's gain stage.
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>
@@ -104,20 +105,26 @@ struct IntoScratch {
   }
 };
 
-// Or, for a mono voice at steady gains, straight into the block's
-// accumulator, each frame as the gain stage would add it (addSteadyMono),
-// so the mix is the same to the bit and the frames are stored once.
+// Or, for a voice at steady gains, straight into the block's accumulator,
+// each frame as the gain stage would add it (addSteadyMono,
+// addSteadyStereo), so the mix is the same to the bit and the frames are
+// stored once.
 struct IntoBlockAtSteadyGains {
   const MixKernels& kernels;
   float* mixLeft;
   float* mixRight;
   float gainLeft, gainRight;
+  bool stereo;
   void run(const DecodedSound& sound, int64_t position, int64_t step, int at, int frames) const {
-    kernels.resampleAddMono(sound.samples.data(), position, step, gainLeft, gainRight, mixLeft + at, mixRight + at,
-                            frames);
+    (stereo ? kernels.resampleAddStereo : kernels.resampleAddMono)(sound.samples.data(), position, step, gainLeft,
+                                                                   gainRight, mixLeft + at, mixRight + at, frames);
   }
   void edge(const MixVoice& voice, int at) const {
-    kernels.addGainedFrame(resampleEdge(kernels, voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
+    if (stereo)
+      kernels.addGainedStereoFrame(resampleEdge(kernels, voice, 0), resampleEdge(kernels, voice, 1), gainLeft,
+                                   gainRight, mixLeft + at, mixRight + at);
+    else
+      kernels.addGainedFrame(resampleEdge(kernels, voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
   }
   // Silence is added too: adding a zero turns a -0 sum into +0, as the
   // gain stage's pass over the silent frames does.
@@ -177,8 +184,8 @@ void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratc
   const int steady = frames - ramped;
   if (steady == 0) return;
   if (voice.sound->format.channels == 2) {
-    kernels.addSteady(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, steady, voice.gain[0]);
-    kernels.addSteady(inRight + ramped, scratch.mixRight + ramped, steady, voice.gain[1]);
+    kernels.addSteadyStereo(scratch.voiceLeft + ramped, inRight + ramped, scratch.mixLeft + ramped,
+                            scratch.mixRight + ramped, steady, voice.gain[0], voice.gain[1]);
   } else {
     kernels.addSteadyMono(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, scratch.mixRight + ramped, steady,
                           voice.gain[0], voice.gain[1]);
@@ -216,10 +223,11 @@ bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, i
     return wrapPosition(voice);
   }
   bool inside;
-  if (!isStream(*voice.sound) && voice.sound->format.channels == 1 && voice.rampLeft == 0) {
-    // Most of the time: a whole sound, mono, at gains that hold still.
+  if (!isStream(*voice.sound) && voice.rampLeft == 0) {
+    // Most of the time: a whole sound at gains that hold still.
     inside = resample(voice, frames,
-                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft, scratch.mixRight, voice.gain[0], voice.gain[1]});
+                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft, scratch.mixRight, voice.gain[0], voice.gain[1],
+                                             voice.sound->format.channels == 2});
   } else {
     inside = isStream(*voice.sound) ? resampleStream(voice, kernels, scratch, frames)
                                     : resampleIntoScratch(voice, kernels, scratch, frames);

@@ -128,26 +128,61 @@ struct MonoEight {
   }
 };
 
-// Eight stereo frames, likewise.
-struct StereoEight {
-  const float* data;
+// Where a stereo kernel puts each group of eight frames, the first at i:
+// stored, or added into the block at steady gains, each product fused with
+// its sum as the gain stage does on such processors (addSteadyStereo).
+struct StoreEightStereo {
   float* left;
   float* right;
+  DUET_AVX2 void operator()(__m256 l, __m256 r, int i) const {
+    _mm256_storeu_ps(left + i, l);
+    _mm256_storeu_ps(right + i, r);
+  }
+};
+
+struct AddEightStereoGained {
+  __m256 gainLeft, gainRight;
+  float* mixLeft;
+  float* mixRight;
+  DUET_AVX2 void operator()(__m256 l, __m256 r, int i) const {
+    _mm256_storeu_ps(mixLeft + i, _mm256_fmadd_ps(l, gainLeft, _mm256_loadu_ps(mixLeft + i)));
+    _mm256_storeu_ps(mixRight + i, _mm256_fmadd_ps(r, gainRight, _mm256_loadu_ps(mixRight + i)));
+  }
+};
+
+// Eight stereo frames. A frame's taps are eight floats, L-1 R-1 L0 R0 |
+// L1 R1 L2 R2: the left and right of one tap lie side by side, so both
+// channels are interpolated together, a channel pair to each 64-bit lane,
+// and a tap of four frames is one 64-bit shuffle of two registers (frames
+// 0, 1 | 4, 5 in one vector of results, 2, 3 | 6, 7 in the other). One
+// shuffle a channel then splits the results into the block's left and
+// right rows: fewer shuffles than transposing each channel on its own, and
+// each lane computes what catmullRomFused gives for its sample.
+template <class Put>
+struct StereoEight {
+  const float* data;
+  Put put;
+  DUET_AVX2 static void taps(const float* a, const float* b, __m256& xm1, __m256& x0, __m256& x1, __m256& x2,
+                             const float* c, const float* d) {
+    // a and c are frames j and j + 4, b and d frames j + 1 and j + 5.
+    const __m256d first = _mm256_castps_pd(loadHalves(a, c)), second = _mm256_castps_pd(loadHalves(b, d));
+    const __m256d third = _mm256_castps_pd(loadHalves(a + 4, c + 4)),
+                  fourth = _mm256_castps_pd(loadHalves(b + 4, d + 4));
+    xm1 = _mm256_castpd_ps(_mm256_unpacklo_pd(first, second));
+    x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(first, second));
+    x1 = _mm256_castpd_ps(_mm256_unpacklo_pd(third, fourth));
+    x2 = _mm256_castpd_ps(_mm256_unpackhi_pd(third, fourth));
+  }
   DUET_AVX2 void operator()(int64_t p, const EightIndices& index, __m256 t, int i) const {
-    // A frame's taps are eight floats, L-1 R-1 L0 R0 | L1 R1 L2 R2. The
-    // first four of frames j and j + 4 make row j of one square, the last
-    // four row j of another; transposed, each row holds one tap of one
-    // channel for all eight frames, which is what the rows are named for.
     const float* x[8];
     for (int k = 0; k < 8; ++k) x[k] = data + (index(p, k) - 1) * 2;
-    __m256 lm1 = loadHalves(x[0], x[4]), rm1 = loadHalves(x[1], x[5]);
-    __m256 l0 = loadHalves(x[2], x[6]), r0 = loadHalves(x[3], x[7]);
-    __m256 l1 = loadHalves(x[0] + 4, x[4] + 4), r1 = loadHalves(x[1] + 4, x[5] + 4);
-    __m256 l2 = loadHalves(x[2] + 4, x[6] + 4), r2 = loadHalves(x[3] + 4, x[7] + 4);
-    transposeHalves(lm1, rm1, l0, r0);
-    transposeHalves(l1, r1, l2, r2);
-    _mm256_storeu_ps(left + i, catmullRomLanes<Avx2Lanes>(lm1, l0, l1, l2, t));
-    _mm256_storeu_ps(right + i, catmullRomLanes<Avx2Lanes>(rm1, r0, r1, r2, t));
+    __m256 xm1, x0, x1, x2;
+    taps(x[0], x[1], xm1, x0, x1, x2, x[4], x[5]);
+    const __m256 early = catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, _mm256_unpacklo_ps(t, t));
+    taps(x[2], x[3], xm1, x0, x1, x2, x[6], x[7]);
+    const __m256 late = catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, _mm256_unpackhi_ps(t, t));
+    put(_mm256_shuffle_ps(early, late, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(early, late, _MM_SHUFFLE(3, 1, 3, 1)),
+        i);
   }
 };
 
@@ -186,8 +221,16 @@ DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t 
 
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                                   int frames) {
-  const int i = resampleEights(position, step, frames, StereoEight{data, left, right});
+  const int i = resampleEights(position, step, frames, StereoEight<StoreEightStereo>{data, {left, right}});
   resampleLoop<2, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
+                                     float gainRight, float* mixLeft, float* mixRight, int frames) {
+  const AddEightStereoGained add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
+  const int i = resampleEights(position, step, frames, StereoEight<AddEightStereoGained>{data, add});
+  resampleAddStereoLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight,
+                                               mixLeft + i, mixRight + i, frames - i);
 }
 
 DUET_AVX2 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t) {
@@ -196,14 +239,15 @@ DUET_AVX2 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t)
 
 // The gain stage and interleave eight lanes wide. AVX2 without FMA, so
 // these match the portable loops to the bit (the build does not fuse
-// multiplies and adds on its own either); only the mono voice's loop fuses,
-// on purpose, as the resampling kernels that add do.
+// multiplies and adds on its own either); only the loops of a voice at
+// steady gains fuse, on purpose, as the resampling kernels that add do.
 [[gnu::target("avx2")]] void addRampedAvx2(const float* in, float* out, int frames, float gain, float delta) {
   addRampedLoop(in, out, frames, gain, delta);
 }
 
-[[gnu::target("avx2")]] void addSteadyAvx2(const float* in, float* out, int frames, float gain) {
-  addSteadyLoop(in, out, frames, gain);
+DUET_AVX2 void addSteadyStereoAvx2Fused(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                        int frames, float gainLeft, float gainRight) {
+  addSteadyStereoLoop<true>(inLeft, inRight, outLeft, outRight, frames, gainLeft, gainRight);
 }
 
 DUET_AVX2 void addSteadyMonoAvx2Fused(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
@@ -213,6 +257,12 @@ DUET_AVX2 void addSteadyMonoAvx2Fused(const float* in, float* outLeft, float* ou
 
 DUET_AVX2 void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight) {
   addGained<true>(y, gainLeft, gainRight, mixLeft, mixRight);
+}
+
+DUET_AVX2 void addGainedStereoFrameFused(float left, float right, float gainLeft, float gainRight, float* mixLeft,
+                                         float* mixRight) {
+  addGainedTo<true>(left, gainLeft, mixLeft);
+  addGainedTo<true>(right, gainRight, mixRight);
 }
 
 [[gnu::target("avx2")]] void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames) {
@@ -225,11 +275,13 @@ constinit const MixKernels kAvx2FmaKernels = {
     .resampleMono = resampleAvx2Mono,
     .resampleStereo = resampleAvx2Stereo,
     .resampleAddMono = resampleAddAvx2Mono,
+    .resampleAddStereo = resampleAddAvx2Stereo,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
-    .addSteady = addSteadyAvx2,
+    .addSteadyStereo = addSteadyStereoAvx2Fused,
     .addSteadyMono = addSteadyMonoAvx2Fused,
     .addGainedFrame = addGainedFrameFused,
+    .addGainedStereoFrame = addGainedStereoFrameFused,
     .interleaveClamped = interleaveClampedAvx2,
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
     // 10^8 random frames, full-scale ones included; the bound allows for

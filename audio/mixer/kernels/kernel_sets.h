@@ -20,10 +20,13 @@ namespace duet::audio {
 extern const MixKernels kPortableKernels;
 void resamplePortableMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
 void addRampedPortable(const float* in, float* out, int frames, float gain, float delta);
-void addSteadyPortable(const float* in, float* out, int frames, float gain);
+void addSteadyStereoPortable(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames,
+                             float gainLeft, float gainRight);
 void addSteadyMonoPortable(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
                            float gainRight);
 void addGainedFramePortable(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+void addGainedStereoFramePortable(float left, float right, float gainLeft, float gainRight, float* mixLeft,
+                                  float* mixRight);
 void interleaveClampedPortable(const float* left, const float* right, float* out, int frames);
 
 #if defined(DUET_HAVE_X86_64_KERNELS)
@@ -36,12 +39,17 @@ void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* 
 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                          float* mixLeft, float* mixRight, int frames);
 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                           float* mixLeft, float* mixRight, int frames);
 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t);
 void addRampedAvx2(const float* in, float* out, int frames, float gain, float delta);
-void addSteadyAvx2(const float* in, float* out, int frames, float gain);
+void addSteadyStereoAvx2Fused(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames,
+                              float gainLeft, float gainRight);
 void addSteadyMonoAvx2Fused(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
                             float gainRight);
 void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+void addGainedStereoFrameFused(float left, float right, float gainLeft, float gainRight, float* mixLeft,
+                               float* mixRight);
 void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames);
 
 // avx512.cpp: only where the processor runs AVX-512 F and DQ too.

@@ -35,6 +35,10 @@ using ResampleKernel = void (*)(const float* data, int64_t position, int64_t ste
 // reading them back. Same contract on the taps.
 using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft,
                                    float gainRight, float* mixLeft, float* mixRight, int frames);
+// (resampleAddStereo: the same for a stereo run, each channel into its side
+// of the block, as the table's stereo kernel followed by its
+// addSteadyStereo gives, to the bit.)
+//
 // One frame interpolated as the table's resampling kernels do it: for the
 // frames at a sound's edges, which the mixer interpolates itself, so that a
 // frame comes out the same whichever code reaches it.
@@ -45,8 +49,11 @@ using FrameInterpolator = float (*)(float xm1, float x0, float x1, float x2, flo
 // out[i] += in[i] * (gain + (i + 1) * delta): a ramp that reaches
 // gain + frames * delta on the last frame.
 using AddRampedKernel = void (*)(const float* in, float* out, int frames, float gain, float delta);
-// out[i] += in[i] * gain.
-using AddSteadyKernel = void (*)(const float* in, float* out, int frames, float gain);
+// A stereo voice at steady gains, each channel into its side:
+// outLeft[i] += inLeft[i] * gainLeft, outRight[i] += inRight[i] * gainRight,
+// rounded as the table's addSteadyMono rounds (below).
+using AddSteadyStereoKernel = void (*)(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                       int frames, float gainLeft, float gainRight);
 // A mono voice into both sides at once: outLeft[i] += in[i] * gainLeft,
 // outRight[i] += in[i] * gainRight. The tables with FMA round each product
 // with its sum once, as their resampleAddMono does, so that a frame reaches
@@ -56,6 +63,9 @@ using AddSteadyMonoKernel = void (*)(const float* in, float* outLeft, float* out
                                      float gainRight);
 // One frame into both sides as addSteadyMono adds it: for the edge frames.
 using AddGainedFrame = void (*)(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+// One stereo frame as addSteadyStereo adds it, likewise.
+using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, float gainRight, float* mixLeft,
+                                      float* mixRight);
 
 // The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
 // clamped to [-1, 1].
@@ -67,11 +77,13 @@ struct MixKernels {
   ResampleKernel resampleMono;
   ResampleKernel resampleStereo;
   ResampleAddKernel resampleAddMono;
+  ResampleAddKernel resampleAddStereo;
   FrameInterpolator interpolateFrame;
   AddRampedKernel addRamped;
-  AddSteadyKernel addSteady;
+  AddSteadyStereoKernel addSteadyStereo;
   AddSteadyMonoKernel addSteadyMono;
   AddGainedFrame addGainedFrame;
+  AddGainedStereoFrame addGainedStereoFrame;
   InterleaveKernel interleaveClamped;
   // How far a resampled sample may lie from the portable table's: 0 for a
   // table that does the portable loop's operations exactly, more for one

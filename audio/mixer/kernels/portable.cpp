@@ -21,6 +21,11 @@ void resampleAddPortableMono(const float* data, int64_t position, int64_t step, 
   resampleAddLoop<catmullRom, false>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
 }
 
+void resampleAddPortableStereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                               float* mixLeft, float* mixRight, int frames) {
+  resampleAddStereoLoop<catmullRom, false>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
+}
+
 }  // namespace
 
 void resamplePortableMono(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
@@ -31,7 +36,10 @@ void addRampedPortable(const float* in, float* out, int frames, float gain, floa
   addRampedLoop(in, out, frames, gain, delta);
 }
 
-void addSteadyPortable(const float* in, float* out, int frames, float gain) { addSteadyLoop(in, out, frames, gain); }
+void addSteadyStereoPortable(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames,
+                             float gainLeft, float gainRight) {
+  addSteadyStereoLoop<false>(inLeft, inRight, outLeft, outRight, frames, gainLeft, gainRight);
+}
 
 void addSteadyMonoPortable(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
                            float gainRight) {
@@ -40,6 +48,12 @@ void addSteadyMonoPortable(const float* in, float* outLeft, float* outRight, int
 
 void addGainedFramePortable(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight) {
   addGained<false>(y, gainLeft, gainRight, mixLeft, mixRight);
+}
+
+void addGainedStereoFramePortable(float left, float right, float gainLeft, float gainRight, float* mixLeft,
+                                  float* mixRight) {
+  addGainedTo<false>(left, gainLeft, mixLeft);
+  addGainedTo<false>(right, gainRight, mixRight);
 }
 
 void interleaveClampedPortable(const float* left, const float* right, float* out, int frames) {
@@ -52,11 +66,13 @@ constinit const MixKernels kPortableKernels = {
     .resampleMono = resamplePortableMono,
     .resampleStereo = resamplePortableStereo,
     .resampleAddMono = resampleAddPortableMono,
+    .resampleAddStereo = resampleAddPortableStereo,
     .interpolateFrame = catmullRom,
     .addRamped = addRampedPortable,
-    .addSteady = addSteadyPortable,
+    .addSteadyStereo = addSteadyStereoPortable,
     .addSteadyMono = addSteadyMonoPortable,
     .addGainedFrame = addGainedFramePortable,
+    .addGainedStereoFrame = addGainedStereoFramePortable,
     .interleaveClamped = interleaveClampedPortable,
     .maxDeviationFromPortable = 0.0f,
 };

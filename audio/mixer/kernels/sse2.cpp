@@ -103,6 +103,19 @@ void resampleThenAdd(const float* data, int64_t position, int64_t step, float ga
   }
 }
 
+// The same for stereo runs.
+template <ResampleKernel Stereo>
+void resampleStereoThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                           float* mixLeft, float* mixRight, int frames) {
+  constexpr int kPiece = 64;
+  float left[kPiece], right[kPiece];
+  for (int done = 0; done < frames; done += kPiece) {
+    const int n = std::min(kPiece, frames - done);
+    Stereo(data, position + int64_t(done) * step, step, left, right, n);
+    addSteadyStereoPortable(left, right, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+  }
+}
+
 }  // namespace
 
 constinit const MixKernels kSse2Kernels = {
@@ -111,13 +124,15 @@ constinit const MixKernels kSse2Kernels = {
     .resampleMono = resampleSse2Mono,
     .resampleStereo = resampleSse2Stereo,
     .resampleAddMono = resampleThenAdd<resampleSse2Mono>,
+    .resampleAddStereo = resampleStereoThenAdd<resampleSse2Stereo>,
     .interpolateFrame = catmullRom,
     // The gain stage and interleave as the portable table has them, which
     // on x86-64 are compiled for SSE2 already.
     .addRamped = addRampedPortable,
-    .addSteady = addSteadyPortable,
+    .addSteadyStereo = addSteadyStereoPortable,
     .addSteadyMono = addSteadyMonoPortable,
     .addGainedFrame = addGainedFramePortable,
+    .addGainedStereoFrame = addGainedStereoFramePortable,
     .interleaveClamped = interleaveClampedPortable,
     .maxDeviationFromPortable = 0.0f,
 };

@@ -90,8 +90,8 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
 }
 
 // The gain stage and the interleave do the portable loops' operations in
-// every table, so they give its output to the bit; the mono voice's loop
-// too, except in a table that fuses its products with their sums, which
+// every table, so they give its output to the bit; the steady voices' loops
+// too, except in a table that fuses their products with their sums, which
 // rounds once where the portable loop rounds twice.
 TEST(KernelTable, EveryTablesGainStageAndInterleaveGiveThePortableOutput) {
   constexpr int kFrames = 203;  // a tail after any vector width
@@ -106,9 +106,6 @@ TEST(KernelTable, EveryTablesGainStageAndInterleaveGiveThePortableOutput) {
     table->addRamped(in.data(), got.data(), kFrames, 0.25f, 0.003f);
     ref.addRamped(in.data(), want.data(), kFrames, 0.25f, 0.003f);
     EXPECT_EQ(got, want) << table->name << ": addRamped";
-    table->addSteady(in.data(), got.data(), kFrames, 0.6f);
-    ref.addSteady(in.data(), want.data(), kFrames, 0.6f);
-    EXPECT_EQ(got, want) << table->name << ": addSteady";
 
     std::vector<float> gotOut(2 * kFrames), wantOut(2 * kFrames);
     table->interleaveClamped(in.data(), base.data(), gotOut.data(), kFrames);
@@ -126,6 +123,22 @@ TEST(KernelTable, EveryTablesGainStageAndInterleaveGiveThePortableOutput) {
       float frameL = base[size_t(i)], frameR = base[size_t(i)];
       table->addGainedFrame(in[size_t(i)], 0.7f, 0.3f, &frameL, &frameR);
       ASSERT_EQ(frameL, gotL[size_t(i)]) << table->name << ": addGainedFrame adds as addSteadyMono, frame " << i;
+      ASSERT_EQ(frameR, gotR[size_t(i)]) << table->name << ", frame " << i;
+    }
+
+    // A stereo voice: left from `in`, right from `base`.
+    gotL = wantL = base;
+    gotR = wantR = in;
+    table->addSteadyStereo(in.data(), base.data(), gotL.data(), gotR.data(), kFrames, 0.6f, 0.2f);
+    ref.addSteadyStereo(in.data(), base.data(), wantL.data(), wantR.data(), kFrames, 0.6f, 0.2f);
+    for (int i = 0; i < kFrames; ++i) {
+      const float bound = table->maxDeviationFromPortable == 0.0f ? 0.0f : 1e-6f;
+      ASSERT_NEAR(gotL[size_t(i)], wantL[size_t(i)], bound) << table->name << ": addSteadyStereo, frame " << i;
+      ASSERT_NEAR(gotR[size_t(i)], wantR[size_t(i)], bound) << table->name << ": addSteadyStereo, frame " << i;
+      float frameL = base[size_t(i)], frameR = in[size_t(i)];
+      table->addGainedStereoFrame(in[size_t(i)], base[size_t(i)], 0.6f, 0.2f, &frameL, &frameR);
+      ASSERT_EQ(frameL, gotL[size_t(i)]) << table->name << ": addGainedStereoFrame adds as addSteadyStereo, frame "
+                                         << i;
       ASSERT_EQ(frameR, gotR[size_t(i)]) << table->name << ", frame " << i;
     }
   }
@@ -328,31 +341,41 @@ TEST_P(ResamplePathsAtEdges, EveryTablesKernelsComputeEachFrameAsItsEdgeCodeDoes
   }
 }
 
-// Each path's kernel that adds into the block as it resamples gives what
-// its mono kernel followed by its gain stage's mono loop gives, to
-// the bit (a stream, which goes through the gain stage, sounds as the same
-// sound decoded whole), and touches no frame of the block past the run:
-// the block ends at an inaccessible page.
+// Each path's kernels that add into the block as they resample give what
+// its mono or stereo kernel followed by its gain stage's loop gives, to the
+// bit (a stream, which goes through the gain stage, sounds as the same
+// sound decoded whole), and touch no frame of the block past the run: the
+// block ends at an inaccessible page.
 TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
   struct Gains {
     float left, right;
   };
   for (const MixKernels* table : supportedTables()) {
     const MixKernels& path = *table;
-    for (bool fullScale : {false, true}) {
-      const EdgeSound sound(1, fullScale);
-      for (const Gains g : {Gains{0.7f, 0.3f}, Gains{1.0f, 1.0f}, Gains{0.0f, 0.45f}}) {
-        GuardedFloats mixL(count), mixR(count);
-        fillNoise(mixL, count, false, 1);
-        fillNoise(mixR, count, false, 2);
-        std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), resampled(count);
-        path.resampleMono(sound.data(), position, step, resampled.data(), nullptr, frames);
-        path.addSteadyMono(resampled.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
-        path.resampleAddMono(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
-        EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
-            << path.name << ", full scale " << fullScale << ", gains " << g.left << " " << g.right;
-        EXPECT_EQ(std::memcmp(mixR.data(), wantR.data(), count * sizeof(float)), 0)
-            << path.name << ", full scale " << fullScale << ", gains " << g.left << " " << g.right;
+    for (int channels : {1, 2}) {
+      for (bool fullScale : {false, true}) {
+        const EdgeSound sound(channels, fullScale);
+        for (const Gains g : {Gains{0.7f, 0.3f}, Gains{1.0f, 1.0f}, Gains{0.0f, 0.45f}}) {
+          GuardedFloats mixL(count), mixR(count);
+          fillNoise(mixL, count, false, 1);
+          fillNoise(mixR, count, false, 2);
+          std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), left(count), right(count);
+          if (channels == 1) {
+            path.resampleMono(sound.data(), position, step, left.data(), nullptr, frames);
+            path.addSteadyMono(left.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+            path.resampleAddMono(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+          } else {
+            path.resampleStereo(sound.data(), position, step, left.data(), right.data(), frames);
+            path.addSteadyStereo(left.data(), right.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+            path.resampleAddStereo(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+          }
+          EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
+              << path.name << ", channels " << channels << ", full scale " << fullScale << ", gains " << g.left << " "
+              << g.right;
+          EXPECT_EQ(std::memcmp(mixR.data(), wantR.data(), count * sizeof(float)), 0)
+              << path.name << ", channels " << channels << ", full scale " << fullScale << ", gains " << g.left << " "
+              << g.right;
+        }
       }
     }
   }
