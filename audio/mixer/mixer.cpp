@@ -12,6 +12,16 @@ namespace {
 // long enough that a full-scale change makes no click.
 constexpr int kRampMilliseconds = 5;
 
+// The block's accumulators zeroed before a pass. A loop of stores, kept a
+// loop: GCC would make it a call of memset, which for a pass's few
+// kilobytes takes a string instruction, no faster here and counted a byte
+// at a time by the instruction counts the mixer is measured by
+// (callgrind), where it would hide the mixer's own figures.
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void clearBlock(float* __restrict left,
+                                                                    float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) left[i] = right[i] = 0.0f;
+}
+
 }  // namespace
 
 Mixer::Mixer(int voiceCount, int outputRate)
@@ -43,8 +53,7 @@ void Mixer::render(float* out, uint32_t frames) {
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   MixScratch& s = *scratch_;
-  std::fill(s.mixLeft, s.mixLeft + frames, 0.0f);
-  std::fill(s.mixRight, s.mixRight + frames, 0.0f);
+  clearBlock(s.mixLeft, s.mixRight, frames);
   for (MixVoice& v : voices_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   for (MixVoice& v : fades_)

@@ -88,7 +88,10 @@ bool advanceStream(MixVoice& voice, int frames) {
   return inside;
 }
 
-bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
+namespace {
+
+// One piece of a pass, into the scratch voice buffers from frame `at` on.
+bool resampleStreamPiece(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int at, int frames) {
   const SoundFormat& format = voice.sound->format;
   const bool stereo = format.channels == 2;
   const int64_t index = voice.position >> 32;
@@ -97,8 +100,8 @@ bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scra
   const int count = int(((fraction + int64_t(frames - 1) * voice.step) >> 32) + 4);
   gatherTaps(voice, index + voice.streamBase - 1, count, scratch.streamTaps);
 
-  float* left = scratch.voiceLeft;
-  float* right = stereo ? scratch.voiceRight : scratch.voiceLeft;
+  float* left = scratch.voiceLeft + at;
+  float* right = (stereo ? scratch.voiceRight : scratch.voiceLeft) + at;
   const float* row = scratch.streamTaps + format.channels;  // the frame at `index`
   const int sounding = framesBeforeEnd(voice, frames);
   if (stereo)
@@ -108,6 +111,24 @@ bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scra
   std::fill(left + sounding, left + frames, 0.0f);
   if (stereo) std::fill(right + sounding, right + frames, 0.0f);
   return advanceStream(voice, frames);
+}
+
+}  // namespace
+
+bool resampleStream(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
+  bool inside = true;
+  for (int done = 0; done < frames; done += kStreamPieceFrames) {
+    const int piece = std::min(kStreamPieceFrames, frames - done);
+    if (inside) {
+      inside = resampleStreamPiece(voice, kernels, scratch, done, piece);
+    } else {
+      // Past the end of a voice that does not loop: silence to the pass's end.
+      std::fill(scratch.voiceLeft + done, scratch.voiceLeft + done + piece, 0.0f);
+      if (voice.sound->format.channels == 2)
+        std::fill(scratch.voiceRight + done, scratch.voiceRight + done + piece, 0.0f);
+    }
+  }
+  return inside;
 }
 
 }  // namespace duet::audio

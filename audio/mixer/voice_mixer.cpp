@@ -66,22 +66,6 @@ bool wrapPosition(MixVoice& voice) {
   return true;
 }
 
-// Asks for the frames the voice's next chunk will read. The mixer visits
-// every other voice before it comes back to this one, so the lines arrive
-// in time; without this a long sound's voices wait on memory, since 32
-// voices reading scattered places are more streams than the hardware
-// prefetcher follows.
-void prefetchNextChunk(const MixVoice& voice, int frames) {
-  const DecodedSound& sound = decodedOf(*voice.sound);
-  const int64_t from = (voice.position + int64_t(frames) * voice.step) >> 32;
-  const int64_t to = (voice.position + 2 * int64_t(frames) * voice.step) >> 32;
-  const int64_t lo = std::clamp<int64_t>(std::min(from, to) - 1, 0, sound.format.frames - 1);
-  const int64_t hi = std::clamp<int64_t>(std::max(from, to) + 2, 0, sound.format.frames - 1);
-  const char* base = reinterpret_cast<const char*>(sound.samples.data());
-  const size_t width = sizeof(float) * size_t(sound.format.channels);
-  for (size_t at = size_t(lo) * width; at <= size_t(hi) * width; at += 64) __builtin_prefetch(base + at);
-}
-
 // Where resampling puts a voice's frames: the scratch voice buffers, for
 // the gain stage to add in a second pass.
 struct IntoScratch {
@@ -138,7 +122,6 @@ struct IntoBlockAtSteadyGains {
 template <class Out>
 bool resample(MixVoice& voice, int frames, const Out& out) {
   const DecodedSound& sound = decodedOf(*voice.sound);
-  prefetchNextChunk(voice, frames);
   int done = 0;
   bool inside = true;
   while (done < frames) {

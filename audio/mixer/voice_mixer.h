@@ -15,15 +15,22 @@ struct MixKernels;
 // pitch is exact to 2^-32 of a frame per output frame and never drifts.
 inline constexpr int64_t kFixedOne = int64_t(1) << 32;
 
-// The most frames one mix pass works on; the scratch buffers' size.
-inline constexpr int kChunkFrames = 256;
+// The most frames one mix pass works on; the scratch buffers' size. A
+// voice is resampled a pass at a time, so what a voice costs once a call
+// (finding its run, the kernel's set-up) is paid once a block of up to
+// this many frames; the block's accumulators (2 x 4 KB) stay in the
+// fastest cache.
+inline constexpr int kChunkFrames = 1024;
 
 // The mixer's limit on frequency / output rate, either way.
 inline constexpr int kMaxRateRatio = 64;
 
-// The most frames of a stream one mix pass can read: a chunk at the
-// fastest rate, and the interpolator's neighbours on both sides.
-inline constexpr int kMaxStreamTaps = kChunkFrames * kMaxRateRatio + 4;
+// A stream is resampled in pieces of at most this many frames: what one
+// piece reads at the fastest rate (kMaxStreamTaps frames, with the
+// interpolator's neighbours on both sides) must fit in the ring its
+// decoder fills, 0.4 s of the sound ahead.
+inline constexpr int kStreamPieceFrames = 256;
+inline constexpr int kMaxStreamTaps = kStreamPieceFrames * kMaxRateRatio + 4;
 
 struct MixVoice {
   const PlayableSound* sound = nullptr;  // isStream: a ring, else decoded whole
