@@ -148,13 +148,16 @@ bool resampleIntoScratch(MixVoice& voice, const MixKernels& kernels, MixScratch&
                   IntoScratch{kernels, scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
 }
 
-// Adds the resampled frames into the accumulator, ramping the gains.
-void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
+// Adds the resampled frames into the accumulator from frame `at` on,
+// ramping the gains.
+void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int at, int frames) {
   const float* inRight = voice.sound->format.channels == 2 ? scratch.voiceRight : scratch.voiceLeft;
+  float* mixLeft = scratch.mixLeft + at;
+  float* mixRight = scratch.mixRight + at;
   const int ramped = std::min(frames, voice.rampLeft);
   if (ramped > 0) {
-    kernels.addRamped(scratch.voiceLeft, scratch.mixLeft, ramped, voice.gain[0], voice.delta[0]);
-    kernels.addRamped(inRight, scratch.mixRight, ramped, voice.gain[1], voice.delta[1]);
+    kernels.addRamped(scratch.voiceLeft, mixLeft, ramped, voice.gain[0], voice.delta[0]);
+    kernels.addRamped(inRight, mixRight, ramped, voice.gain[1], voice.delta[1]);
     voice.rampLeft -= ramped;
     if (voice.rampLeft == 0) {
       voice.gain[0] = voice.target[0];
@@ -167,11 +170,11 @@ void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratc
   const int steady = frames - ramped;
   if (steady == 0) return;
   if (voice.sound->format.channels == 2) {
-    kernels.addSteadyStereo(scratch.voiceLeft + ramped, inRight + ramped, scratch.mixLeft + ramped,
-                            scratch.mixRight + ramped, steady, voice.gain[0], voice.gain[1]);
+    kernels.addSteadyStereo(scratch.voiceLeft + ramped, inRight + ramped, mixLeft + ramped, mixRight + ramped, steady,
+                            voice.gain[0], voice.gain[1]);
   } else {
-    kernels.addSteadyMono(scratch.voiceLeft + ramped, scratch.mixLeft + ramped, scratch.mixRight + ramped, steady,
-                          voice.gain[0], voice.gain[1]);
+    kernels.addSteadyMono(scratch.voiceLeft + ramped, mixLeft + ramped, mixRight + ramped, steady, voice.gain[0],
+                          voice.gain[1]);
   }
 }
 
@@ -196,7 +199,10 @@ bool isSilent(const MixVoice& voice) {
   return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
 }
 
-bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
+namespace {
+
+// mixVoice for the frames from `at` on.
+bool mixFrom(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int at, int frames) {
   if (isSilent(voice)) {
     if (voice.state == PlayState::Stopping) return false;
     if (voice.paused) return true;  // held where the pause fade ended
@@ -209,14 +215,29 @@ bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, i
   if (!isStream(*voice.sound) && voice.rampLeft == 0) {
     // Most of the time: a whole sound at gains that hold still.
     inside = resample(voice, frames,
-                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft, scratch.mixRight, voice.gain[0], voice.gain[1],
-                                             voice.sound->format.channels == 2});
+                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft + at, scratch.mixRight + at, voice.gain[0],
+                                             voice.gain[1], voice.sound->format.channels == 2});
+  } else if (voice.rampLeft > 0 && voice.rampLeft < frames) {
+    // A gain change that ends within the pass: its ramp through the gain
+    // stage, the rest as the voice then stands (a whole sound straight
+    // into the block; held, or kept in time silently). Where a run is split
+    // changes no frame, and the gain stage adds steady frames as the
+    // kernels do, so a stream and the same sound decoded whole still agree.
+    const int ramped = voice.rampLeft;
+    return mixFrom(voice, kernels, scratch, at, ramped) &&
+           mixFrom(voice, kernels, scratch, at + ramped, frames - ramped);
   } else {
     inside = isStream(*voice.sound) ? resampleStream(voice, kernels, scratch, frames)
                                     : resampleIntoScratch(voice, kernels, scratch, frames);
-    addWithGains(voice, kernels, scratch, frames);
+    addWithGains(voice, kernels, scratch, at, frames);
   }
   return inside && !(voice.state == PlayState::Stopping && isSilent(voice));
+}
+
+}  // namespace
+
+bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames) {
+  return mixFrom(voice, kernels, scratch, 0, frames);
 }
 
 }  // namespace duet::audio
