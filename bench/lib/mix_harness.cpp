@@ -18,14 +18,23 @@ void measureThroughput(const std::string &engine, int voices, long totalFrames,
   const double cpuStart = processCpuSeconds();
   long rendered = 0;
   double cpuSeconds = 0;
+  // The cheapest stretch of blocks between two clock reads: load on the
+  // machine only ever adds to a stretch's time, so this is the figure a
+  // busy machine disturbs least.
+  double bestSecondsPerFrame = 0;
   while (rendered < totalFrames || cpuSeconds < minCpuSeconds) {
-    for (int i = 0; i < kBlocksBetweenClockReads && (rendered < totalFrames || minCpuSeconds > 0); ++i) {
+    int blocks = 0;
+    for (; blocks < kBlocksBetweenClockReads && (rendered < totalFrames || minCpuSeconds > 0); ++blocks) {
       render(block.data(), kBlockFrames);
       rendered += kBlockFrames;
     }
+    const double before = cpuSeconds;
     cpuSeconds = processCpuSeconds() - cpuStart;
+    const double perFrame = (cpuSeconds - before) / (double(blocks) * kBlockFrames);
+    if (blocks == kBlocksBetweenClockReads && (bestSecondsPerFrame == 0 || perFrame < bestSecondsPerFrame))
+      bestSecondsPerFrame = perFrame;
   }
-  printThroughput({engine, rendered, voices, cpuSeconds});
+  printThroughput({engine, rendered, voices, cpuSeconds, bestSecondsPerFrame});
 }
 
 void measureScene(const std::string &engine, const MixScene &scene, MixTarget &target, long totalFrames,

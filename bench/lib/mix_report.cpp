@@ -12,6 +12,8 @@ void printThroughput(const MixFigures &figures) {
   printFigure(figures.engine, "frames_per_cpu_second", framesPerCpuSecond);
   printFigure(figures.engine, "ns_per_voice_frame",
               1e9 * figures.cpuSeconds / (double(figures.frames) * figures.voices));
+  if (figures.bestSecondsPerFrame > 0)
+    printFigure(figures.engine, "best_ns_per_voice_frame", 1e9 * figures.bestSecondsPerFrame / figures.voices);
   std::fflush(stdout);
 }
 

@@ -47,6 +47,14 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     [ -n "$goal" ] && verdict_text=" (goal >= $goal: $(verdict "$(calc "a1 >= $goal" "$ratio")"))"
     echo "  duet $path $(calc a1 "$ours") ns: $ratio$verdict_text [$(pairs "duet_$path.$scene.ns_per_voice_frame" "openal_cubic.$scene.ns_per_voice_frame")]"
   done
+  # The cheapest stretch of 32 blocks of all rounds, which load disturbs least.
+  best_cubic=$(lowest "openal_cubic.$scene.best_ns_per_voice_frame")
+  printf "  cheapest 32 blocks: OpenAL Soft cubic %s ns" "$(calc a1 "$best_cubic")"
+  for path in $paths; do
+    best=$(lowest "duet_$path.$scene.best_ns_per_voice_frame")
+    printf "; %s %s ns, %s" "$path" "$(calc a1 "$best")" "$(calc "a2 / a1" "$best" "$best_cubic")"
+  done
+  echo
 done
 echo "steady scene, for reference: OpenAL Soft linear $(calc a1 "$(figure openal_linear.steady.ns_per_voice_frame)") ns; SDL2_mixer (speed 1, no resampling) $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)") ns"
 cubic_snr=$(figure openal_cubic.snr_db)
