@@ -35,6 +35,12 @@ template <bool Fused>
   for (int i = 0; i < frames; ++i) addGained<Fused>(in[i], gainLeft, gainRight, outLeft + i, outRight + i);
 }
 
+template <bool Fused>
+[[gnu::always_inline]] inline void addSteadyCentreLoop(const float* __restrict in, float* __restrict out, int frames,
+                                                       float gain) {
+  for (int i = 0; i < frames; ++i) addGainedTo<Fused>(in[i], gain, out + i);
+}
+
 [[gnu::always_inline]] inline void interleaveClampedLoop(const float* __restrict left, const float* __restrict right,
                                                          float* __restrict out, int frames) {
   for (int i = 0; i < frames; ++i) {

@@ -17,9 +17,17 @@ constexpr int kRampMilliseconds = 5;
 // kilobytes takes a string instruction, no faster here and counted a byte
 // at a time by the instruction counts the mixer is measured by
 // (callgrind), where it would hide the mixer's own figures.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void clearBlock(float* __restrict left,
-                                                                    float* __restrict right, int frames) {
-  for (int i = 0; i < frames; ++i) left[i] = right[i] = 0.0f;
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void clearBlock(float* __restrict left, float* __restrict right,
+                                                                    float* __restrict centre, int frames) {
+  for (int i = 0; i < frames; ++i) left[i] = right[i] = centre[i] = 0.0f;
+}
+
+// The centre voices' sum into both sides, once a pass.
+void addCentre(const float* __restrict centre, float* __restrict left, float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] += centre[i];
+    right[i] += centre[i];
+  }
 }
 
 }  // namespace
@@ -53,11 +61,12 @@ void Mixer::render(float* out, uint32_t frames) {
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   MixScratch& s = *scratch_;
-  clearBlock(s.mixLeft, s.mixRight, frames);
+  clearBlock(s.mixLeft, s.mixRight, s.mixCentre, frames);
   for (MixVoice& v : voices_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   for (MixVoice& v : fades_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
+  addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
 }
 

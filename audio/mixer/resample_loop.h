@@ -61,6 +61,15 @@ template <Interpolator Interpolate, bool Fused>
   }
 }
 
+// resampleLoop<1> with each frame added into one accumulator (the block's
+// centre) as addGainedTo does.
+template <Interpolator Interpolate, bool Fused>
+[[gnu::always_inline]] inline void resampleAddCentreLoop(const float* data, int64_t position, int64_t step,
+                                                         float gain, float* __restrict mix, int frames) {
+  for (int i = 0; i < frames; ++i)
+    addGainedTo<Fused>(interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0), gain, mix + i);
+}
+
 // resampleLoop<2> with each channel added into its side of the block as
 // addGainedTo adds it.
 template <Interpolator Interpolate, bool Fused>

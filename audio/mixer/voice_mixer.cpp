@@ -97,23 +97,37 @@ struct IntoBlockAtSteadyGains {
   const MixKernels& kernels;
   float* mixLeft;
   float* mixRight;
+  float* mixCentre;
   float gainLeft, gainRight;
   bool stereo;
+  // A mono voice with the same gain on both sides goes into the centre.
+  bool centre() const { return !stereo && gainLeft == gainRight; }
   void run(const DecodedSound& sound, int64_t position, int64_t step, int at, int frames) const {
-    (stereo ? kernels.resampleAddStereo : kernels.resampleAddMono)(sound.samples.data(), position, step, gainLeft,
-                                                                   gainRight, mixLeft + at, mixRight + at, frames);
+    const float* data = sound.samples.data();
+    if (centre())
+      kernels.resampleAddCentre(data, position, step, gainLeft, mixCentre + at, frames);
+    else
+      (stereo ? kernels.resampleAddStereo : kernels.resampleAddMono)(data, position, step, gainLeft, gainRight,
+                                                                     mixLeft + at, mixRight + at, frames);
   }
   void edge(const MixVoice& voice, int at) const {
     if (stereo)
       kernels.addGainedStereoFrame(resampleEdge(kernels, voice, 0), resampleEdge(kernels, voice, 1), gainLeft,
                                    gainRight, mixLeft + at, mixRight + at);
+    else if (centre())
+      kernels.addGainedSample(resampleEdge(kernels, voice, 0), gainLeft, mixCentre + at);
     else
       kernels.addGainedFrame(resampleEdge(kernels, voice, 0), gainLeft, gainRight, mixLeft + at, mixRight + at);
   }
   // Silence is added too: adding a zero turns a -0 sum into +0, as the
   // gain stage's pass over the silent frames does.
   void silence(int from, int to) const {
-    for (int i = from; i < to; ++i) kernels.addGainedFrame(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
+    for (int i = from; i < to; ++i) {
+      if (centre())
+        kernels.addGainedSample(0.0f, gainLeft, mixCentre + i);
+      else
+        kernels.addGainedFrame(0.0f, gainLeft, gainRight, mixLeft + i, mixRight + i);
+    }
   }
 };
 
@@ -173,8 +187,11 @@ void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratc
     kernels.addSteadyStereo(scratch.voiceLeft + ramped, inRight + ramped, mixLeft + ramped, mixRight + ramped, steady,
                             voice.gain[0], voice.gain[1]);
   } else {
-    kernels.addSteadyMono(scratch.voiceLeft + ramped, mixLeft + ramped, mixRight + ramped, steady, voice.gain[0],
-                          voice.gain[1]);
+    if (voice.gain[0] == voice.gain[1])
+      kernels.addSteadyCentre(scratch.voiceLeft + ramped, scratch.mixCentre + at + ramped, steady, voice.gain[0]);
+    else
+      kernels.addSteadyMono(scratch.voiceLeft + ramped, mixLeft + ramped, mixRight + ramped, steady, voice.gain[0],
+                            voice.gain[1]);
   }
 }
 
@@ -215,8 +232,9 @@ bool mixFrom(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, in
   if (!isStream(*voice.sound) && voice.rampLeft == 0) {
     // Most of the time: a whole sound at gains that hold still.
     inside = resample(voice, frames,
-                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft + at, scratch.mixRight + at, voice.gain[0],
-                                             voice.gain[1], voice.sound->format.channels == 2});
+                      IntoBlockAtSteadyGains{kernels, scratch.mixLeft + at, scratch.mixRight + at,
+                                             scratch.mixCentre + at, voice.gain[0], voice.gain[1],
+                                             voice.sound->format.channels == 2});
   } else if (voice.rampLeft > 0 && voice.rampLeft < frames) {
     // A gain change that ends within the pass: its ramp through the gain
     // stage, the rest as the voice then stands (a whole sound straight

@@ -61,6 +61,11 @@ struct MixScratch {
   alignas(64) float voiceRight[kChunkFrames];
   alignas(64) float mixLeft[kChunkFrames];
   alignas(64) float mixRight[kChunkFrames];
+  // Mono voices at the centre (the same gain on both sides, as a voice at
+  // pan 0 has) are summed here once, and the sum added into both sides at
+  // the pass's end (Mixer::mixChunk): one product and sum a frame for them
+  // instead of two.
+  alignas(64) float mixCentre[kChunkFrames];
   // A stream voice's frames for one pass, copied out of its ring.
   alignas(64) float streamTaps[kMaxStreamTaps * 2];
 };

@@ -225,6 +225,14 @@ DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t s
   resampleLoop<2, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
 }
 
+DUET_AVX2 void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
+                                     int frames) {
+  using Add = AddLanesCentre<Avx2Lanes>;
+  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, Add{_mm256_set1_ps(gain), mixCentre}});
+  resampleAddCentreLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gain, mixCentre + i,
+                                               frames - i);
+}
+
 DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
                                      float gainRight, float* mixLeft, float* mixRight, int frames) {
   const AddEightStereoGained add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
@@ -255,6 +263,12 @@ DUET_AVX2 void addSteadyMonoAvx2Fused(const float* in, float* outLeft, float* ou
   addSteadyMonoLoop<true>(in, outLeft, outRight, frames, gainLeft, gainRight);
 }
 
+DUET_AVX2 void addSteadyCentreAvx2Fused(const float* in, float* out, int frames, float gain) {
+  addSteadyCentreLoop<true>(in, out, frames, gain);
+}
+
+DUET_AVX2 void addGainedSampleFused(float y, float gain, float* mix) { addGainedTo<true>(y, gain, mix); }
+
 DUET_AVX2 void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight) {
   addGained<true>(y, gainLeft, gainRight, mixLeft, mixRight);
 }
@@ -276,10 +290,13 @@ constinit const MixKernels kAvx2FmaKernels = {
     .resampleStereo = resampleAvx2Stereo,
     .resampleAddMono = resampleAddAvx2Mono,
     .resampleAddStereo = resampleAddAvx2Stereo,
+    .resampleAddCentre = resampleAddAvx2Centre,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,
     .addSteadyMono = addSteadyMonoAvx2Fused,
+    .addSteadyCentre = addSteadyCentreAvx2Fused,
+    .addGainedSample = addGainedSampleFused,
     .addGainedFrame = addGainedFrameFused,
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .interleaveClamped = interleaveClampedAvx2,

@@ -167,6 +167,14 @@ struct AddSixteenGained : AddLanesGained<Avx512Lanes> {
   }
 };
 
+// Or into the centre accumulator alone, likewise.
+struct AddSixteenCentre : AddLanesCentre<Avx512Lanes> {
+  using AddLanesCentre<Avx512Lanes>::operator();
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const {
+    _mm512_mask_storeu_ps(mix + i, lanes, _mm512_fmadd_ps(y, gain, _mm512_maskz_loadu_ps(lanes, mix + i)));
+  }
+};
+
 // The run's frames, sixteen at a time, to `put`. Needs frames > 0 and a
 // step that fitsTheWindow().
 template <class Put>
@@ -208,6 +216,13 @@ DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int6
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
 
+DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, int64_t step, float gain,
+                                         float* mixCentre, int frames) {
+  if (!fitsTheWindow(step)) return resampleAddAvx2Centre(data, position, step, gain, mixCentre, frames);
+  const AddSixteenCentre add{{_mm512_set1_ps(gain), mixCentre}};
+  if (frames > 0) resampleSixteens(data, position, step, frames, add);
+}
+
 }  // namespace
 
 // Mono only: stereo, the gain stage and the interleave are AVX2's, and so
@@ -219,10 +234,13 @@ constinit const MixKernels kAvx512Kernels = {
     .resampleStereo = resampleAvx2Stereo,
     .resampleAddMono = resampleAddAvx512Mono,
     .resampleAddStereo = resampleAddAvx2Stereo,
+    .resampleAddCentre = resampleAddAvx512Centre,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,
     .addSteadyMono = addSteadyMonoAvx2Fused,
+    .addSteadyCentre = addSteadyCentreAvx2Fused,
+    .addGainedSample = addGainedSampleFused,
     .addGainedFrame = addGainedFrameFused,
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .interleaveClamped = interleaveClampedAvx2,

@@ -41,4 +41,16 @@ struct AddLanesGained {
   }
 };
 
+// Or, for a voice at the centre (the same gain on both sides), into the
+// block's centre accumulator once.
+template <class Lanes>
+struct AddLanesCentre {
+  typename Lanes::Vector gain;
+  float* mix;
+  [[gnu::always_inline]] void operator()(typename Lanes::Vector y, int i) const {
+    using L = Lanes;
+    L::storeu(mix + i, L::fmadd(y, gain, L::loadu(mix + i)));
+  }
+};
+
 }  // namespace duet::audio

@@ -25,6 +25,8 @@ void addSteadyStereoPortable(const float* inLeft, const float* inRight, float* o
 void addSteadyMonoPortable(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
                            float gainRight);
 void addGainedFramePortable(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
+void addSteadyCentrePortable(const float* in, float* out, int frames, float gain);
+void addGainedSamplePortable(float y, float gain, float* mix);
 void addGainedStereoFramePortable(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                   float* mixRight);
 void interleaveClampedPortable(const float* left, const float* right, float* out, int frames);
@@ -39,6 +41,10 @@ void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* 
 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                          float* mixLeft, float* mixRight, int frames);
 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
+void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
+                           int frames);
+void addSteadyCentreAvx2Fused(const float* in, float* out, int frames, float gain);
+void addGainedSampleFused(float y, float gain, float* mix);
 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                            float* mixLeft, float* mixRight, int frames);
 float catmullRomAvx2(float xm1, float x0, float x1, float x2, float t);

@@ -39,6 +39,13 @@ using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t 
 // of the block, as the table's stereo kernel followed by its
 // addSteadyStereo gives, to the bit.)
 //
+// A mono run at the centre (the same gain on both sides) added into the
+// block's centre accumulator, which the mixer adds into both sides once a
+// pass: one product and sum a frame instead of two. As the table's mono
+// kernel followed by its addSteadyCentre gives, to the bit.
+using ResampleAddCentreKernel = void (*)(const float* data, int64_t position, int64_t step, float gain,
+                                         float* mixCentre, int frames);
+
 // One frame interpolated as the table's resampling kernels do it: for the
 // frames at a sound's edges, which the mixer interpolates itself, so that a
 // frame comes out the same whichever code reaches it.
@@ -61,6 +68,11 @@ using AddSteadyStereoKernel = void (*)(const float* inLeft, const float* inRight
 // same sound decoded whole the other); the others round twice.
 using AddSteadyMonoKernel = void (*)(const float* in, float* outLeft, float* outRight, int frames, float gainLeft,
                                      float gainRight);
+// A mono voice at the centre into the centre accumulator:
+// out[i] += in[i] * gain, rounded as addSteadyMono rounds.
+using AddSteadyCentreKernel = void (*)(const float* in, float* out, int frames, float gain);
+// One sample so, for the edge frames.
+using AddGainedSample = void (*)(float y, float gain, float* mix);
 // One frame into both sides as addSteadyMono adds it: for the edge frames.
 using AddGainedFrame = void (*)(float y, float gainLeft, float gainRight, float* mixLeft, float* mixRight);
 // One stereo frame as addSteadyStereo adds it, likewise.
@@ -78,10 +90,13 @@ struct MixKernels {
   ResampleKernel resampleStereo;
   ResampleAddKernel resampleAddMono;
   ResampleAddKernel resampleAddStereo;
+  ResampleAddCentreKernel resampleAddCentre;
   FrameInterpolator interpolateFrame;
   AddRampedKernel addRamped;
   AddSteadyStereoKernel addSteadyStereo;
   AddSteadyMonoKernel addSteadyMono;
+  AddSteadyCentreKernel addSteadyCentre;
+  AddGainedSample addGainedSample;
   AddGainedFrame addGainedFrame;
   AddGainedStereoFrame addGainedStereoFrame;
   InterleaveKernel interleaveClamped;

@@ -21,6 +21,11 @@ void resampleAddPortableMono(const float* data, int64_t position, int64_t step, 
   resampleAddLoop<catmullRom, false>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
 }
 
+void resampleAddPortableCentre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
+                               int frames) {
+  resampleAddCentreLoop<catmullRom, false>(data, position, step, gain, mixCentre, frames);
+}
+
 void resampleAddPortableStereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                                float* mixLeft, float* mixRight, int frames) {
   resampleAddStereoLoop<catmullRom, false>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
@@ -50,6 +55,12 @@ void addGainedFramePortable(float y, float gainLeft, float gainRight, float* mix
   addGained<false>(y, gainLeft, gainRight, mixLeft, mixRight);
 }
 
+void addSteadyCentrePortable(const float* in, float* out, int frames, float gain) {
+  addSteadyCentreLoop<false>(in, out, frames, gain);
+}
+
+void addGainedSamplePortable(float y, float gain, float* mix) { addGainedTo<false>(y, gain, mix); }
+
 void addGainedStereoFramePortable(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                   float* mixRight) {
   addGainedTo<false>(left, gainLeft, mixLeft);
@@ -67,10 +78,13 @@ constinit const MixKernels kPortableKernels = {
     .resampleStereo = resamplePortableStereo,
     .resampleAddMono = resampleAddPortableMono,
     .resampleAddStereo = resampleAddPortableStereo,
+    .resampleAddCentre = resampleAddPortableCentre,
     .interpolateFrame = catmullRom,
     .addRamped = addRampedPortable,
     .addSteadyStereo = addSteadyStereoPortable,
     .addSteadyMono = addSteadyMonoPortable,
+    .addSteadyCentre = addSteadyCentrePortable,
+    .addGainedSample = addGainedSamplePortable,
     .addGainedFrame = addGainedFramePortable,
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .interleaveClamped = interleaveClampedPortable,

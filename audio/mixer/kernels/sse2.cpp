@@ -103,7 +103,20 @@ void resampleThenAdd(const float* data, int64_t position, int64_t step, float ga
   }
 }
 
-// The same for stereo runs.
+// The same for runs at the centre.
+template <ResampleKernel Mono>
+void resampleThenAddCentre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
+                           int frames) {
+  constexpr int kPiece = 64;
+  float piece[kPiece];
+  for (int done = 0; done < frames; done += kPiece) {
+    const int n = std::min(kPiece, frames - done);
+    Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
+    addSteadyCentrePortable(piece, mixCentre + done, n, gain);
+  }
+}
+
+// And for stereo runs.
 template <ResampleKernel Stereo>
 void resampleStereoThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                            float* mixLeft, float* mixRight, int frames) {
@@ -125,12 +138,15 @@ constinit const MixKernels kSse2Kernels = {
     .resampleStereo = resampleSse2Stereo,
     .resampleAddMono = resampleThenAdd<resampleSse2Mono>,
     .resampleAddStereo = resampleStereoThenAdd<resampleSse2Stereo>,
+    .resampleAddCentre = resampleThenAddCentre<resampleSse2Mono>,
     .interpolateFrame = catmullRom,
     // The gain stage and interleave as the portable table has them, which
     // on x86-64 are compiled for SSE2 already.
     .addRamped = addRampedPortable,
     .addSteadyStereo = addSteadyStereoPortable,
     .addSteadyMono = addSteadyMonoPortable,
+    .addSteadyCentre = addSteadyCentrePortable,
+    .addGainedSample = addGainedSamplePortable,
     .addGainedFrame = addGainedFramePortable,
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .interleaveClamped = interleaveClampedPortable,

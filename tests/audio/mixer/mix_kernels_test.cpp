@@ -126,6 +126,18 @@ TEST(KernelTable, EveryTablesGainStageAndInterleaveGiveThePortableOutput) {
       ASSERT_EQ(frameR, gotR[size_t(i)]) << table->name << ", frame " << i;
     }
 
+    // A voice at the centre, into one accumulator.
+    std::vector<float> gotC = base, wantC = base;
+    table->addSteadyCentre(in.data(), gotC.data(), kFrames, 0.45f);
+    ref.addSteadyCentre(in.data(), wantC.data(), kFrames, 0.45f);
+    for (int i = 0; i < kFrames; ++i) {
+      const float bound = table->maxDeviationFromPortable == 0.0f ? 0.0f : 1e-6f;
+      ASSERT_NEAR(gotC[size_t(i)], wantC[size_t(i)], bound) << table->name << ": addSteadyCentre, frame " << i;
+      float sample = base[size_t(i)];
+      table->addGainedSample(in[size_t(i)], 0.45f, &sample);
+      ASSERT_EQ(sample, gotC[size_t(i)]) << table->name << ": addGainedSample adds as addSteadyCentre, frame " << i;
+    }
+
     // A stereo voice: left from `in`, right from `base`.
     gotL = wantL = base;
     gotR = wantR = in;
@@ -364,6 +376,14 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
             path.resampleMono(sound.data(), position, step, left.data(), nullptr, frames);
             path.addSteadyMono(left.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
             path.resampleAddMono(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+            // A voice at the centre: its left gain alone, into one accumulator.
+            GuardedFloats mixC(count);
+            fillNoise(mixC, count, false, 3);
+            std::vector<float> wantC = mixC.copy();
+            path.addSteadyCentre(left.data(), wantC.data(), frames, g.left);
+            path.resampleAddCentre(sound.data(), position, step, g.left, mixC.data(), frames);
+            EXPECT_EQ(std::memcmp(mixC.data(), wantC.data(), count * sizeof(float)), 0)
+                << path.name << ", centre, full scale " << fullScale << ", gain " << g.left;
           } else {
             path.resampleStereo(sound.data(), position, step, left.data(), right.data(), frames);
             path.addSteadyStereo(left.data(), right.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
