@@ -10,6 +10,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # the .deb's dependencies (dpkg-shlibdeps)
+  dpkg-dev
   # window, drawing, decoding, audio output
   libglfw3-dev libgl-dev libsndfile1-dev libsdl2-dev
   # the font the glyph table is made from

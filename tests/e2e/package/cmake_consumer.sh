@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The example program (examples/play_sound), configured against the
+# installed package alone (find_package(Duet)) and built outside this tree,
+# runs as a program of the kit should: its window draws, its sound loops at
+# the sample's level through the sound server, a press at three quarters
+# of the height brings it to a quarter, and Escape ends it with status 0.
+set -euo pipefail
+here=$(dirname "$0")
+. "$here/../lib/sound_rig.sh"
+. "$here/installed.sh"
+unset DUET
+
+rig_begin
+install_duet "$RIG_DIR/prefix"
+if ! "$CMAKE" -S "$DUET_SOURCE_DIR/examples/play_sound" -B "$RIG_DIR/consumer" -G Ninja \
+        -DCMAKE_PREFIX_PATH="$RIG_DIR/prefix" -DPLAY_SOUND_SAMPLE= >"$RIG_DIR/configure.log" 2>&1 ||
+   ! "$CMAKE" --build "$RIG_DIR/consumer" >"$RIG_DIR/build.log" 2>&1; then
+    cat "$RIG_DIR/configure.log" "$RIG_DIR/build.log" 2>/dev/null
+    rig_fail "the example did not configure and build against the installed package"
+    rig_finish
+fi
+cp "$RIG_DIR/consumer/play_sound" "$RIG_DIR/app/duet"
+cp "$RIG_DIR/app/data/$LEFT_FILE" "$RIG_DIR/app/data/sound.wav"
+
+xvfb_start
+rig_start_sound
+rig_start_duet
+sleep 1
+rig_presses_taken "left 100 360"
+sleep 1
+rig_escape
+rig_wait_exit 5
+rig_stop_recording
+
+read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$LEFT_RMS / 2")")"
+read -r -a down <<<"$(rig_steps falls "${LEFT_BAND[@]}" --min "$(calc "$LEFT_RMS / 2")")"
+rig_check_count "the sound starts once" 1 "${on[@]}"
+rig_check_count "the press turns it down once" 1 "${down[@]}"
+[ "$RIG_FAILED" -eq 0 ] || rig_finish
+rig_check "at the sample's level from the start" level "${LEFT_BAND[@]}" \
+    --from "$(calc "${on[0]} + 0.05")" --to "$(calc "${down[0]} - 0.05")" --expect "$LEFT_RMS" --tol 0.02
+rig_check "at a quarter of it after the press" level "${LEFT_BAND[@]}" \
+    --from "$(calc "${down[0]} + 0.05")" --to "$(calc "${down[0]} + 0.8")" --expect "$(calc "$LEFT_RMS / 4")" --tol 0.02
+rig_check_printed_nothing
+rig_finish

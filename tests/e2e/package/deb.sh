@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The .deb made from this build, unpacked into a scratch root (dpkg -x):
+# `duet` on the PATH is a link to the program, which finds its samples
+# beside its real file; it draws its first frame and ends on Escape with
+# status 0, having printed nothing (a sample it could not load prints a
+# line). Every library it links or loads by name belongs to a package the
+# .deb depends on, and its desktop entry starts what the package installs.
+set -euo pipefail
+here=$(dirname "$0")
+. "$here/../lib/app.sh"
+: "${CPACK:?}" "${DUET_BUILD_DIR:?}"
+
+e2e_begin
+"$CPACK" -G DEB --config "$DUET_BUILD_DIR/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1 ||
+    { cat "$E2E_TMP/cpack.log" >&2; fail "cpack did not make the .deb"; }
+deb=$(ls "$E2E_TMP"/pkg/*.deb)
+root=$E2E_TMP/root
+dpkg -x "$deb" "$root"
+
+# The libraries: what the program links, and what is loaded by name at
+# run time (the engine's SDL2, GLFW's libGL).
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+depended_on=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+read -r -a needed <<<"$(readelf -d "$root/usr/lib/duet/duet" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+# The file the loader would take for a name (this machine's architecture),
+# and the package that holds it: /lib and /usr/lib are one folder here, and
+# dpkg knows each file under the one its package ships it in.
+owner_of() {
+    local path
+    path=$(/sbin/ldconfig -p | awk -v name="$1" '$1 == name && /x86-64/ { print $NF; exit }')
+    [ -n "$path" ] || return 1
+    { dpkg -S "$path" || dpkg -S "/usr$path" || dpkg -S "${path#/usr}"; } 2>/dev/null | head -n1 | cut -d: -f1
+}
+for library in "${needed[@]}" libSDL2-2.0.so.0 libGL.so.1; do
+    owner=$(owner_of "$library") || true
+    [ -n "$owner" ] || fail "no installed package holds $library"
+    grep -qxF "$owner" <<<"$depended_on" || fail "$library comes from $owner, which the .deb does not depend on"
+done
+echo "every library's package is a dependency (${#needed[@]} linked, 2 loaded by name)"
+
+entry=$root/usr/share/applications/duet.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ -x "$root/usr/bin/$exec_line" ] || fail "the desktop entry runs '$exec_line', which the package does not put in /usr/bin"
+
+PATH=$root/usr/bin:$PATH
+program=$(command -v duet)
+[ "$program" = "$root/usr/bin/duet" ] || fail "duet on the PATH is $program"
+program_start "$program"
+find_window
+app_frame 1024 768 0 0
+wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
+xdotool mousemove 600 300 key Escape
+wait_for_exit_within "$PROGRAM_PID" 2
+[ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
+[ ! -s "$E2E_TMP/stderr.txt" ] || { cat "$E2E_TMP/stderr.txt" >&2; fail "the program printed on stderr"; }
+echo "the installed program ran one frame and ended on Escape with status 0"

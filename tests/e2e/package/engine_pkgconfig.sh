@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A C program on the engine alone (examples/engine_c), compiled and linked
+# with nothing but the installed pkg-config module, renders a sound at the
+# level it was written at, on both channels.
+set -euo pipefail
+here=$(dirname "$0")
+. "$here/installed.sh"
+: "${CC:?}" "${SOUND_FIXTURES:?}"
+
+begin_installed
+eval "$("$SOUND_FIXTURES" --describe)"
+"$SOUND_FIXTURES" "$WORK"
+
+export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
+read -r -a flags <<<"$(pkg-config --cflags --libs duet-audio)"
+"$CC" -std=c99 -Wall -Wextra -Werror "$DUET_SOURCE_DIR/examples/engine_c/render_sound.c" \
+    "${flags[@]}" -o "$WORK/render_sound"
+
+read -r left right <<<"$("$WORK/render_sound" "$WORK/$LEFT_FILE")"
+echo "rendered level: $left $right, written: $LEFT_RMS"
+for level in "$left" "$right"; do
+    awk "BEGIN { d = $level / $LEFT_RMS - 1; exit !(d <= 0.01 && -d <= 0.01) }" ||
+        { echo "FAIL: level $level, expected $LEFT_RMS within 1 %"; exit 1; }
+done
+echo passed
