@@ -14,6 +14,12 @@ install(TARGETS duet RUNTIME DESTINATION ${DUET_INSTALL_PROGRAMDIR} COMPONENT Ru
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${DUET_INSTALL_PROGRAMDIR}/data COMPONENT Runtime)
 
 if(WIN32)
+  # SDL2.dll, which the engine loads from the program's folder when the
+  # first device opens (found by cmake/windows.cmake).
+  if(NOT DUET_SDL2_DLL)
+    message(FATAL_ERROR "The Windows program needs SDL2.dll beside it: DUET_SDL2_DLL is not set")
+  endif()
+  install(FILES ${DUET_SDL2_DLL} DESTINATION . COMPONENT Runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt DESTINATION . COMPONENT Runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/kit/app/ofBitmapFontTable.OFL.txt
     DESTINATION . RENAME FONT-LICENCE.txt COMPONENT Runtime)
