@@ -60,6 +60,8 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  # One folder, as the zip unpacks it, not its files loose in the user's.
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_PACKAGE_FILE_NAME duet-${PROJECT_VERSION}-windows-x64)
 else()
   set(CPACK_GENERATOR DEB)

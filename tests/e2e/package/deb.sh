@@ -8,12 +8,11 @@
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/app.sh"
+. "$here/packaged_program.sh"
 : "${CPACK:?}" "${DUET_BUILD_DIR:?}"
 
 e2e_begin
-"$CPACK" -G DEB --config "$DUET_BUILD_DIR/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1 ||
-    { cat "$E2E_TMP/cpack.log" >&2; fail "cpack did not make the .deb"; }
-deb=$(ls "$E2E_TMP"/pkg/*.deb)
+deb=$(make_package DEB)
 root=$E2E_TMP/root
 dpkg -x "$deb" "$root"
 
@@ -46,12 +45,4 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 PATH=$root/usr/bin:$PATH
 program=$(command -v duet)
 [ "$program" = "$root/usr/bin/duet" ] || fail "duet on the PATH is $program"
-program_start "$program"
-find_window
-app_frame 1024 768 0 0
-wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
-xdotool mousemove 600 300 key Escape
-wait_for_exit_within "$PROGRAM_PID" 2
-[ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
-[ ! -s "$E2E_TMP/stderr.txt" ] || { cat "$E2E_TMP/stderr.txt" >&2; fail "the program printed on stderr"; }
-echo "the installed program ran one frame and ended on Escape with status 0"
+expect_frame_then_escape "$program"
