@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Makes the package users install, in dist/.
-#   scripts/package.sh deb   the Debian package of the program (build/)
-# Usage: scripts/package.sh deb
+# Makes a package users install, in dist/.
+#   deb   the Debian package of the program, from the Linux tree (build/)
+#   zip   the Windows zip (duet.exe, SDL2.dll, data/, a readme), from the
+#         cross-built Windows tree (scripts/windows.sh; build-windows/)
+# Usage: scripts/package.sh deb|zip
 set -euo pipefail
 cd "$(dirname "$0")/.."
-kind=${1:-deb}
-case "$kind" in
+case "${1:-}" in
 deb)
     scripts/deps.sh
     scripts/build.sh build
     cpack -G DEB --config build/CPackConfig.cmake -B dist
     ;;
+zip)
+    scripts/windows.sh build
+    cpack -G ZIP --config "${DUET_WINDOWS_TREE:-build-windows}/CPackConfig.cmake" -B dist
+    ;;
 *)
-    echo "usage: scripts/package.sh deb" >&2
+    echo "usage: scripts/package.sh deb|zip" >&2
     exit 2
     ;;
 esac
