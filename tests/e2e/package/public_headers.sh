@@ -19,12 +19,19 @@ compiles_alone() {
     echo "#include \"$(basename "$header")\"" | "$compiler" "$@" "${flags[@]}" -x "$language" - ||
         { echo "FAIL: $header on its own ($language)"; return 1; }
 }
-failed=0
+# The compiles run side by side (each is a second or so of one core).
+pids=()
 for header in "$include"/*/*.h; do
-    compiles_alone "$CXX" c++ "$header" -std=c++17 || failed=1
+    compiles_alone "$CXX" c++ "$header" -std=c++17 &
+    pids+=($!)
 done
 for header in "$include"/audio/*.h; do
-    compiles_alone "$CC" c "$header" -std=c99 -pedantic || failed=1
+    compiles_alone "$CC" c "$header" -std=c99 -pedantic &
+    pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
 done
 echo "$(ls "$include"/*/*.h | wc -l) headers checked"
 [ "$failed" -eq 0 ] && echo passed
