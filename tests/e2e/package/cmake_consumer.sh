@@ -19,7 +19,7 @@ if ! "$CMAKE" -S "$DUET_SOURCE_DIR/examples/play_sound" -B "$RIG_DIR/consumer" -
     rig_fail "the example did not configure and build against the installed package"
     rig_finish
 fi
-cp "$RIG_DIR/consumer/play_sound" "$RIG_DIR/app/duet"
+RIG_PROGRAM=$(duet_copy_into "$RIG_DIR/consumer/play_sound" "$RIG_DIR/app")
 cp "$RIG_DIR/app/data/$LEFT_FILE" "$RIG_DIR/app/data/sound.wav"
 
 xvfb_start

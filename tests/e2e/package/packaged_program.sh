@@ -1,22 +1,17 @@
-# The program as a package puts it on a user's machine, run once: started,
-# its first frame whole, then Escape, which ends it with status 0. It prints
-# nothing on the way (a sample it could not find would print a line).
-# Source it after app.sh; it needs e2e_begin's X server.
-
-# The program (and the command in front of it, if any: wine) runs from
-# $E2E_TMP/start, a script, so that program.sh starts it like any program.
+# The program as a package puts it on a user's machine, run once: started
+# (through DUET_RUNNER, Wine for the Windows build), its first frame whole,
+# then Escape, which ends it with status 0. It prints nothing on the way (a
+# sample it could not find would print a line). Source it after app.sh; it
+# needs e2e_begin's X server.
 expect_frame_then_escape() {
-    local start=$E2E_TMP/start
-    printf '#!/bin/sh\nexec %s\n' "$*" >"$start"
-    chmod +x "$start"
-    program_start "$start"
+    program_start "$1"
     find_window
     app_frame 1024 768 0 0
     wait_for_frame "$WINDOW" "${FRAME[@]}" || fail "no first frame"
     xdotool mousemove 600 300 key Escape
-    wait_for_exit_within "$PROGRAM_PID" 5
+    wait_for_exit_within "$PROGRAM_PID" 2
     [ "$PROGRAM_STATUS" -eq 0 ] || fail "exit status $PROGRAM_STATUS"
-    [ ! -s "$E2E_TMP/stderr.txt" ] || { cat "$E2E_TMP/stderr.txt" >&2; fail "the program printed on stderr"; }
+    [ ! -s "$E2E_TMP/stderr.txt" ] || { program_stderr >&2; fail "the program printed on stderr"; }
     echo "the packaged program drew its first frame and ended on Escape with status 0"
 }
 

@@ -5,12 +5,7 @@
 # frame and ends on Escape with status 0, having printed nothing.
 set -euo pipefail
 here=$(dirname "$0")
-: "${CMAKE:?}" "${CPACK:?}" "${DUET_BUILD_DIR:?}" "${WINEPREFIX:?}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "skipped: no Wine prefix in $WINEPREFIX (scripts/windows.sh test makes it)"
-    exit 77
-fi
-export WINEDEBUG=-all
+: "${CMAKE:?}" "${CPACK:?}" "${DUET_BUILD_DIR:?}"
 . "$here/../lib/app.sh"
 . "$here/packaged_program.sh"
 
@@ -22,4 +17,4 @@ for file in duet.exe SDL2.dll README.txt data/334021__tovarine__holding-a-glass-
         data/334027__brindlecot__baby-alligator-calling-for-mom.mp3; do
     [ -f "$folder/$file" ] || fail "the zip has no $(basename "$folder")/$file"
 done
-expect_frame_then_escape wine "$folder/duet.exe"
+expect_frame_then_escape "$folder/duet.exe"
