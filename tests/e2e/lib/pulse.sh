@@ -35,17 +35,21 @@ pulse_end_process() {
 # Starts the server with its home in $1 and waits until it answers and the
 # sink runs at real-time pace. Exports HOME and XDG_RUNTIME_DIR (a client
 # started afterwards finds the server through them, as a desktop session would).
+# Until the sink keeps pace the server answers only on a socket of the rig's
+# own, so a client that looks for it all the while (a program whose server
+# was restarted) finds it settled, as a desktop's would be.
 pulse_start() {
     local dir=$1 waited=0
     export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg"
     mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    local rig="unix:$dir/rig.socket"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --no-cpu-limit \
         --log-target="file:$dir/pulse.log" \
-        -L "module-native-protocol-unix auth-anonymous=1" \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/rig.socket" \
         -L "module-null-sink sink_name=$PULSE_SINK rate=$PULSE_RATE channels=2 format=float32le" \
         </dev/null >/dev/null 2>&1 &
     PULSE_PID=$!
-    until pactl info >/dev/null 2>&1; do
+    until PULSE_SERVER=$rig pactl info >/dev/null 2>&1; do
         kill -0 "$PULSE_PID" 2>/dev/null && [ "$waited" -lt 200 ] || {
             echo "pulseaudio did not start; its log:" >&2
             cat "$dir/pulse.log" >&2
@@ -54,13 +58,14 @@ pulse_start() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    pactl set-default-sink "$PULSE_SINK"
+    PULSE_SERVER=$rig pactl set-default-sink "$PULSE_SINK"
     # Without a low-latency reader the null sink renders about 2 s ahead of
     # real time, and a new stream then gets one callback in a second. The
     # reader needs that long attached before the sink keeps pace.
-    parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
+    PULSE_SERVER=$rig parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
     PULSE_KEEPALIVE_PID=$!
     sleep 2.5
+    PULSE_SERVER=$rig pactl load-module module-native-protocol-unix auth-anonymous=1 >/dev/null
 }
 
 # Records the sink's monitor (float, stereo, 48 kHz) into the WAV file $1,

@@ -24,9 +24,11 @@ pulse_kill_server
 sleep 1
 rig_restart_sound "$RIG_DIR/after.wav"
 after_t0=$PULSE_RECORD_T0
-# Left alone for 2 s, then a right press, then a left press; their sounds
-# are told apart by band and by time.
-sleep 2
+# The program finds the server once it answers on its usual socket, as
+# the recording starts; it tries again at most 2 s apart. Left alone for
+# 3 s, then a right press, then a left press; their sounds are told apart
+# by band and by time.
+sleep 3
 right_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
 rig_press 768 384
 sleep 1
@@ -36,8 +38,8 @@ sleep 1.2
 rig_stop_recording
 
 rig_check "the loop sounds again without a press" level "${LEFT_BAND[@]}" \
-    --from 0.5 --to "$(calc "$right_at - 0.1")" --expect "$level" --tol 0.05
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --from 0.2 --to "$right_at" \
+    --from 2.4 --to "$(calc "$right_at - 0.1")" --expect "$level" --tol 0.05
+read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --from 1.9 --to "$right_at" \
     --min "$(calc "$level / 2")")"
 if [ "${#marks[@]}" -lt 2 ]; then
     rig_fail "the loop's passes came ${#marks[@]} times back (${marks[*]}), expected 2 or more"
