@@ -1,5 +1,6 @@
-// The system with its own output: SDL's drivers, quiet probing, the dummy
-// driver as a real-time clock, and a close that lets the fades play out.
+// The system with its own output: SDL's drivers, quiet probing, the
+// engine's real-time clock where no device opens, and a close that lets the
+// fades play out.
 // These take real time (a second or so each).
 #include <gtest/gtest.h>
 
@@ -40,24 +41,20 @@ bool isPlaying(FMOD_CHANNEL* voice) {
   return flag != 0;
 }
 
+// Whatever the machine has (a server, a card, nothing), and whether a
+// device opens or not: the driver query waits for the first attempt.
 TEST(DeviceOutput, ProbingTheDriversPrintsNothing) {
   ScopedEnv noDriver("SDL_AUDIODRIVER", nullptr);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
+  std::string driver;
   {
     DeviceSystem device;
-    EXPECT_NE(device.driver(), "none");
+    driver = device.driver();
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(DeviceOutput, AnUnknownDriverFallsBackToTheDummyQuietly) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-  ::testing::internal::CaptureStderr();
-  DeviceSystem device;
-  EXPECT_EQ(device.driver(), "dummy");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(driver.empty());
 }
 
 TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
@@ -121,13 +118,23 @@ TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
   }
 }
 
-// Without a device the dummy driver keeps real time: the voice advances
-// and ends as if heard. Loose bounds: a behaviour, not a benchmark.
-TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+// SDL's dummy driver and, where no device opens at all (a driver SDL does
+// not know, as for a machine without sound), the engine's own clock keep
+// real time: the voice advances and ends as if heard, and nothing is
+// printed. Loose bounds: a behaviour, not a benchmark.
+struct RealTimeCase {
+  const char* sdlDriver;
+  const char* reported;
+};
+
+class RealTimeOutput : public ::testing::TestWithParam<RealTimeCase> {};
+
+TEST_P(RealTimeOutput, AHalfSecondVoiceEndsAfterAboutHalfASecond) {
+  ScopedEnv driver("SDL_AUDIODRIVER", GetParam().sdlDriver);
   ScratchFolder dir;
+  ::testing::internal::CaptureStderr();
   DeviceSystem device;
-  ASSERT_EQ(device.driver(), "dummy");
+  ASSERT_EQ(device.driver(), GetParam().reported);
   FMOD_SOUND* sound = nullptr;
   const std::string path = writeTone(dir.path("half.wav"), {.hz = 440, .amplitude = 0.5, .frames = 24000});
   ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
@@ -146,7 +153,12 @@ TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
   EXPECT_FALSE(isPlaying(voice));
   EXPECT_GT(seconds, 0.35);
   EXPECT_LT(seconds, 2.0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceOutput, RealTimeOutput,
+                         ::testing::Values(RealTimeCase{"dummy", "dummy"}, RealTimeCase{"no-such-driver", "none"}),
+                         [](const auto& info) { return std::string(info.param.reported); });
 
 // The disk driver writes exactly what the callback rendered: closing with a
 // loud voice sounding must end in silence, with no step on the way.
