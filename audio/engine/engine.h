@@ -106,9 +106,11 @@ class Engine {
   // converts): known before any device opens, and the same on every device
   // it may be reopened on.
   static constexpr int kDeviceRate = 48000;
-  // How long closing may take at most; a device that has not closed by then
-  // (a frozen sound server) is left behind.
-  static constexpr std::chrono::milliseconds kCloseTime{400};
+  // How long closing may take at most, fades included, so that a program
+  // ends within half a second of being asked whatever its sound server
+  // does; a device that has not closed by then (a frozen server) is left
+  // behind.
+  static constexpr std::chrono::milliseconds kCloseTime{300};
 
  private:
   bool isLive(int index);

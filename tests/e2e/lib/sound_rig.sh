@@ -103,8 +103,8 @@ rig_restart_sound() {
 # for its first drawn frame: the background grey at a pixel no text covers.
 rig_start_duet() {
     # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" \
-        >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
+    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=$NO_SESSION_BUS \
+        exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
     DUET_PID=$!
     DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
     local waited=0
