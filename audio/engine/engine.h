@@ -1,6 +1,6 @@
 // One initialised system: its channels as the caller's thread sees them,
-// the mixer, the output device, and sounds released but perhaps still
-// being read by the mixer.
+// the mixer, its output (the keeper of the device and the real-time
+// clock), and sounds released but perhaps still being read by the mixer.
 #pragma once
 
 #include <chrono>
@@ -95,8 +95,7 @@ class Engine {
   void releaseSound(std::unique_ptr<PlayableSound> data);
   // Frees data that no voice will be started on again once the mixer (and
   // a stream's decoder) is done with it. Call it after posting whatever
-  // took the data's voices off it; the engine must be started (a voice
-  // was, or releaseSound waited for it).
+  // took the data's voices off it.
   void retire(std::unique_ptr<PlayableSound> data);
   // Stops everything and closes the output: the fades play out on a device
   // that still calls back, and the whole close takes at most kCloseTime.
