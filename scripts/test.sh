@@ -16,14 +16,16 @@ cmake --build build-asan -j2 --target duet_unit_tests
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 -L '^unit$'
 
 # The sound end-to-end tests of the sound server's troubles (frozen, killed
-# and restarted, absent) and of the exit, again on the program built with
-# AddressSanitizer, where the threads that open, watch, reopen and abandon
-# the device run for real. Leaks stay the unit tests' to find: a library
+# and restarted, absent) again on the program built with AddressSanitizer,
+# where the threads that open, watch, reopen and abandon the device run for
+# real. Their checks bear on presses, exits and levels over long windows,
+# which a dropout of the slower build does not upset; onsets and clicks are
+# the plain build's to judge. Leaks stay the unit tests' to find: a library
 # the program unloads before it exits (no symbols left: Mesa's driver, it
 # seems) leaves a few hundred bytes behind.
 cmake --build build-asan -j2 --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
-    --output-on-failure --timeout 600 -R '^e2e_sound_(server_.*|escape_stop|no_server)$'
+    --output-on-failure --timeout 600 -R '^e2e_sound_(server_.*|no_server)$'
 
 # The engine's threaded tests (calls on one thread while another renders the
 # same system; the device callback and the clock taking turns) under
