@@ -25,7 +25,7 @@ UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure
 # seems) leaves a few hundred bytes behind.
 cmake --build build-asan -j2 --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
-    --output-on-failure --timeout 600 -R '^e2e_sound_(server_.*|no_server)$'
+    --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server)$'
 
 # The engine's threaded tests (calls on one thread while another renders the
 # same system; the device callback and the clock taking turns) under

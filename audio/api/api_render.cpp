@@ -11,10 +11,8 @@ using namespace duet::audio;
 
 extern "C" {
 
-// The render thread's call: it takes no lock and never waits, so it does
-// not wait for a start either. A system rendered by hand is started within
-// its Init; one whose start is not done is opening a device, and is not
-// rendered by hand.
+// The render thread's call: it takes no lock and never waits. A system
+// with an output renders itself and is never rendered by hand.
 FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM* system, float* out, unsigned int frames) {
   Engine* engine = nullptr;
   if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
