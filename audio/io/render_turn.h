@@ -36,8 +36,9 @@ class RenderTurn {
   void leave(Side side) { inside(side).store(false, std::memory_order_release); }
 
   // Audio threads, inside a block: the rendered audio lasts until `until`
-  // (the block's end on the clock's schedule, or a block from now on the
-  // device), so the renderer taking over next goes on from there.
+  // (the block's end on the clock's schedule; on the device, a block past
+  // the audio rendered before, counted from now at the earliest), so the
+  // renderer taking over next goes on from there.
   void renderedUntil(Clock::time_point until) {
     renderedUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
   }

@@ -114,5 +114,25 @@ TEST(RealTimeClock, TakingOverItRendersTheTimeSinceTheLastRendererLeftOff) {
   clock.join();
 }
 
+// A device that called back ahead of real time left audio that has not
+// run out yet: the clock waits for it rather than render the same time twice.
+TEST(RealTimeClock, TakingOverItWaitsForAudioRenderedAheadToRunOut) {
+  RenderTurn turn;
+  ASSERT_TRUE(turn.handOver(Side::Clock, Side::Device));
+  turn.renderedUntil(RenderTurn::Clock::now() + 300ms);
+  CountingMixer mixer;
+  RealTimeClock clock(turn, 48000, 480, CountingMixer::renderInto, &mixer);
+  ASSERT_TRUE(clock.start());
+  ASSERT_TRUE(turn.handOver(Side::Device, Side::Clock));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(mixer.frames.load(), 0);
+  std::this_thread::sleep_for(300ms);
+  const long frames = mixer.frames.load();
+  EXPECT_GT(frames, 48000 * 0.1);
+  EXPECT_LT(frames, 48000 * 0.35);
+  turn.close();
+  clock.join();
+}
+
 }  // namespace
 }  // namespace duet::audio::test

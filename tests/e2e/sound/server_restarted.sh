@@ -25,10 +25,19 @@ sleep 1
 rig_restart_sound "$RIG_DIR/after.wav"
 after_t0=$PULSE_RECORD_T0
 # The program finds the server once it answers on its usual socket, as
-# the recording starts; it tries again at most 2 s apart. Left alone for
-# 3 s, then a right press, then a left press; their sounds are told apart
-# by band and by time.
-sleep 3
+# the recording starts: it tries again at most 2 s apart, so its stream is
+# back within a few seconds. Then it is left alone for 1.5 s, pressed on
+# the right, then on the left; their sounds are told apart by band and by
+# time.
+waited=0
+until [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; do
+    [ "$waited" -lt 100 ] || { rig_fail "the program's stream did not come back within 5 s"; rig_finish; }
+    sleep 0.05
+    waited=$(( waited + 1 ))
+done
+back_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
+echo "- the program's stream is back $back_at s after the server"
+sleep 1.5
 right_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
 rig_press 768 384
 sleep 1
@@ -38,18 +47,18 @@ sleep 1.2
 rig_stop_recording
 
 rig_check "the loop sounds again without a press" level "${LEFT_BAND[@]}" \
-    --from 2.4 --to "$(calc "$right_at - 0.1")" --expect "$level" --tol 0.05
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --from 1.9 --to "$right_at" \
+    --from "$(calc "$back_at + 0.4")" --to "$(calc "$right_at - 0.1")" --expect "$level" --tol 0.05
+read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --from "$back_at" --to "$right_at" \
     --min "$(calc "$level / 2")")"
 if [ "${#marks[@]}" -lt 2 ]; then
     rig_fail "the loop's passes came ${#marks[@]} times back (${marks[*]}), expected 2 or more"
 else
     # How far the pass is from where 0.5 s passes since the first onset put
-    # it: the two recordings' clocks agree to about 10 ms, each stream's
-    # latency is 20-40 ms.
+    # it: the two recordings' clocks agree to about 10 ms, and both streams
+    # have about the same latency (within 15 ms in runs here).
     offset=$(awk "BEGIN { d = ($after_t0 + ${marks[0]} - $loop_start) / $LEFT_SECONDS;
         printf \"%.6f\", (d - int(d + 0.5)) * $LEFT_SECONDS }")
-    rig_check_near "a pass begins where the loop's own time puts it (s off)" "$offset" 0 0.06
+    rig_check_near "a pass begins where the loop's own time puts it (s off)" "$offset" 0 0.04
 fi
 
 voice=$(calc "0.5 * $RIGHT_RMS")
