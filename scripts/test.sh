@@ -33,7 +33,7 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir bu
 cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j2 --target threaded_render_test render_turn_test duet_soak_threaded_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 600 \
-    -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock)\.'
+    -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock)[./]'
 
 # A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh
 # alone runs it for longer.

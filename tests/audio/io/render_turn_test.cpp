@@ -96,43 +96,42 @@ TEST(RealTimeClock, RendersAtRealTimePaceOnlyWhileItHasTheTurn) {
   EXPECT_FALSE(mixer.overlapped.load());
 }
 
-// A device that was lost had stopped rendering a while before: the clock
-// renders the time it missed, so voices stand where they would.
-TEST(RealTimeClock, TakingOverItRendersTheTimeSinceTheLastRendererLeftOff) {
+// The clock goes on from where the last renderer's audio runs out: a device
+// that was lost had stopped rendering a while before, and the clock renders
+// the time it missed, so voices stand where they would; one that called
+// back ahead of real time left audio still to play, and the clock waits for
+// it rather than render that time twice.
+struct TakeOverCase {
+  const char* name;
+  std::chrono::milliseconds leftOff;  // where the last renderer's audio ran out, from now
+  std::chrono::milliseconds after;    // how long the clock has had the turn
+  double atLeast, atMost;             // seconds of audio the clock rendered by then
+};
+
+class ClockTakingOver : public ::testing::TestWithParam<TakeOverCase> {};
+
+TEST_P(ClockTakingOver, GoesOnFromWhereTheAudioRunsOut) {
+  const TakeOverCase& c = GetParam();
   RenderTurn turn;
   ASSERT_TRUE(turn.handOver(Side::Clock, Side::Device));
-  turn.renderedUntil(RenderTurn::Clock::now() - 1s);
+  turn.renderedUntil(RenderTurn::Clock::now() + c.leftOff);
   CountingMixer mixer;
   RealTimeClock clock(turn, 48000, 480, CountingMixer::renderInto, &mixer);
   ASSERT_TRUE(clock.start());
   ASSERT_TRUE(turn.handOver(Side::Device, Side::Clock));
-  std::this_thread::sleep_for(200ms);
-  const long frames = mixer.frames.load();
-  EXPECT_GT(frames, 48000 * 1.1);
-  EXPECT_LT(frames, 48000 * 1.5);
+  std::this_thread::sleep_for(c.after);
+  const double seconds = double(mixer.frames.load()) / 48000;
+  EXPECT_GE(seconds, c.atLeast);
+  EXPECT_LE(seconds, c.atMost);
   turn.close();
   clock.join();
 }
 
-// A device that called back ahead of real time left audio that has not
-// run out yet: the clock waits for it rather than render the same time twice.
-TEST(RealTimeClock, TakingOverItWaitsForAudioRenderedAheadToRunOut) {
-  RenderTurn turn;
-  ASSERT_TRUE(turn.handOver(Side::Clock, Side::Device));
-  turn.renderedUntil(RenderTurn::Clock::now() + 300ms);
-  CountingMixer mixer;
-  RealTimeClock clock(turn, 48000, 480, CountingMixer::renderInto, &mixer);
-  ASSERT_TRUE(clock.start());
-  ASSERT_TRUE(turn.handOver(Side::Device, Side::Clock));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(mixer.frames.load(), 0);
-  std::this_thread::sleep_for(300ms);
-  const long frames = mixer.frames.load();
-  EXPECT_GT(frames, 48000 * 0.1);
-  EXPECT_LT(frames, 48000 * 0.35);
-  turn.close();
-  clock.join();
-}
+INSTANTIATE_TEST_SUITE_P(RealTimeClock, ClockTakingOver,
+                         ::testing::Values(TakeOverCase{"LateByASecond", -1000ms, 200ms, 1.1, 1.5},
+                                           TakeOverCase{"AheadBeforeItRunsOut", 300ms, 200ms, 0.0, 0.0},
+                                           TakeOverCase{"AheadOnceItRanOut", 300ms, 500ms, 0.1, 0.35}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace duet::audio::test
