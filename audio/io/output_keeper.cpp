@@ -4,6 +4,8 @@
 #include <atomic>
 #include <system_error>
 
+#include "io/host_signals.h"
+
 namespace duet::audio {
 namespace {
 
@@ -131,7 +133,7 @@ std::unique_ptr<OutputKeeper> OutputKeeper::start(int rate, unsigned blockFrames
     return nullptr;
   }
   try {
-    keeper->keeper_ = std::thread(keep, shared);
+    startWithHostSignalsHeld([&] { keeper->keeper_ = std::thread(keep, shared); });
   } catch (const std::system_error&) {
     shared->turn.close();
     keeper->closed_ = true;

@@ -1,5 +1,7 @@
 #include "io/realtime_clock.h"
 
+#include "io/host_signals.h"
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -23,7 +25,7 @@ RealTimeClock::RealTimeClock(RenderTurn& turn, int rate, unsigned blockFrames, R
 
 bool RealTimeClock::start() {
   try {
-    thread_ = std::thread([this] { run(); });
+    startWithHostSignalsHeld([this] { thread_ = std::thread([this] { run(); }); });
     return true;
   } catch (const std::system_error&) {
     return false;

@@ -3,6 +3,11 @@
 // fades play out.
 // These take real time (a second or so each).
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -74,6 +79,40 @@ TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
   EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
   EXPECT_EQ(FMOD_System_Close(system), DUET_ERR_INVALID_HANDLE);
 }
+
+#if defined(__linux__)  // the masks are read from /proc; Windows threads have none
+// The signal mask of each thread of this process but the calling one.
+std::vector<std::pair<std::string, uint64_t>> otherThreadsHeldSignals() {
+  std::vector<std::pair<std::string, uint64_t>> threads;
+  const std::string self = std::to_string(syscall(SYS_gettid));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line, name;
+    uint64_t held = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("Name:", 0) == 0) name = line.substr(6);
+      if (line.rfind("SigBlk:", 0) == 0) held = std::stoull(line.substr(7), nullptr, 16);
+    }
+    threads.emplace_back(name, held);
+  }
+  return threads;
+}
+
+// A termination signal sent to the program must reach the thread that acts
+// on it (the program's main thread), not a thread the system keeps for its
+// whole life: every thread a system starts holds those signals back.
+TEST(DeviceOutput, TheSystemsThreadsLeaveTerminationSignalsToTheProgram) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  DeviceSystem device;
+  ASSERT_EQ(device.driver(), "dummy");  // the device is open: SDL's thread runs too
+  const auto threads = otherThreadsHeldSignals();
+  EXPECT_GE(threads.size(), 2u);  // the keeper and the clock, at least
+  for (const auto& [name, held] : threads)
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+      EXPECT_TRUE(held >> (signal - 1) & 1) << "thread " << name << " takes signal " << signal;
+}
+#endif
 
 // The device opens on the system's own thread while the caller goes on:
 // sounds decoded straight after Init play once it is open. (Closing while
