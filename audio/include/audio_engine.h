@@ -25,7 +25,7 @@
  * started then advances as if heard and is heard from where it has got to
  * once the device is open; after SDL reports the device lost (the sound
  * server died or was restarted), while the keeper tries the default device
- * again 0.1 s later, then with the wait doubling up to 2 s between tries,
+ * again at once, then after 0.1 s, the wait doubling up to 2 s between tries,
  * so a server that comes back is heard within about 2 s, every voice
  * where it would have been and every sound and handle as it was; and for
  * good where no device opens at all (no server, no card, no SDL), the
