@@ -15,12 +15,25 @@ cmake -S . -B build-asan -G Ninja -DDUET_SANITIZE=address >/dev/null
 cmake --build build-asan -j2 --target duet_unit_tests
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 -L '^unit$'
 
+# The sound end-to-end tests of the sound server's troubles (frozen, killed
+# and restarted, absent) again on the program built with AddressSanitizer,
+# where the threads that open, watch, reopen and abandon the device run for
+# real. Their checks bear on presses, exits and levels over long windows,
+# which a dropout of the slower build does not upset; onsets and clicks are
+# the plain build's to judge. Leaks stay the unit tests' to find: a library
+# the program unloads before it exits (no symbols left: Mesa's driver, it
+# seems) leaves a few hundred bytes behind.
+cmake --build build-asan -j2 --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
+    --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server)$'
+
 # The engine's threaded tests (calls on one thread while another renders the
-# same system) under ThreadSanitizer.
+# same system; the device callback and the clock taking turns) under
+# ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j2 --target threaded_render_test duet_soak_threaded_tests
+cmake --build build-tsan -j2 --target threaded_render_test render_turn_test duet_soak_threaded_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 600 \
-    -R '^Threaded(Render|Soak)\.'
+    -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock)[./]'
 
 # A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh
 # alone runs it for longer.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "api/handle_table.h"
-#include "api/started_engine.h"
 #include "audio_engine.h"
+#include "engine/engine.h"
 
 using namespace duet::audio;
 
@@ -75,7 +75,7 @@ FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channel
                                   FMOD_BOOL paused, FMOD_CHANNEL** channel) {
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
-  if (FMOD_RESULT running = waitForStartedEngine(system, &engine, &record); running != FMOD_OK) return running;
+  if (FMOD_RESULT running = findEngine(system, &engine, &record); running != FMOD_OK) return running;
   SoundRecord* soundRecord = nullptr;
   if (FMOD_RESULT found = findSound(sound, &soundRecord); found != FMOD_OK) return found;
   if (soundRecord->owner != record) return DUET_ERR_INVALID_HANDLE;

@@ -3,24 +3,20 @@
 #include <cstring>
 
 #include "api/handle_table.h"
-#include "api/started_engine.h"
 #include "api/internal_calls.h"
 #include "audio_engine_render.h"
+#include "engine/engine.h"
 
 using namespace duet::audio;
 
 extern "C" {
 
-// The render thread's call: it takes no lock and never waits, so it does
-// not wait for a start either. A system rendered by hand is started within
-// its Init; one whose start is not done is opening a device, and is not
-// rendered by hand.
+// The render thread's call: it takes no lock and never waits. A system
+// with an output renders itself and is never rendered by hand.
 FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM* system, float* out, unsigned int frames) {
   Engine* engine = nullptr;
   if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
-  if (!engine->started()) return DUET_ERR_HAS_OUTPUT;
-  if (FMOD_RESULT started = engine->startResult(); started != FMOD_OK) return started;
-  if (engine->hasDevice()) return DUET_ERR_HAS_OUTPUT;
+  if (engine->hasOutput()) return DUET_ERR_HAS_OUTPUT;
   if (!out && frames > 0) return DUET_ERR_INVALID_PARAM;
   engine->mixer().render(out, frames);
   return FMOD_OK;
@@ -29,14 +25,14 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM* system, float* out, unsigned int frame
 FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM* system) {
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = waitForStartedEngine(system, &engine, &record); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = findEngine(system, &engine, &record); found != FMOD_OK) return found;
   for (StreamSource* stream : streamsOf(*record)) stream->waitUntilFilled();
   return FMOD_OK;
 }
 
 FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM* system, int* rate) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = waitForStartedEngine(system, &engine); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
   if (!rate) return DUET_ERR_INVALID_PARAM;
   *rate = engine->mixer().outputRate();
   return FMOD_OK;
@@ -44,7 +40,7 @@ FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM* system, int* rate) {
 
 FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM* system, int* voices) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = waitForStartedEngine(system, &engine); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
   if (!voices) return DUET_ERR_INVALID_PARAM;
   *voices = engine->mixer().soundingVoices();
   return FMOD_OK;
@@ -52,8 +48,9 @@ FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM* system, int* voices) {
 
 FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM* system, char* name, int size) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = waitForStartedEngine(system, &engine); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
   if (!name || size < 1) return DUET_ERR_INVALID_PARAM;
+  engine->awaitFirstOpening();
   std::strncpy(name, engine->driver(), size_t(size) - 1);
   name[size - 1] = '\0';
   return FMOD_OK;
@@ -63,7 +60,7 @@ FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM* system, char* name, int size)
 
 FMOD_RESULT duet::audio::useKernels(FMOD_SYSTEM* system, InstructionSet set) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = waitForStartedEngine(system, &engine); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
   if (!isSupported(set)) return DUET_ERR_INVALID_PARAM;
   engine->mixer().useKernels(kernelsFor(set));
   return FMOD_OK;

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "api/handle_table.h"
-#include "api/started_engine.h"
 #include "audio_engine.h"
+#include "engine/engine.h"
 #include "io/sound_decoder.h"
 #include "io/stream_source.h"
 
@@ -31,11 +31,10 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   if (sound) *sound = nullptr;
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
-  // Decoding needs no mixer: it goes on while the device opens.
   if (FMOD_RESULT running = findEngine(system, &engine, &record); running != FMOD_OK) return running;
   if (!name || !sound || exinfo) return DUET_ERR_INVALID_PARAM;
   if ((mode & ~kKnownModeBits) != 0 || (mode & kLoopBits) == kLoopBits) return DUET_ERR_INVALID_PARAM;
-  if (engine->started() && engine->startResult() == FMOD_OK) engine->update();  // frees sounds released earlier
+  engine->update();  // frees sounds released earlier
 
   std::unique_ptr<DecodedSound> sample;
   std::unique_ptr<StreamSource> stream;
@@ -71,17 +70,12 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound) {
   SoundRecord* record = nullptr;
   if (FMOD_RESULT found = findSound(sound, &record); found != FMOD_OK) return found;
   Engine* engine = record->owner->engine.load();
-  // Waits for the start, since the mixer may read the sound once it runs;
-  // where no output opened no mixer ever did, and the sound goes at once.
-  const bool mixerRuns = engine->awaitStart() == FMOD_OK;
   // A stream's decoder is joined first; its last ring may still be read
   // by the voice's fade, so it goes the way of a released sound.
   std::unique_ptr<StreamRing> lastRing = record->stream ? record->stream->stop() : nullptr;
   std::unique_ptr<DecodedSound> sample = freeSoundRecord(*record);
-  if (mixerRuns) {
-    engine->releaseSound(std::move(lastRing));
-    engine->releaseSound(std::move(sample));
-  }
+  engine->releaseSound(std::move(lastRing));
+  engine->releaseSound(std::move(sample));
   return FMOD_OK;
 }
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "api/handle_table.h"
-#include "api/started_engine.h"
 #include "audio_engine.h"
 #include "audio_engine_render.h"
+#include "engine/engine.h"
 
 using namespace duet::audio;
 
@@ -68,7 +68,8 @@ FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAG
   if (FMOD_RESULT checked = findSystemToStart(system, maxchannels, &record); checked != FMOD_OK) return checked;
   if (flags != FMOD_INIT_NORMAL) return DUET_ERR_INVALID_PARAM;
   auto engine = std::make_unique<Engine>();
-  engine->startWithDevice(maxchannels, record->bufferLength);
+  if (FMOD_RESULT started = engine->startWithDevice(maxchannels, record->bufferLength); started != FMOD_OK)
+    return started;
   return run(*record, std::move(engine));
 }
 
@@ -83,7 +84,7 @@ FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM* system, int maxchannels, in
 
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM* system) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = waitForStartedEngine(system, &engine); found != FMOD_OK) return found;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
   engine->update();
   return FMOD_OK;
 }
@@ -94,10 +95,7 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM* system) {
   // Refuse the handle (and the channels') before the slow part.
   std::unique_ptr<Engine> engine(record->engine.load());
   record->state.store(SystemState::Created);
-  if (engine) {
-    engine->awaitStart();  // the device may still be opening
-    engine->shutdown();
-  }
+  if (engine) engine->shutdown();
   // The device is closed and nothing renders: every sound can go now.
   freeSoundsOf(*record);
   engine.reset();

@@ -57,9 +57,8 @@ SystemRecord* createSystemRecord();
 void freeSystemRecord(SystemRecord& record);
 FMOD_SYSTEM* systemHandle(const SystemRecord& record);
 FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
-// The engine of a system that has been initialised, whether or not its
-// start is done; never waits. A call that needs the mixer waits for the
-// start with waitForStartedEngine (api/started_engine.h).
+// A system that has been initialised: its engine. Never waits: the mixer
+// exists from the start, whatever the device is doing.
 FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
 
 SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<DecodedSound> sample,

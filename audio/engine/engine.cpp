@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <thread>
 
 #include "io/stream_source.h"
@@ -13,6 +12,9 @@ namespace {
 // Silent blocks to wait for after the last fade, so the faded block has
 // left SDL's double buffer and the device's own before the device closes.
 constexpr uint64_t kDrainBlocks = 3;
+// A device that has rendered nothing for this many blocks' time has
+// stopped calling back.
+constexpr int kStalledBlocks = 4;
 
 }  // namespace
 
@@ -24,36 +26,18 @@ FMOD_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
   return FMOD_OK;
 }
 
-void Engine::startWithDevice(int channels, unsigned blockFrames) {
-  // The device opens paused, so the mixer can be made at its rate before
-  // the first callback.
-  auto start = [this, channels, blockFrames] {
-    if (device_.open(blockFrames, renderOnDevice, this)) {
-      startWithoutDevice(channels, device_.rate());
-      device_.start();
-    } else {
-      startResult_ = DUET_ERR_OUTPUT;
-    }
-    startDone_.store(true, std::memory_order_release);
-  };
-  startDone_.store(false, std::memory_order_relaxed);
-  try {
-    starter_ = std::thread([start] {
-      start();
-      OutputDevice::forgetCallingThread();
-    });
-  } catch (const std::system_error&) {
-    start();  // no thread to spare: start here, the slow way
-  }
+FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
+  startWithoutDevice(channels, kDeviceRate);
+  blockFrames_ = blockFrames;
+  output_ = OutputKeeper::start(kDeviceRate, blockFrames, renderMixer, this);
+  return output_ ? FMOD_OK : DUET_ERR_OUTPUT;
 }
 
-FMOD_RESULT Engine::awaitStart() {
-  std::lock_guard<std::mutex> lock(startLock_);
-  if (starter_.joinable()) starter_.join();
-  return startResult_;
+void Engine::awaitFirstOpening() const {
+  if (output_) output_->awaitFirstAttempt(std::chrono::seconds(2));
 }
 
-void Engine::renderOnDevice(void* engine, float* out, uint32_t frames) {
+void Engine::renderMixer(void* engine, float* out, uint32_t frames) {
   static_cast<Engine*>(engine)->mixer_->render(out, frames);
 }
 
@@ -204,30 +188,41 @@ void Engine::collectReleased() {
 // ---- Closing ---------------------------------------------------------------
 
 void Engine::shutdown() {
-  awaitStart();
   if (!mixer_) return;
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live()) stop(i);
-  if (device_.isOpen()) {
-    drainFades();
-    device_.close();
-  }
+  if (!output_) return;
+  const auto deadline = std::chrono::steady_clock::now() + kCloseTime;
+  if (output_->deviceRenders()) drainFades(deadline);  // on the clock nobody hears them
+  output_->close(deadline);
 }
 
 // Waits, sleeping, until the stop fades have been rendered and then a few
 // silent blocks, so the device has played the fades when it closes:
-// quitting never clicks. Bounded, for a device that stopped calling back.
-void Engine::drainFades() {
+// quitting never clicks. Bounded, and cut short when the device stops
+// calling back (a frozen server plays no fade).
+void Engine::drainFades(std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
-  const double blockSeconds = double(device_.blockFrames()) / double(device_.rate());
-  const auto deadline = Clock::now() + std::chrono::milliseconds(100) +
-                        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(8 * blockSeconds));
+  const auto blockTime = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double(blockFrames_) / double(mixer_->outputRate())));
+  const auto limit = std::min(deadline, Clock::now() + std::chrono::milliseconds(100) + 8 * blockTime);
+  uint64_t seen = mixer_->blocksRendered();
+  auto progressed = Clock::now();
   auto waitFor = [&](auto done) {
-    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!done()) {
+      const auto now = Clock::now();
+      if (const uint64_t blocks = mixer_->blocksRendered(); blocks != seen) {
+        seen = blocks;
+        progressed = now;
+      }
+      if (now >= limit || now - progressed > kStalledBlocks * blockTime) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   };
   // A block that began after the stops is the first that may be silent.
   const uint64_t atStop = mixer_->blocksRendered();
-  waitFor([&] { return mixer_->blocksRendered() >= atStop + 2 && mixer_->soundingVoices() == 0; });
+  if (!waitFor([&] { return mixer_->blocksRendered() >= atStop + 2 && mixer_->soundingVoices() == 0; })) return;
   const uint64_t silentFrom = mixer_->blocksRendered();
   waitFor([&] { return mixer_->blocksRendered() >= silentFrom + kDrainBlocks; });
 }

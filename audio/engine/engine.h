@@ -1,16 +1,14 @@
 // One initialised system: its channels as the caller's thread sees them,
-// the mixer, the output device, and sounds released but perhaps still
-// being read by the mixer.
+// the mixer, its output (the keeper of the device and the real-time
+// clock), and sounds released but perhaps still being read by the mixer.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "audio_engine.h"
-#include "io/output_device.h"
+#include "io/output_keeper.h"
 #include "mixer/mixer.h"
 
 namespace duet::audio {
@@ -43,24 +41,23 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Set-up, once: a mixer rendered by hand, or one the device renders.
+  // Set-up, once: a mixer rendered by hand, or one the output renders.
   FMOD_RESULT startWithoutDevice(int channels, int outputRate);
-  // Opens the device on a thread of its own and returns at once, since
-  // reaching a sound server takes milliseconds that the caller can spend
-  // on its window and on decoding. The mixer is made at the device's rate
-  // once it is open; every call that needs the mixer waits for it there.
-  void startWithDevice(int channels, unsigned blockFrames);
-  // Waits until the start is done: FMOD_OK, or DUET_ERR_OUTPUT when no
-  // output opened at all (the engine then has no mixer). Any thread.
-  FMOD_RESULT awaitStart();
-  // Whether the start is done; never waits. Any thread.
-  bool started() const { return startDone_.load(std::memory_order_acquire); }
-  // What awaitStart returns, without waiting: only once started().
-  FMOD_RESULT startResult() const { return startResult_; }
+  // Makes the mixer at once, at kDeviceRate, and hands it to the output
+  // keeper (output_keeper.h), which opens the device on a thread of its
+  // own and keeps the mixer on a real-time clock while there is none: no
+  // call ever waits for the device. DUET_ERR_OUTPUT when the output's
+  // threads cannot be started.
+  FMOD_RESULT startWithDevice(int channels, unsigned blockFrames);
 
   Mixer& mixer() { return *mixer_; }
-  bool hasDevice() const { return device_.isOpen(); }
-  const char* driver() const { return device_.driver(); }
+  // Whether the system renders itself (to a device or on its clock), as
+  // opposed to being rendered by hand.
+  bool hasOutput() const { return output_ != nullptr; }
+  // The driver of the device playing now, "none" while there is none.
+  const char* driver() const { return output_ ? output_->driver() : "none"; }
+  // Waits, a little at most, until the first device has opened or failed to.
+  void awaitFirstOpening() const;
 
   // Makes a voice pending on a channel (see PlaySound) and returns the
   // channel's index, or -1 for a channel index out of range. `serial`
@@ -95,23 +92,31 @@ class Engine {
 
   void update();
   // Stops the sound's voices and frees its data once the mixer is done.
-  // The engine must be started (awaitStart returned FMOD_OK).
   void releaseSound(std::unique_ptr<PlayableSound> data);
   // Frees data that no voice will be started on again once the mixer (and
   // a stream's decoder) is done with it. Call it after posting whatever
-  // took the data's voices off it; the engine must be started (a voice
-  // was, or the caller waited for it).
+  // took the data's voices off it.
   void retire(std::unique_ptr<PlayableSound> data);
-  // Stops everything and closes the device after the fades have played.
-  // Waits for the start first, if the caller has not.
+  // Stops everything and closes the output: the fades play out on a device
+  // that still calls back, and the whole close takes at most kCloseTime.
   void shutdown();
+
+  // The mixer's rate on a device system, whatever the device's own (SDL
+  // converts): known before any device opens, and the same on every device
+  // it may be reopened on.
+  static constexpr int kDeviceRate = 48000;
+  // How long closing may take at most, fades included, so that a program
+  // ends within half a second of being asked whatever its sound server
+  // does; a device that has not closed by then (a frozen server) is left
+  // behind.
+  static constexpr std::chrono::milliseconds kCloseTime{300};
 
  private:
   bool isLive(int index);
   int pickFreeChannel();
   void collectReleased();
-  void drainFades();
-  static void renderOnDevice(void* engine, float* out, uint32_t frames);
+  void drainFades(std::chrono::steady_clock::time_point deadline);
+  static void renderMixer(void* engine, float* out, uint32_t frames);
 
   struct Released {
     std::unique_ptr<PlayableSound> data;
@@ -122,12 +127,8 @@ class Engine {
   std::vector<Channel> channels_;
   std::vector<Released> released_;
   uint64_t starts_ = 0;
-  OutputDevice device_;
-
-  std::mutex startLock_;  // held while waiting for the starter
-  std::thread starter_;
-  FMOD_RESULT startResult_ = FMOD_OK;
-  std::atomic<bool> startDone_{true};
+  unsigned blockFrames_ = 0;
+  std::unique_ptr<OutputKeeper> output_;
 };
 
 }  // namespace duet::audio

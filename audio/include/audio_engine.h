@@ -5,14 +5,33 @@
  *
  * Threads. Every call below is made from one thread at a time, the
  * caller's (in the program: the main thread), whichever system it names;
- * the calls are not reentrant and take no locks. The mixer runs on the
- * audio thread (the device callback, or SDL's dummy-driver thread when no
- * device can be opened); it never locks, allocates, frees, logs or touches
- * a file. Settings cross to it through per-channel mailboxes (atomics);
- * positions and play state come back the same way. The render call of
- * audio_engine_render.h is the one call that runs on another thread. Each
- * streamed sound has a decoder thread of its own, which waits only on the
- * caller's thread and meets the mixer through lock-free rings.
+ * the calls are not reentrant. None of them waits on the sound server: a
+ * system with a device has two threads of its own for that (see "The
+ * device" below). The mixer runs on the audio thread, which is the device
+ * callback or the system's real-time clock, never both at once; it never
+ * locks, allocates, frees, logs or touches a file. Settings cross to it
+ * through per-channel mailboxes (atomics); positions and play state come
+ * back the same way. The render call of audio_engine_render.h is the one
+ * call that runs on another thread. Each streamed sound has a decoder
+ * thread of its own, which waits only on the caller's thread and meets the
+ * mixer through lock-free rings.
+ *
+ * The device. FMOD_System_Init makes the mixer at once, at 48 kHz, and
+ * returns; the system's keeper thread makes every SDL call from then on:
+ * it opens the default device, watches it, opens it again when it is lost
+ * and closes it, however long a sound server keeps SDL waiting. Whenever
+ * no device plays the mixer, the system's real-time clock renders it at
+ * the pace a device would: while the first device opens, so a voice
+ * started then advances as if heard and is heard from where it has got to
+ * once the device is open; after SDL reports the device lost (the sound
+ * server died or was restarted), while the keeper tries the default device
+ * again at once, then after 0.1 s, the wait doubling up to 2 s between tries,
+ * so a server that comes back is heard within about 2 s, every voice
+ * where it would have been and every sound and handle as it was; and for
+ * good where no device opens at all (no server, no card, no SDL), the
+ * keeper still trying. A server that stops answering without going away
+ * (a frozen one) holds its device, and the voices on it, still until it
+ * answers; only the keeper thread waits for it, and closing does not.
  *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed
@@ -66,7 +85,7 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 #define DUET_ERR_INVALID_PARAM 5    /* an argument out of its range, or a null place */
 #define DUET_ERR_MEMORY 6           /* an allocation failed, or a table is full */
 #define DUET_ERR_INITIALIZED 7      /* the call is only allowed before init */
-#define DUET_ERR_OUTPUT 8           /* no output could be opened, not even SDL's dummy driver */
+#define DUET_ERR_OUTPUT 8           /* the output's threads could not be started */
 #define DUET_ERR_HAS_OUTPUT 9       /* the system renders to its own device; it cannot be rendered by hand */
 
 /* ---- Constants ---------------------------------------------------------- */
@@ -103,17 +122,15 @@ FMOD_RESULT FMOD_System_SetDSPBufferSize(FMOD_SYSTEM *system, unsigned int buffe
 
 /* Opens the output and makes maxchannels channels (1 to 1024). Flags must
  * be FMOD_INIT_NORMAL; extradriverdata is ignored. The output is SDL2's
- * audio subsystem alone: float stereo at the default device's own rate, one
- * block per callback. SDL_AUDIODRIVER is honoured when set. When no device
- * or server can be opened, the system runs on SDL's dummy driver, a
- * real-time clock: voices start, advance, end and report positions as if
- * heard. Nothing is printed while drivers are probed. The device opens on a
- * thread of the system's own: Init returns at once, sounds can be created
- * (decoded) meanwhile, and the first call that needs the mixer (playing,
- * update, release, close, the DuetAudio_ queries) waits for the opening to
- * finish. DUET_ERR_INITIALIZED when called twice. When not even the dummy
- * driver opens, those calls return DUET_ERR_OUTPUT and sound creation still
- * works; close the system to end it. Caller's thread. */
+ * audio subsystem alone: float stereo at 48 kHz (SDL converts for a device
+ * of another rate), one block per callback, on SDL's choice of driver and
+ * its default device; SDL_AUDIODRIVER is honoured when set. Nothing is
+ * printed while drivers are probed. Init returns at once and every call
+ * works from then on: the device opens on the system's keeper thread, and
+ * the mixer runs on the system's real-time clock until it is open (see
+ * "The device" at the top of this file). DUET_ERR_INITIALIZED when called
+ * twice; DUET_ERR_OUTPUT when the system's threads cannot be started.
+ * Caller's thread. */
 FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM *system, int maxchannels, FMOD_INITFLAGS flags, void *extradriverdata);
 
 /* Publishes the voices started since the last update, so they start
@@ -122,13 +139,17 @@ FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM *system, int maxchannels, FMOD_INITFLAG
  * voices. Caller's thread. */
 FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM *system);
 
-/* Stops every voice, lets the stop fades reach the device (it waits for the
- * block with the fades and three silent blocks after it: about 150 ms in
- * all with 1024-frame blocks at 48 kHz, and never more than about 0.3 s,
- * even when the device has stopped calling back), closes
- * the device, releases every sound of the system and frees all it holds.
- * Safe with voices sounding and sounds alive. Afterwards the system's
- * handle, its sounds' handles and its channels' handles are all refused;
+/* Stops every voice, lets the stop fades reach a device that still calls
+ * back (it waits for the block with the fades and three silent blocks
+ * after it: about 150 ms in all with 1024-frame blocks at 48 kHz; a device
+ * that has stopped calling back is not waited for), closes the device,
+ * releases every sound of the system and frees all it holds. The whole
+ * call takes at most about 0.3 s: a device that has not closed by then
+ * (SDL waiting on a frozen sound server) is left to close on the keeper
+ * thread, which holds all it needs for that, and nothing of the system's
+ * is rendered or read any more; the process may end meanwhile. Safe with
+ * voices sounding and sounds alive. Afterwards the system's handle, its
+ * sounds' handles and its channels' handles are all refused;
  * FMOD_System_Create makes a fresh system. A system that was never
  * initialised is closed too. For a system without a device (see
  * audio_engine_render.h), rendering must have stopped before the call.

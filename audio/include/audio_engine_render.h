@@ -44,7 +44,8 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frame
  * and the call waiting with it: it is meant for rendering step by step. */
 FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM *system);
 
-/* The output rate in Hz: the device's, or the one given without a device.
+/* The output rate in Hz: 48000 for a system with a device, whatever the
+ * device's own (SDL converts), or the one given without a device.
  * Caller's thread. */
 FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);
 
@@ -57,9 +58,13 @@ FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);
  * use plus the fades still running. Caller's thread. */
 FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM *system, int *voices);
 
-/* Copies the name of the SDL audio driver the system plays through
- * ("pulseaudio", "alsa", "dummy", "disk", ...), or "none" without a device,
- * into name (size bytes, terminated). Caller's thread. */
+/* Copies the name of the SDL audio driver the system plays through now
+ * ("pulseaudio", "alsa", "dummy", "disk", ...), or "none" while no device
+ * plays it (one still opening, lost, or none at all: the mixer is on the
+ * system's clock then), into name (size bytes, terminated). It first waits
+ * until the system's first attempt to open a device is over, 2 s at most,
+ * so a test sees where the system landed; the player never calls it.
+ * Caller's thread. */
 FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM *system, char *name, int size);
 
 #ifdef __cplusplus

@@ -9,7 +9,6 @@
 
 #include "io/sdl_audio_library.h"
 
-#include <cstring>
 #include <mutex>
 
 #ifdef DUET_HAVE_ALSA
@@ -19,17 +18,11 @@
 namespace duet::audio {
 namespace {
 
-// Rate when the driver cannot tell its device's own (ALSA, dummy).
-constexpr int kFallbackRate = 48000;
-
 // Systems open their devices on threads of their own: one at a time talks
 // to SDL's audio subsystem, whose set-up and shut-down are not made for
 // several threads at once. Every call we make to SDL is made under it (the
-// device callback, which SDL makes, takes it never). Guards openDevices
-// too.
+// device callback, which SDL makes, takes it never).
 std::mutex sdlAudioLock;
-// Devices open through SDL right now, across all systems.
-int openDevices = 0;
 
 #ifdef DUET_HAVE_ALSA
 void sayNothing(const char*, int, const char*, int, const char*, ...) {}
@@ -59,7 +52,7 @@ class QuietSdlLog {
 
 }  // namespace
 
-bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user) {
+bool OutputDevice::open(int rate, unsigned blockFrames, RenderFunction render, void* user) {
   if (device_ != 0) return true;
   const SdlAudioLibrary* sdl = sdlAudioLibrary();
   if (!sdl) return false;
@@ -74,24 +67,15 @@ bool OutputDevice::open(unsigned blockFrames, RenderFunction render, void* user)
   sdl->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   render_ = render;
   user_ = user;
-  if (openWith(*sdl, false, blockFrames)) return true;
-  // Switching SDL to the dummy driver would pull the driver out from under
-  // a device another system has open: only fall back when none is.
-  return openDevices == 0 && openWith(*sdl, true, blockFrames);
+  return openWith(*sdl, rate, blockFrames);
 }
 
-// One attempt: SDL picks the driver (SDL_AUDIODRIVER when set, else its own
-// order), or the dummy driver when forced.
-bool OutputDevice::openWith(const SdlAudioLibrary& sdl, bool forceDummy, unsigned blockFrames) {
-  if (forceDummy) sdl.SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  const int initialised = sdl.InitSubSystem(SDL_INIT_AUDIO);
-  if (forceDummy) sdl.ResetHint(SDL_HINT_AUDIODRIVER);
-  if (initialised != 0) return false;
-
-  SDL_AudioSpec preferred{};
-  const bool known = sdl.GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0;
+// SDL picks the driver (SDL_AUDIODRIVER when set, else its own order) and
+// its default device.
+bool OutputDevice::openWith(const SdlAudioLibrary& sdl, int rate, unsigned blockFrames) {
+  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
-  want.freq = known ? preferred.freq : kFallbackRate;
+  want.freq = rate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = Uint16(blockFrames);
@@ -105,12 +89,10 @@ bool OutputDevice::openWith(const SdlAudioLibrary& sdl, bool forceDummy, unsigne
     sdl.QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  ++openDevices;
-  rate_ = want.freq;
+  rate_ = rate;
   blockFrames_ = blockFrames;
   const char* name = sdl.GetCurrentAudioDriver();
-  std::strncpy(driver_, name ? name : "unknown", sizeof driver_ - 1);
-  driver_[sizeof driver_ - 1] = '\0';
+  driver_ = name ? name : "unknown";
   return true;
 }
 
@@ -127,6 +109,12 @@ void OutputDevice::start() {
   sdlAudioLibrary()->PauseAudioDevice(device_, 0);
 }
 
+bool OutputDevice::lost() const {
+  if (device_ == 0) return false;
+  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  return sdlAudioLibrary()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
 void OutputDevice::close() {
   if (device_ == 0) return;
   const SdlAudioLibrary& sdl = *sdlAudioLibrary();  // loaded: it opened the device
@@ -134,9 +122,8 @@ void OutputDevice::close() {
   QuietSdlLog quiet(sdl);
   sdl.CloseAudioDevice(device_);
   device_ = 0;
-  --openDevices;
   sdl.QuitSubSystem(SDL_INIT_AUDIO);
-  std::strcpy(driver_, "none");
+  driver_ = "none";
 }
 
 void SDLCALL OutputDevice::feed(void* user, Uint8* stream, int bytes) {

@@ -58,12 +58,11 @@ bool load(SdlAudioLibrary& sdl) {
   return bind(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
          bind(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
          bind(library, "SDL_SetHintWithPriority", sdl.SetHintWithPriority) &&
-         bind(library, "SDL_ResetHint", sdl.ResetHint) &&
          bind(library, "SDL_LogGetOutputFunction", sdl.LogGetOutputFunction) &&
          bind(library, "SDL_LogSetOutputFunction", sdl.LogSetOutputFunction) &&
-         bind(library, "SDL_GetDefaultAudioInfo", sdl.GetDefaultAudioInfo) &&
          bind(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&
          bind(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
+         bind(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus) &&
          bind(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
          bind(library, "SDL_GetCurrentAudioDriver", sdl.GetCurrentAudioDriver) &&
          bind(library, "SDL_TLSCleanup", sdl.TLSCleanup);

@@ -13,12 +13,11 @@ struct SdlAudioLibrary {
   decltype(&SDL_InitSubSystem) InitSubSystem;
   decltype(&SDL_QuitSubSystem) QuitSubSystem;
   decltype(&SDL_SetHintWithPriority) SetHintWithPriority;
-  decltype(&SDL_ResetHint) ResetHint;
   decltype(&SDL_LogGetOutputFunction) LogGetOutputFunction;
   decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
-  decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo;
   decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus;
   decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
   decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver;
   decltype(&SDL_TLSCleanup) TLSCleanup;

@@ -1,7 +1,13 @@
-// The system with its own output: SDL's drivers, quiet probing, the dummy
-// driver as a real-time clock, and a close that lets the fades play out.
+// The system with its own output: SDL's drivers, quiet probing, the
+// engine's real-time clock where no device opens, and a close that lets the
+// fades play out.
 // These take real time (a second or so each).
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -40,24 +46,20 @@ bool isPlaying(FMOD_CHANNEL* voice) {
   return flag != 0;
 }
 
+// Whatever the machine has (a server, a card, nothing), and whether a
+// device opens or not: the driver query waits for the first attempt.
 TEST(DeviceOutput, ProbingTheDriversPrintsNothing) {
   ScopedEnv noDriver("SDL_AUDIODRIVER", nullptr);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
+  std::string driver;
   {
     DeviceSystem device;
-    EXPECT_NE(device.driver(), "none");
+    driver = device.driver();
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(DeviceOutput, AnUnknownDriverFallsBackToTheDummyQuietly) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-  ::testing::internal::CaptureStderr();
-  DeviceSystem device;
-  EXPECT_EQ(device.driver(), "dummy");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(driver.empty());
 }
 
 TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
@@ -77,6 +79,40 @@ TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
   EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
   EXPECT_EQ(FMOD_System_Close(system), DUET_ERR_INVALID_HANDLE);
 }
+
+#if defined(__linux__)  // the masks are read from /proc; Windows threads have none
+// The signal mask of each thread of this process but the calling one.
+std::vector<std::pair<std::string, uint64_t>> otherThreadsHeldSignals() {
+  std::vector<std::pair<std::string, uint64_t>> threads;
+  const std::string self = std::to_string(syscall(SYS_gettid));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line, name;
+    uint64_t held = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("Name:", 0) == 0) name = line.substr(6);
+      if (line.rfind("SigBlk:", 0) == 0) held = std::stoull(line.substr(7), nullptr, 16);
+    }
+    threads.emplace_back(name, held);
+  }
+  return threads;
+}
+
+// A termination signal sent to the program must reach the thread that acts
+// on it (the program's main thread), not a thread the system keeps for its
+// whole life: every thread a system starts holds those signals back.
+TEST(DeviceOutput, TheSystemsThreadsLeaveTerminationSignalsToTheProgram) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  DeviceSystem device;
+  ASSERT_EQ(device.driver(), "dummy");  // the device is open: SDL's thread runs too
+  const auto threads = otherThreadsHeldSignals();
+  EXPECT_GE(threads.size(), 2u);  // the keeper and the clock, at least
+  for (const auto& [name, held] : threads)
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+      EXPECT_TRUE(held >> (signal - 1) & 1) << "thread " << name << " takes signal " << signal;
+}
+#endif
 
 // The device opens on the system's own thread while the caller goes on:
 // sounds decoded straight after Init play once it is open. (Closing while
@@ -121,13 +157,23 @@ TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
   }
 }
 
-// Without a device the dummy driver keeps real time: the voice advances
-// and ends as if heard. Loose bounds: a behaviour, not a benchmark.
-TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+// SDL's dummy driver and, where no device opens at all (a driver SDL does
+// not know, as for a machine without sound), the engine's own clock keep
+// real time: the voice advances and ends as if heard, and nothing is
+// printed. Loose bounds: a behaviour, not a benchmark.
+struct RealTimeCase {
+  const char* sdlDriver;
+  const char* reported;
+};
+
+class RealTimeOutput : public ::testing::TestWithParam<RealTimeCase> {};
+
+TEST_P(RealTimeOutput, AHalfSecondVoiceEndsAfterAboutHalfASecond) {
+  ScopedEnv driver("SDL_AUDIODRIVER", GetParam().sdlDriver);
   ScratchFolder dir;
+  ::testing::internal::CaptureStderr();
   DeviceSystem device;
-  ASSERT_EQ(device.driver(), "dummy");
+  ASSERT_EQ(device.driver(), GetParam().reported);
   FMOD_SOUND* sound = nullptr;
   const std::string path = writeTone(dir.path("half.wav"), {.hz = 440, .amplitude = 0.5, .frames = 24000});
   ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
@@ -146,7 +192,12 @@ TEST(DeviceOutput, OnTheDummyDriverAHalfSecondVoiceEndsAfterAboutHalfASecond) {
   EXPECT_FALSE(isPlaying(voice));
   EXPECT_GT(seconds, 0.35);
   EXPECT_LT(seconds, 2.0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceOutput, RealTimeOutput,
+                         ::testing::Values(RealTimeCase{"dummy", "dummy"}, RealTimeCase{"no-such-driver", "none"}),
+                         [](const auto& info) { return std::string(info.param.reported); });
 
 // The disk driver writes exactly what the callback rendered: closing with a
 // loud voice sounding must end in silence, with no step on the way.

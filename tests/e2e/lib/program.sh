@@ -53,7 +53,8 @@ program_start() {
     shift
     # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
     (cd "$(dirname "$program")" &&
-        exec "$@" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} "$program" \
+        exec "$@" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS="$NO_SESSION_BUS" \
+            ${DUET_RUNNER:-} "$program" \
             2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
     PROGRAM_PID=$!
 }

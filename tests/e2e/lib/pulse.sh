@@ -8,6 +8,10 @@
 #   pulse_record_stop
 #   pulse_stop                  # also safe from an EXIT trap, and twice
 #
+# A test may also freeze the server (pulse_freeze: SIGSTOP, as a hung server
+# would be), thaw it, kill it and start it again in the same place
+# (pulse_start again), so that its clients find it where they lost it.
+#
 # Everything lives under the test's own directory (socket, cookie, logs), so
 # several tests can run side by side, each with its own server.
 
@@ -16,6 +20,9 @@ PULSE_KEEPALIVE_PID=""
 PULSE_RECORD_PID=""
 PULSE_SINK=test_sink
 PULSE_RATE=48000
+PULSE_FROZEN=0
+# Wall time ($EPOCHREALTIME) of the first frame of the newest recording.
+PULSE_RECORD_T0=""
 
 # Stops one process of ours by its id and reaps it.
 pulse_end_process() {
@@ -28,17 +35,21 @@ pulse_end_process() {
 # Starts the server with its home in $1 and waits until it answers and the
 # sink runs at real-time pace. Exports HOME and XDG_RUNTIME_DIR (a client
 # started afterwards finds the server through them, as a desktop session would).
+# Until the sink keeps pace the server answers only on a socket of the rig's
+# own, so a client that looks for it all the while (a program whose server
+# was restarted) finds it settled, as a desktop's would be.
 pulse_start() {
     local dir=$1 waited=0
     export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg"
     mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+    local rig="unix:$dir/rig.socket"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --no-cpu-limit \
         --log-target="file:$dir/pulse.log" \
-        -L "module-native-protocol-unix auth-anonymous=1" \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/rig.socket" \
         -L "module-null-sink sink_name=$PULSE_SINK rate=$PULSE_RATE channels=2 format=float32le" \
         </dev/null >/dev/null 2>&1 &
     PULSE_PID=$!
-    until pactl info >/dev/null 2>&1; do
+    until PULSE_SERVER=$rig pactl info >/dev/null 2>&1; do
         kill -0 "$PULSE_PID" 2>/dev/null && [ "$waited" -lt 200 ] || {
             echo "pulseaudio did not start; its log:" >&2
             cat "$dir/pulse.log" >&2
@@ -47,31 +58,38 @@ pulse_start() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    pactl set-default-sink "$PULSE_SINK"
+    PULSE_SERVER=$rig pactl set-default-sink "$PULSE_SINK"
     # Without a low-latency reader the null sink renders about 2 s ahead of
     # real time, and a new stream then gets one callback in a second. The
     # reader needs that long attached before the sink keeps pace.
-    parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
+    PULSE_SERVER=$rig parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
     PULSE_KEEPALIVE_PID=$!
     sleep 2.5
+    PULSE_SERVER=$rig pactl load-module module-native-protocol-unix auth-anonymous=1 >/dev/null
 }
 
 # Records the sink's monitor (float, stereo, 48 kHz) into the WAV file $1,
-# and returns once samples are arriving.
+# and returns once samples are arriving. Sets PULSE_RECORD_T0 to the wall
+# time of the recording's first frame, as far as the file's growth tells
+# (within about 10 ms), so that two recordings can be laid on one clock.
 pulse_record_start() {
-    local file=$1 waited=0
+    local file=$1 waited=0 size now
     parecord --latency-msec=10 -d "$PULSE_SINK.monitor" --file-format=wav --format=float32le \
         --rate="$PULSE_RATE" --channels=2 "$file" </dev/null >/dev/null 2>&1 &
     PULSE_RECORD_PID=$!
     # Past the 44-byte header plus a few hundred frames of data.
-    until [ "$(stat -c %s "$file" 2>/dev/null || echo 0)" -gt 4096 ]; do
-        kill -0 "$PULSE_RECORD_PID" 2>/dev/null && [ "$waited" -lt 200 ] || {
+    while :; do
+        now=${EPOCHREALTIME/,/.}
+        size=$(stat -c %s "$file" 2>/dev/null || echo 0)
+        [ "$size" -le 4096 ] || break
+        kill -0 "$PULSE_RECORD_PID" 2>/dev/null && [ "$waited" -lt 2000 ] || {
             echo "parecord did not start recording" >&2
             return 1
         }
-        sleep 0.02
+        sleep 0.002
         waited=$(( waited + 1 ))
     done
+    PULSE_RECORD_T0=$(awk "BEGIN { printf \"%.6f\", $now - ($size - 44) / (8 * $PULSE_RATE) }")
 }
 
 # Ends the recording; the WAV file is complete afterwards.
@@ -81,12 +99,31 @@ pulse_record_stop() {
 }
 
 # Kills the server outright, as a crash would: its clients lose it at once.
+# The keepalive and the recorder go with it.
 pulse_kill_server() {
     pulse_end_process "$PULSE_PID" KILL
     PULSE_PID=""
+    PULSE_FROZEN=0
+    pulse_record_stop
+    pulse_end_process "$PULSE_KEEPALIVE_PID"
+    PULSE_KEEPALIVE_PID=""
+}
+
+# Stops the server in its tracks (SIGSTOP), as a hung server: its socket
+# still takes connections, and nothing it is asked is ever answered.
+pulse_freeze() {
+    kill -STOP "$PULSE_PID"
+    PULSE_FROZEN=1
+}
+
+pulse_thaw() {
+    [ "$PULSE_FROZEN" -eq 1 ] || return 0
+    kill -CONT "$PULSE_PID" 2>/dev/null || true
+    PULSE_FROZEN=0
 }
 
 pulse_stop() {
+    pulse_thaw
     pulse_record_stop
     pulse_end_process "$PULSE_KEEPALIVE_PID"
     PULSE_KEEPALIVE_PID=""

@@ -91,12 +91,20 @@ rig_stop_recording() {
     pulse_record_stop
 }
 
+# The sound server started again where it was (after pulse_kill_server), and
+# a new recording on it, into $1; the checks measure that one from then on.
+rig_restart_sound() {
+    pulse_start "$RIG_DIR"
+    RIG_RECORDING=$1
+    pulse_record_start "$RIG_RECORDING"
+}
+
 # Starts the copy of the program from a neutral working folder and waits
 # for its first drawn frame: the background grey at a pixel no text covers.
 rig_start_duet() {
     # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" \
-        >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
+    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=$NO_SESSION_BUS \
+        exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
     DUET_PID=$!
     DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
     local waited=0
@@ -155,6 +163,36 @@ rig_wait_exit() {
     if is_running "$DUET_PID"; then
         rig_fail "the program did not end within $1 s (hang)"
         kill -KILL "$DUET_PID" 2>/dev/null || true
+    fi
+    DUET_STATUS=0
+    wait "$DUET_PID" || DUET_STATUS=$?
+    DUET_PID=""
+    echo "- the program ended with status $DUET_STATUS, expected 0"
+    [ "$DUET_STATUS" -eq 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
+}
+
+# Waits (up to $1 s) for the window to close and then for the program to
+# end, as a user sees it: fails unless the program ended within $2 s of its
+# window going, with status 0.
+rig_wait_exit_after_window() {
+    local limit=$1 bound=$2 gone="" ended waited=0
+    while is_running "$DUET_PID" && [ "$waited" -lt $(( limit * 100 )) ]; do
+        if [ -z "$gone" ] && ! xwininfo -id "$DUET_WINDOW" >/dev/null 2>&1; then
+            gone=${EPOCHREALTIME/,/.}
+        fi
+        sleep 0.01
+        waited=$(( waited + 1 ))
+    done
+    ended=${EPOCHREALTIME/,/.}
+    [ -n "$gone" ] || gone=$ended
+    if is_running "$DUET_PID"; then
+        rig_fail "the program did not end within $limit s (hang)"
+        kill -KILL "$DUET_PID" 2>/dev/null || true
+    else
+        local after
+        after=$(calc "$ended - $gone")
+        echo "- the program ended $after s after its window closed, expected at most $bound s"
+        awk "BEGIN { exit !($after <= $bound) }" || rig_fail "the program lingered after its window closed"
     fi
     DUET_STATUS=0
     wait "$DUET_PID" || DUET_STATUS=$?
