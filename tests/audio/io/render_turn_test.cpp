@@ -53,10 +53,22 @@ TEST(RenderTurn, TwoRenderersHandedTheTurnBackAndForthNeverRenderAtOnceNorAfterC
   };
   std::thread clock(renderer, Side::Clock);
   std::thread device(renderer, Side::Device);
+  // Each turn is handed on only once its holder has rendered in it, so both
+  // sides really render between hand-overs, however the threads are
+  // scheduled (a loop of bare hand-overs can end before a thread has run).
+  auto awaitRenderBy = [&](Side side, long before) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (rendered[int(side)].load() == before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return rendered[int(side)].load() > before;
+  };
+  long renderedBefore[2] = {0, 0};
   for (int i = 0; i < 2000; ++i) {
     const Side from = i % 2 == 0 ? Side::Clock : Side::Device;
     const Side to = i % 2 == 0 ? Side::Device : Side::Clock;
     ASSERT_TRUE(turn.isTurnOf(from));
+    ASSERT_TRUE(awaitRenderBy(from, renderedBefore[int(from)])) << "hand-over " << i;
+    renderedBefore[int(to)] = rendered[int(to)].load();
     ASSERT_TRUE(turn.handOver(from, to));
     ASSERT_FALSE(turn.handOver(from, to));  // the turn is no longer there
     std::this_thread::yield();
