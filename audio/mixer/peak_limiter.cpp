@@ -1,9 +1,8 @@
-#include "peak_limiter.h"
+#include "mixer/peak_limiter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace duet::audio {
 namespace {

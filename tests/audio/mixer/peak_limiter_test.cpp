@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio_test_support.h"
 #include "mixer/peak_limiter.h"
 
 namespace duet::audio {
 namespace {
+
+using test::thdPlusNoiseDb;
 
 constexpr int kRate = 48000;
 constexpr float kCeiling = PeakLimiter::kCeiling;
@@ -79,24 +82,6 @@ int longestRunAtPeak(const std::vector<float>& x) {
     longest = std::max(longest, run);
   }
   return longest;
-}
-
-// Residual after the best-fitting sine of frequency hz (and offset), over
-// the fitted sine, in dB: THD+N.
-double thdPlusNoiseDb(const std::vector<float>& x, size_t from, size_t to, double hz) {
-  double ss = 0, sc = 0, cc = 0, sx = 0, cx = 0;
-  for (size_t i = from; i < to; ++i) {
-    const double w = 2.0 * M_PI * hz * double(i) / kRate, s = std::sin(w), c = std::cos(w);
-    ss += s * s, sc += s * c, cc += c * c, sx += s * x[i], cx += c * x[i];
-  }
-  const double det = ss * cc - sc * sc, a = (sx * cc - cx * sc) / det, b = (cx * ss - sx * sc) / det;
-  double signal = 0, residual = 0;
-  for (size_t i = from; i < to; ++i) {
-    const double w = 2.0 * M_PI * hz * double(i) / kRate, fit = a * std::sin(w) + b * std::cos(w);
-    signal += fit * fit;
-    residual += (x[i] - fit) * (x[i] - fit);
-  }
-  return 10.0 * std::log10(residual / signal);
 }
 
 TEST(PeakLimiter, BelowItsThresholdTheOutputIsTheInputDelayedBitForBit) {
