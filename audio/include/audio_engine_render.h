@@ -38,9 +38,9 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frame
  *
  * It is a brickwall limiter whose threshold and ceiling are both -1 dBFS
  * (0.891251): no output sample goes past the ceiling, whatever the voices
- * sum to (32 voices at volume 1 included). It looks 64 frames ahead at
- * 48 kHz (1.33 ms: the 1 ms attack rounded up to 16-frame steps, and one
- * step more; as many milliseconds at other rates), so all output is delayed
+ * sum to (32 voices at volume 1 included). It looks 96 frames ahead at
+ * 48 kHz (2 ms: the 1 ms attack rounded up to 32-frame steps, and one step
+ * more; about as many milliseconds at other rates), so all output is delayed
  * by that much while it is on, and switching it plays that much sound
  * twice or skips it once. While the mix stays at or below the threshold
  * its gain is exactly 1 and the output is the unlimited mix exactly, sample

@@ -15,8 +15,8 @@
 //   ramped frame by frame between steps, so it glides down over the
 //   look-ahead and reaches what a peak needs before the peak is played.
 // Every gain that goes into the mean is at most what each frame it meets
-// needs, so no output frame passes the ceiling; a clamp at the ceiling
-// takes the last unit in the last place that float rounding may add.
+// needs (with a margin for float rounding), so no output frame passes the
+// ceiling.
 //
 // Exact below the threshold: the threshold is the ceiling. While no frame
 // of the mix goes past it (and the release of an earlier overload has
@@ -34,7 +34,7 @@ class PeakLimiter {
   // ceiling, which keeps a converter's and a lossy encoder's overshoots
   // between samples clear of full scale.
   static constexpr float kCeiling = 0.891250938f;
-  static constexpr int kStepFrames = 16;
+  static constexpr int kStepFrames = 32;
   static constexpr double kAttackSeconds = 0.001;
   static constexpr double kHoldSeconds = 0.010;
   static constexpr double kReleaseSeconds = 0.050;
@@ -47,7 +47,7 @@ class PeakLimiter {
 
   // The fixed delay from input to output: the attack rounded up to whole
   // steps, and one step more (a step's gain is known once it is all in).
-  // 64 frames (1.33 ms) at 48 kHz.
+  // 96 frames (2 ms) at 48 kHz.
   int latencyFrames() const { return delaySteps_ * kStepFrames; }
 
   // Audio thread: limits `frames` frames of the two sides in place; what
@@ -62,6 +62,7 @@ class PeakLimiter {
  private:
   struct Hold;
 
+  template <int Fixed>
   void processWithinStep(float* left, float* right, int frames);
   void finishStep();
   float releasedGain(float held) const;

@@ -93,7 +93,8 @@ TEST(PeakLimiter, BelowItsThresholdTheOutputIsTheInputDelayedBitForBit) {
     Stereo in = noise(frames, peak);
     in.left[frames / 2] = peak;
     in.right[frames / 3] = -peak;
-    const Stereo out = limited(in, {1, 15, 16, 17, 256, 1024, 5});
+    constexpr int kStep = PeakLimiter::kStepFrames;
+    const Stereo out = limited(in, {1, kStep - 1, kStep, kStep + 1, 256, 1024, 5});
     for (size_t i = 0; i < frames; ++i) {
       const float wantL = i < size_t(latency()) ? 0.0f : in.left[i - size_t(latency())];
       const float wantR = i < size_t(latency()) ? 0.0f : in.right[i - size_t(latency())];
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         CeilingCase{"full-scale step at a block's first frame", stepAt(1024, 1.0f, -1.0f), {1024}},
         CeilingCase{"32 voices' step at a block's first frame", stepAt(1024, 32.0f, 32.0f), {1024}},
         CeilingCase{"step on one side only", stepAt(1024, 0.0f, -32.0f), {1024}},
-        CeilingCase{"step at a step's last frame, one-frame calls", stepAt(15, 32.0f, 1.0f), {1}},
+        CeilingCase{"step at a step's last frame, one-frame calls", stepAt(PeakLimiter::kStepFrames - 1, 32.0f, 1.0f), {1}},
         CeilingCase{"step in the middle of a step, odd calls", stepAt(1000, 8.0f, 8.0f), {7, 300, 1}},
         CeilingCase{"one frame's spike", spike(2048, 32.0f), {1024}},
         CeilingCase{"spike right after the limiter is made", spike(0, 32.0f), {1024}},
