@@ -56,7 +56,7 @@ struct PeakLimiter::Hold {
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
-    : delaySteps_(stepsCovering(kAttackSeconds, outputRate) + 1),
+    : delaySteps_(std::max(2, stepsCovering(kLookAheadSeconds, outputRate))),
       attackSteps_(delaySteps_ - 1),
       releaseCoefficient_(float(-std::expm1(-double(kStepFrames) / (kReleaseSeconds * outputRate)))),
       delayLeft_(new float[size_t(delaySteps_) * kStepFrames]),

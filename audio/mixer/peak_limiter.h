@@ -11,9 +11,10 @@
 // - release: from a hold that ends the gain rises as a one-pole of
 //   kReleaseSeconds aimed a little above unity and stops at exactly 1,
 //   about 0.2 s from any depth;
-// - attack: the gain applied is the mean of the last few steps' gains,
-//   ramped frame by frame between steps, so it glides down over the
-//   look-ahead and reaches what a peak needs before the peak is played.
+// - attack: the gain applied is the mean of the last few steps' gains (of
+//   one, at 48 kHz), ramped frame by frame between steps, so it glides
+//   down over the look-ahead but its last step and reaches what a peak
+//   needs before the peak is played.
 // Every gain that goes into the mean is at most what each frame it meets
 // needs (with a margin for float rounding), so no output frame passes the
 // ceiling.
@@ -35,7 +36,9 @@ class PeakLimiter {
   // between samples clear of full scale.
   static constexpr float kCeiling = 0.891250938f;
   static constexpr int kStepFrames = 32;
-  static constexpr double kAttackSeconds = 0.001;
+  // At least this, in whole steps and two at the least: it is all the
+  // latency the limiter adds, which press-to-sound pays.
+  static constexpr double kLookAheadSeconds = 0.00125;
   static constexpr double kHoldSeconds = 0.010;
   static constexpr double kReleaseSeconds = 0.050;
 
@@ -45,9 +48,9 @@ class PeakLimiter {
   PeakLimiter(const PeakLimiter&) = delete;
   PeakLimiter& operator=(const PeakLimiter&) = delete;
 
-  // The fixed delay from input to output: the attack rounded up to whole
-  // steps, and one step more (a step's gain is known once it is all in).
-  // 96 frames (2 ms) at 48 kHz.
+  // The fixed delay from input to output: the look-ahead, 64 frames
+  // (1.33 ms) at 48 kHz, of which the attack takes all but one step (a
+  // step's gain is known once it is all in): 0.67 ms at 48 kHz.
   int latencyFrames() const { return delaySteps_ * kStepFrames; }
 
   // Audio thread: limits `frames` frames of the two sides in place; what

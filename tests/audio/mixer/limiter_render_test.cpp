@@ -16,7 +16,7 @@ namespace duet::audio::test {
 namespace {
 
 constexpr float kCeiling = 0.891250938f;  // -1 dBFS, as audio_engine_render.h says
-constexpr int kLookAhead = 96;            // frames at 48 kHz, the same
+constexpr int kLookAhead = 64;            // frames at 48 kHz, the same
 
 double peakOf(const std::vector<float>& stereo) { return peak(stereo); }
 
