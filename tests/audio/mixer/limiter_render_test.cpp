@@ -1,4 +1,5 @@
-// The peak limiter as the device hears it, through the render call: the
+// The peak limiter as the device hears it, through the render call, with
+// the mix reaching it through every kernel table this processor runs: the
 // unlimited mix exactly (only delayed) below the threshold, never past the
 // ceiling above it, a clean tone on a steady overload, unity again soon
 // after, and the call that switches it.
@@ -8,8 +9,10 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "api/internal_calls.h"
 #include "audio_test_support.h"
 
 namespace duet::audio::test {
@@ -19,6 +22,20 @@ constexpr float kCeiling = 0.891250938f;  // -1 dBFS, as audio_engine_render.h s
 constexpr int kLookAhead = 64;            // frames at 48 kHz, the same
 
 double peakOf(const std::vector<float>& stereo) { return peak(stereo); }
+
+// The kernel tables this processor runs, for the tests to run on each.
+auto everyKernelTable() { return ::testing::ValuesIn(supportedInstructionSets()); }
+// The table's name as a test's name may hold it ("avx2-fma" as avx2_fma).
+std::string tableName(InstructionSet set) {
+  std::string name = kernelsFor(set).name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+// Makes the system mix through the table of `set`.
+void mixThrough(const OfflineSystem& system, InstructionSet set) {
+  EXPECT_EQ(useKernels(system.get(), set), FMOD_OK) << tableName(set);
+}
 
 // The first frame from which on `limited` is `raw` delayed by the
 // look-ahead, sample for sample, to the end (frames, not samples).
@@ -74,18 +91,23 @@ std::vector<float> busyScene(OfflineSystem& system, const ScratchFolder& dir, fl
   return out;
 }
 
-TEST(LimiterOnTheRenderCall, BelowTheThresholdTheOutputIsTheUnlimitedMixDelayedSampleForSample) {
+class LimiterOnTheRenderCall : public ::testing::TestWithParam<InstructionSet> {};
+
+TEST_P(LimiterOnTheRenderCall, BelowTheThresholdTheOutputIsTheUnlimitedMixDelayedSampleForSample) {
   ScratchFolder dir;
   // At half its volumes the scene stays under full scale, so its peak is
   // its own, not the clamp's; then the same scene just under the threshold.
   double loudest = 0;
   {
     OfflineSystem probe;
+    mixThrough(probe, GetParam());
     loudest = peakOf(busyScene(probe, dir, 0.5f));
   }
   ASSERT_LT(loudest, 1.0);
   const float scale = float(0.5 * 0.998 * kCeiling / loudest);
   OfflineSystem raw(32, kOutputRate, Limiter::off), limited(32, kOutputRate, Limiter::on);
+  mixThrough(raw, GetParam());
+  mixThrough(limited, GetParam());
   const auto unlimited = busyScene(raw, dir, scale);
   const auto heard = busyScene(limited, dir, scale);
   ASSERT_LE(peakOf(unlimited), kCeiling);
@@ -96,6 +118,9 @@ TEST(LimiterOnTheRenderCall, BelowTheThresholdTheOutputIsTheUnlimitedMixDelayedS
     ASSERT_EQ(heard[i], want) << "frame " << i / 2 << ", side " << i % 2;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(KernelTables, LimiterOnTheRenderCall, everyKernelTable(),
+                         [](const auto& info) { return tableName(info.param); });
 
 // ---- Above the threshold ----------------------------------------------------
 
@@ -113,15 +138,16 @@ std::vector<float> fullScale(int frames, const std::function<float(int)>& at) {
   return s;
 }
 
-class LimiterCeiling : public ::testing::TestWithParam<CeilingCase> {};
+class LimiterCeiling : public ::testing::TestWithParam<std::tuple<CeilingCase, InstructionSet>> {};
 
 // The voices start together on a block's first frame, after silence: a
 // sound that starts at full scale there steps from 0 to its whole sum at
 // once, since a voice that starts at its sound's beginning needs no ramp.
 TEST_P(LimiterCeiling, NoSampleGoesPastTheCeiling) {
-  const CeilingCase& c = GetParam();
+  const auto& [c, table] = GetParam();
   ScratchFolder dir;
   OfflineSystem system(32, kOutputRate, Limiter::on);
+  mixThrough(system, table);
   const std::string path = dir.path("loud.wav");
   writeSoundFile(path, c.sound, kOutputRate, 1);
   FMOD_SOUND* sound = system.load(path);
@@ -139,18 +165,21 @@ TEST_P(LimiterCeiling, NoSampleGoesPastTheCeiling) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorstCases, LimiterCeiling,
-    ::testing::Values(
-        CeilingCase{"full-scale step, one voice", fullScale(24000, [](int) { return 1.0f; }), 1, 0.0f, 1024},
-        CeilingCase{"full-scale step, 32 voices at pan -1", fullScale(24000, [](int) { return -1.0f; }), 32, -1.0f,
+    ::testing::Combine(::testing::Values(
+        CeilingCase{"FullScaleStepOneVoice", fullScale(24000, [](int) { return 1.0f; }), 1, 0.0f, 1024},
+        CeilingCase{"FullScaleStep32VoicesAtPanMinus1", fullScale(24000, [](int) { return -1.0f; }), 32, -1.0f,
                     1024},
-        CeilingCase{"full-scale step, 32 voices at pan +1 and -1", fullScale(24000, [](int) { return 1.0f; }), 32,
+        CeilingCase{"FullScaleStep32VoicesAtPanPlusAndMinus1", fullScale(24000, [](int) { return 1.0f; }), 32,
                     1.0f, 1024},
-        CeilingCase{"full-scale 1 kHz square, 32 voices at the centre",
+        CeilingCase{"FullScale1kHzSquare32VoicesAtTheCentre",
                     fullScale(24000, [](int i) { return (i / 24) % 2 ? -1.0f : 1.0f; }), 32, 0.0f, 256},
-        CeilingCase{"full-scale 100 Hz sine, 32 voices, blocks of 17",
+        CeilingCase{"FullScale100HzSine32VoicesInBlocksOf17",
                     fullScale(24000, [](int i) { return float(std::sin(2 * M_PI * 100 * i / kOutputRate)); }), 32,
                     1.0f, 17}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                       everyKernelTable()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + tableName(std::get<1>(info.param));
+    });
 
 struct OverloadCase {
   double hz;
@@ -158,15 +187,16 @@ struct OverloadCase {
   double amplitude;  // so the sum peaks at voices * amplitude
 };
 
-class SteadyOverload : public ::testing::TestWithParam<OverloadCase> {
+class SteadyOverload : public ::testing::TestWithParam<std::tuple<OverloadCase, InstructionSet>> {
  protected:
   ScratchFolder dir;
 
   // Half a second of the voices in phase, then they stop and a quiet
   // 440 Hz voice plays on for another half second; both sides of it all.
   std::vector<float> overloadThenQuiet(Limiter limiter) {
-    const OverloadCase c = GetParam();
+    const auto& [c, table] = GetParam();
     OfflineSystem system(32, kOutputRate, limiter);
+    mixThrough(system, table);
     FMOD_SOUND* loud = system.load(writeTone(dir.path("loud.wav"), {.hz = c.hz, .amplitude = c.amplitude}));
     FMOD_SOUND* quiet = system.load(writeTone(dir.path("quiet.wav"), {.hz = 440, .amplitude = 0.5}));
     std::vector<FMOD_CHANNEL*> voices;
@@ -180,7 +210,7 @@ class SteadyOverload : public ::testing::TestWithParam<OverloadCase> {
 };
 
 TEST_P(SteadyOverload, IsACleanToneAtTheCeilingWhereClippingDistortsAndUnityComesBackWithin300Ms) {
-  const OverloadCase c = GetParam();
+  const OverloadCase& c = std::get<0>(GetParam());
   const auto clipped = overloadThenQuiet(Limiter::off);
   const auto limited = overloadThenQuiet(Limiter::on);
   // From 0.1 s to the stop: past the attack.
@@ -201,8 +231,14 @@ TEST_P(SteadyOverload, IsACleanToneAtTheCeilingWhereClippingDistortsAndUnityCome
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, SteadyOverload,
-                         ::testing::Values(OverloadCase{1000, 2, 1.0}, OverloadCase{100, 2, 1.0},
-                                           OverloadCase{3000, 4, 0.5}, OverloadCase{1000, 32, 1.0}));
+                         ::testing::Combine(::testing::Values(OverloadCase{1000, 2, 1.0}, OverloadCase{100, 2, 1.0},
+                                                              OverloadCase{3000, 4, 0.5}, OverloadCase{1000, 32, 1.0}),
+                                            everyKernelTable()),
+                         [](const auto& info) {
+                           const OverloadCase& c = std::get<0>(info.param);
+                           return std::to_string(int(c.hz)) + "Hz_" + std::to_string(c.voices) + "voices_" +
+                                  tableName(std::get<1>(info.param));
+                         });
 
 // ---- The switch ---------------------------------------------------------------
 
