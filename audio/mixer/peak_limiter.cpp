@@ -16,11 +16,11 @@ int stepsCovering(double seconds, int outputRate) {
 // time, with no step at the end: about 4 release times from any depth.
 constexpr float kReleaseOvershoot = 0.01f;
 
-// The gain a step needs is taken this much smaller (8e-6 dB), more than
-// float rounding can add on the way to a frame: the quotient, the ramp
-// between two gains (three roundings) and the product with the frame add
-// at most five units in the last place, 5 * 2^-24. So a frame that comes
-// out is never past the ceiling, with no clamp.
+// The gain a step needs is taken this much smaller (16 units in the last
+// place, 8e-6 dB), more than float rounding can add on the way to a frame:
+// the quotient, the ramp between two gains (up to five roundings, from the
+// middle of a step) and the product with the frame add fewer than eight.
+// So a frame that comes out is never past the ceiling, with no clamp.
 constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 
 }  // namespace
