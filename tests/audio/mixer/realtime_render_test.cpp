@@ -229,7 +229,9 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
       case 3: FMOD_Channel_SetPosition(some, unsigned(block * 41) % 8000u, FMOD_TIMEUNIT_PCM); break;
       case 4: FMOD_Channel_SetPaused(some, block % 10 == 4); break;
     }
-    if (block % 50 == 40) ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), FMOD_OK);
+    if (block % 50 == 40) {
+      ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), FMOD_OK);
+    }
     ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
     ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
     const unsigned frames = sizes[block % 6];
