@@ -70,7 +70,14 @@ if wanted mix && have bench_mix_duet; then
     done
     if have bench_mix_openal; then mix bench_mix_openal --scene steady --cubic 0 --quality 0; fi
     if have bench_mix_sdl_mixer; then mix bench_mix_sdl_mixer; fi
+    # The output limiters' cost on the project's scene: ours (on the
+    # processor's path) without it, OpenAL Soft's cubic with its own.
+    mix bench_mix_duet --scene steady --quality 0 --limiter 0
+    if have bench_mix_openal; then mix bench_mix_openal --scene steady --linear 0 --quality 0 --limiter 1; fi
   done
+  # How each limiter treats a steady overload.
+  mix bench_mix_duet --limiter-probe 1
+  if have bench_mix_openal; then mix bench_mix_openal --limiter-probe 1; fi
   # Quality does not vary from run to run: once a path.
   for path in $paths; do mix bench_mix_duet --path "$path" --scene none; done
   if have bench_mix_openal; then mix bench_mix_openal --scene none --linear 0; fi

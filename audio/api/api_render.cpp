@@ -22,6 +22,13 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM* system, float* out, unsigned int frame
   return FMOD_OK;
 }
 
+FMOD_RESULT DuetAudio_SetLimiter(FMOD_SYSTEM* system, int enabled) {
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  engine->mixer().setLimiterEnabled(enabled != 0);
+  return FMOD_OK;
+}
+
 FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM* system) {
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;

@@ -30,6 +30,28 @@ FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM *system, int maxchannels, in
  * have stopped before FMOD_System_Close. */
 FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frames);
 
+/* The peak limiter on the mix, between the summed voices and the clamp of
+ * the output to [-1, 1]: on from the start in every system, with a device
+ * or without. enabled 0 turns it off (the raw sum, clamped), any other
+ * value on again; the mixer takes the change up at its next block.
+ * Caller's thread.
+ *
+ * It is a brickwall limiter whose threshold and ceiling are both -1 dBFS
+ * (0.891251): no output sample goes past the ceiling, whatever the voices
+ * sum to (32 voices at volume 1 included). It looks 64 frames ahead at
+ * 48 kHz (1.33 ms: 1.25 ms rounded up to 32-frame steps; about as long at
+ * other rates), so all output is delayed by that much while it is on:
+ * turning it off drops the 64 frames it holds, turning it on plays 64
+ * frames of silence first (a switch while sound plays is heard as a cut;
+ * make it before). While the mix stays at or below the threshold its gain
+ * is exactly 1 and the output is the unlimited mix exactly, sample for
+ * sample, only delayed. Above it the gain glides down over the attack
+ * (0.67 ms at 48 kHz), linked across both sides, holds the deepest
+ * reduction of the last 10 ms (so a steady tone sees one constant gain: a
+ * clean sine at the ceiling, no pumping) and is back at exactly 1 about
+ * 0.2 s after the overload ends (release time constant 50 ms). */
+FMOD_RESULT DuetAudio_SetLimiter(FMOD_SYSTEM *system, int enabled);
+
 /* Waits until the decoder thread of every stream of the system has filled
  * its voice's ring (a few hundred milliseconds of the sound ahead of where
  * the voice is), or can go no further. A stream's decoder runs on its own,

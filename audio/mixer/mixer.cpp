@@ -42,7 +42,8 @@ Mixer::Mixer(int voiceCount, int outputRate)
       // so twice the voices covers blocks down to a few ms.
       fades_(size_t(voiceCount) * 2),
       scratch_(std::make_unique<MixScratch>()),
-      kernels_(&processorKernels()) {}
+      kernels_(&processorKernels()),
+      limiter_(outputRate) {}
 
 void Mixer::render(float* out, uint32_t frames) {
   const MixKernels& kernels = *kernels_.load(std::memory_order_acquire);
@@ -50,6 +51,7 @@ void Mixer::render(float* out, uint32_t frames) {
     Link& link = links_[size_t(v)];
     if (link.mailbox.fetch()) apply(voices_[size_t(v)], link.mailbox.current());
   }
+  followLimiterSwitch();
   for (uint32_t done = 0; done < frames;) {
     const int n = int(std::min<uint32_t>(kChunkFrames, frames - done));
     mixChunk(kernels, out + size_t(done) * 2, n);
@@ -57,6 +59,14 @@ void Mixer::render(float* out, uint32_t frames) {
   }
   publishReports();
   blocks_.fetch_add(1, std::memory_order_seq_cst);
+}
+
+// Switched on again, the limiter starts afresh: what it held from before
+// it was switched off is long stale.
+void Mixer::followLimiterSwitch() {
+  const bool wanted = limiterWanted_.load(std::memory_order_relaxed);
+  if (wanted && !limiterOn_) limiter_.reset();
+  limiterOn_ = wanted;
 }
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
@@ -67,6 +77,7 @@ void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   for (MixVoice& v : fades_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  if (limiterOn_) limiter_.process(s.mixLeft, s.mixRight, frames);
   kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
 }
 

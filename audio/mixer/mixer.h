@@ -13,6 +13,7 @@
 #include "engine/cross_thread.h"
 #include "engine/sound_data.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "mixer/peak_limiter.h"
 #include "mixer/voice_mixer.h"
 
 namespace duet::audio {
@@ -32,6 +33,9 @@ class Mixer {
   // Caller's thread: blocks rendered so far, and voices run in the last.
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
+  // Any thread: whether the summed voices pass the peak limiter (on from
+  // the start); the mixer takes it up at its next block.
+  void setLimiterEnabled(bool enabled) { limiterWanted_.store(enabled, std::memory_order_relaxed); }
 
   // Any thread: the kernel table the next blocks mix through (by default
   // processorKernels()). For the engine's tests and benchmarks, which set
@@ -54,6 +58,7 @@ class Mixer {
   void seek(MixVoice& voice, const VoiceProps& props);
   void spawnFadeTail(const MixVoice& voice);
   void finish(MixVoice& voice);
+  void followLimiterSwitch();
   void mixChunk(const MixKernels& kernels, float* out, int frames);
   void publishReports();
 
@@ -65,6 +70,9 @@ class Mixer {
   std::vector<MixVoice> fades_;    // tails of voices that a new voice or a seek replaced
   std::unique_ptr<MixScratch> scratch_;
   std::atomic<const MixKernels*> kernels_;
+  PeakLimiter limiter_;
+  std::atomic<bool> limiterWanted_{true};
+  bool limiterOn_ = true;  // audio thread's copy
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };

@@ -64,6 +64,16 @@ for path in $paths; do
   echo "  duet $path $(calc a1 "$snr") dB (goal >= OpenAL: $(verdict "$(calc "a1 >= a2" "$snr" "$cubic_snr")")); best fit $(calc a1 "$(figure "duet_$path.snr_best_fit_db")") dB at $(figure "duet_$path.best_fit_hz") Hz"
 done
 
+limiter_cost() {  # the share of the mix a limiter adds: limiter_cost WITH WITHOUT
+  calc "100 * (a1 / a2 - 1)" "$(figure "$1.ns_per_voice_frame")" "$(figure "$2.ns_per_voice_frame")"
+}
+fastest=$(echo "$paths" | tail -n 1)
+with=$(figure "duet_$fastest.steady.ns_per_voice_frame") without=$(figure "duet_${fastest}_unlimited.steady.ns_per_voice_frame")
+cost=$(limiter_cost "duet_$fastest.steady" "duet_${fastest}_unlimited.steady")
+echo "output limiter, steady scene, ns per voice-frame with / without: duet $fastest $(calc a1 "$with") / $(calc a1 "$without"), $cost % more (goal <= 10 %: $(verdict "$(calc "a1 <= 10" "$cost")")) | OpenAL cubic $(calc a1 "$(figure openal_cubic_limited.steady.ns_per_voice_frame)") / $(calc a1 "$(figure openal_cubic.steady.ns_per_voice_frame)"), $(limiter_cost openal_cubic_limited.steady openal_cubic.steady) % more"
+probe() { calc a1 "$(figure "$1.$2")"; }
+echo "  on a steady overload (1 kHz peaking at 2.0, then 0.5): THD+N duet $(probe duet limiter_thd_plus_noise_db) dB (clamped instead: $(probe duet unlimited_thd_plus_noise_db) dB) | OpenAL $(probe openal limiter_thd_plus_noise_db) dB; peak duet $(figure duet.limiter_peak) | OpenAL $(figure openal.limiter_peak); 300 ms after it: duet $(probe duet limiter_gain_db_300ms_after) dB | OpenAL $(probe openal limiter_gain_db_300ms_after) dB; within 0.1 dB for good after duet $(probe duet limiter_release_ms) ms (goal <= 300: $(verdict "$(calc "a1 <= 300" "$(figure duet.limiter_release_ms)")")) | OpenAL $(probe openal limiter_release_ms) ms"
+
 echo
 echo "## Press-to-sound: start call to first captured sample, 1024-frame blocks (median ms [95% bounds], blocks; p10-p90 ms)"
 for engine in duet sdl_mixer openal; do

@@ -2,7 +2,9 @@
 // device: the very function the audio thread runs, on the kernel path the
 // processor takes, or on one named with --path (--list-paths names those
 // this processor can run, --list-scenes the scenes; --scene NAME renders
-// that one alone).
+// that one alone). Its peak limiter is on, as it ships; --limiter 0
+// measures the raw sum (figures as "duet_PATH_unlimited"), and
+// --limiter-probe 1 runs the limiter probe (limiter_probe.h) alone.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "audio_engine_render.h"
 #include "duet_kernel_paths.h"
 #include "figures.h"
+#include "limiter_probe.h"
 #include "mix_harness.h"
 #include "mix_scene.h"
 #include "mix_scenes.h"
@@ -23,6 +26,8 @@ namespace {
 
 using namespace bench;
 
+bool limiterOn = true;
+
 // A system without a device, on the kernel path `path`, holding `sound`;
 // the scene's voices are its channels, as the program's presses are.
 class DuetTarget : public MixTarget {
@@ -31,7 +36,7 @@ class DuetTarget : public MixTarget {
     const std::string file = writeTemporaryWav(sound.samples, sound.channels, sound.rate);
     if (file.empty() || FMOD_System_Create(&system_) != FMOD_OK ||
         DuetAudio_InitWithoutDevice(system_, kSceneVoices, kOutputRate) != FMOD_OK ||
-        !useKernelPath(system_, path) ||
+        DuetAudio_SetLimiter(system_, limiterOn) != FMOD_OK || !useKernelPath(system_, path) ||
         FMOD_System_CreateSound(system_, file.c_str(), FMOD_SOFTWARE, nullptr, &sound_) != FMOD_OK)
       sound_ = nullptr;
     if (!file.empty()) unlink(file.c_str());
@@ -90,6 +95,26 @@ bool measureQuality(const std::string &engine, const std::string &path) {
   return true;
 }
 
+// The limiter probe on the processor's path: two voices of the sine at
+// volume 1, then both stopped and one at 0.5.
+std::vector<float> renderLimiterProbe(bool limited) {
+  limiterOn = limited;
+  std::vector<float> out;
+  DuetTarget target(SceneSound{1, kOutputRate, limiterProbeSine()}, runnableKernelPaths().back());
+  if (!target.ready()) return out;
+  const auto render = [&target](float *block, int n) { target.render(block, n); };
+  target.play(0, VoiceSettings{1.0, 1.0f, 0.0f});
+  target.play(1, VoiceSettings{1.0, 1.0f, 0.0f});
+  target.update();
+  renderBlocks(render, kLimiterLoudFrames, out);
+  target.stop(0);
+  target.stop(1);
+  target.play(2, VoiceSettings{1.0, 0.5f, 0.0f});
+  target.update();
+  renderBlocks(render, kLimiterQuietFrames, out);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -102,13 +127,18 @@ int main(int argc, char **argv) {
       std::printf("%s %d %s\n", scene.name.c_str(), scene.voices, scene.description.c_str());
     return 0;
   }
+  if (argumentOr(argc, argv, "limiter-probe", 0) != 0) {
+    measureLimiterProbe("duet", renderLimiterProbe);
+    return 0;
+  }
+  limiterOn = argumentOr(argc, argv, "limiter", 1) != 0;
   const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
   const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
   // The kernels the mixer runs on this processor (chosen through CPUID).
   std::printf("duet.kernel %s\n", duet::audio::processorKernels().name);
   const std::string only = textArgumentOr(argc, argv, "scene", "");
   const std::string path = textArgumentOr(argc, argv, "path", runnableKernelPaths().back());
-  const std::string engine = "duet_" + path;
+  const std::string engine = "duet_" + path + (limiterOn ? "" : "_unlimited");
   bool ok = true;
   const std::vector<const MixScene *> scenes = scenesNamed(only);
   if (!scenes.empty() && !scenes.front()) {

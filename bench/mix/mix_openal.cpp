@@ -1,11 +1,14 @@
 // OpenAL Soft renders the mixing scenes through a loopback device, first
 // with its cubic resampler (the peer our mixer is held to), then the
-// project's scene with linear, for reference.
+// project's scene with linear, for reference. --limiter 1 turns its output
+// limiter on (figures as "openal_cubic_limited"); --limiter-probe 1 runs
+// the limiter probe (limiter_probe.h) alone.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "figures.h"
+#include "limiter_probe.h"
 #include "mix_harness.h"
 #include "mix_scene.h"
 #include "mix_scenes.h"
@@ -35,9 +38,11 @@ class OpenalTarget : public MixTarget {
   std::vector<ALuint> sources_;
 };
 
+bool limiterOn = false;
+
 bool renderScenes(const std::string &engine, const std::vector<std::string> &resamplerNames,
                   const std::vector<const MixScene *> &scenes, long frames, double minCpuSeconds, bool quality) {
-  OpenalLoopback openal(kOutputRate);
+  OpenalLoopback openal(kOutputRate, limiterOn);
   if (!openal.ready()) return false;
   int resampler = openal.findResampler(resamplerNames);
   if (resampler < 0) {
@@ -57,9 +62,33 @@ bool renderScenes(const std::string &engine, const std::vector<std::string> &res
   return true;
 }
 
+// The limiter probe through a loopback device of its own: a centred mono
+// source comes out at 0.596 of its gain on each side, so four sources at
+// 0.5 / 0.596 sum to 2.0, and one of them alone is 0.5.
+std::vector<float> renderLimiterProbe(bool limited) {
+  constexpr float kGain = float(0.5 / 0.596);
+  std::vector<float> out;
+  OpenalLoopback openal(kOutputRate, limited);
+  if (!openal.ready()) return out;
+  const ALuint sine = openal.makeBuffer(limiterProbeSine(), kOutputRate);
+  const auto render = [&openal](float *block, int n) { openal.render(block, n); };
+  for (int i = 0; i < 4; ++i) alSourcef(openal.playLooping(sine, 1.0, -1), AL_GAIN, kGain);
+  renderBlocks(render, kLimiterLoudFrames, out);
+  openal.stopAll();
+  alSourcef(openal.playLooping(sine, 1.0, -1), AL_GAIN, kGain);
+  renderBlocks(render, kLimiterQuietFrames, out);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argumentOr(argc, argv, "limiter-probe", 0) != 0) {
+    measureLimiterProbe("openal", renderLimiterProbe);
+    return 0;
+  }
+  limiterOn = argumentOr(argc, argv, "limiter", 0) != 0;
+  const std::string limited = limiterOn ? "_limited" : "";
   const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
   const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
   const std::string only = textArgumentOr(argc, argv, "scene", "");
@@ -72,13 +101,13 @@ int main(int argc, char **argv) {
   bool ok = true;
   // 1.19 calls its four-point cubic "4-Point Sinc"; later releases "Cubic".
   if (argumentOr(argc, argv, "cubic", 1) != 0)
-    ok = renderScenes("openal_cubic", {"cubic", "4-point"}, scenes, frames, minCpuSeconds, quality);
+    ok = renderScenes("openal_cubic" + limited, {"cubic", "4-point"}, scenes, frames, minCpuSeconds, quality);
   // Linear, for reference, on the project's scene only; --linear 0 leaves
   // it out (for instruction counts of cubic alone).
   std::vector<const MixScene *> steady;
   for (const MixScene *scene : scenes)
     if (scene == &mixScenes().front()) steady.push_back(scene);
   if (argumentOr(argc, argv, "linear", 1) != 0)
-    ok = renderScenes("openal_linear", {"linear"}, steady, frames, minCpuSeconds, quality) && ok;
+    ok = renderScenes("openal_linear" + limited, {"linear"}, steady, frames, minCpuSeconds, quality) && ok;
   return ok ? 0 : 1;
 }

@@ -16,7 +16,7 @@ std::string lowerCase(std::string text) {
 }
 }  // namespace
 
-OpenalLoopback::OpenalLoopback(int rate) {
+OpenalLoopback::OpenalLoopback(int rate, bool outputLimiter) {
   auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
       alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   renderSamples_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
@@ -33,6 +33,7 @@ OpenalLoopback::OpenalLoopback(int rate) {
                                ALC_HRTF_SOFT,            ALC_FALSE,
                                ALC_MONO_SOURCES,         64,
                                ALC_STEREO_SOURCES,       64,
+                               ALC_OUTPUT_LIMITER_SOFT,  outputLimiter ? ALC_TRUE : ALC_FALSE,
                                0};
   context_ = alcCreateContext(device_, attributes);
   if (!context_ || !alcMakeContextCurrent(context_)) {

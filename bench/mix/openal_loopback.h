@@ -12,8 +12,9 @@ namespace bench {
 
 class OpenalLoopback {
  public:
-  // Float stereo at `rate`, HRTF off. Check ready() before use.
-  explicit OpenalLoopback(int rate);
+  // Float stereo at `rate`, HRTF off, its output limiter (ALC_SOFT_output_
+  // limiter; off by default for float output) as asked. Check ready() before use.
+  explicit OpenalLoopback(int rate, bool outputLimiter = false);
   ~OpenalLoopback();
   OpenalLoopback(const OpenalLoopback &) = delete;
   OpenalLoopback &operator=(const OpenalLoopback &) = delete;

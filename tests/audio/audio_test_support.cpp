@@ -7,9 +7,10 @@
 
 namespace duet::audio::test {
 
-OfflineSystem::OfflineSystem(int channels, int rate) {
+OfflineSystem::OfflineSystem(int channels, int rate, Limiter limiter) {
   EXPECT_EQ(FMOD_System_Create(&system_), FMOD_OK);
   EXPECT_EQ(DuetAudio_InitWithoutDevice(system_, channels, rate), FMOD_OK);
+  EXPECT_EQ(DuetAudio_SetLimiter(system_, limiter == Limiter::on), FMOD_OK);
 }
 
 OfflineSystem::~OfflineSystem() { close(); }
@@ -97,6 +98,22 @@ double measuredFrequency(const std::vector<float>& samples, int rate) {
 
 bool allZero(const std::vector<float>& samples) {
   return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
+}
+
+double thdPlusNoiseDb(const std::vector<float>& samples, size_t from, size_t to, double hz, int rate) {
+  // Least squares on a sine and a cosine of exactly hz.
+  double ss = 0, sc = 0, cc = 0, sx = 0, cx = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double w = 2.0 * M_PI * hz * double(i) / rate, s = std::sin(w), c = std::cos(w);
+    ss += s * s, sc += s * c, cc += c * c, sx += s * samples[i], cx += c * samples[i];
+  }
+  const double det = ss * cc - sc * sc, a = (sx * cc - cx * sc) / det, b = (cx * ss - sx * sc) / det;
+  double signal = 0, residual = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double w = 2.0 * M_PI * hz * double(i) / rate, fit = a * std::sin(w) + b * std::cos(w);
+    signal += fit * fit, residual += (samples[i] - fit) * (samples[i] - fit);
+  }
+  return 10.0 * std::log10(residual / signal);
 }
 
 }  // namespace duet::audio::test

@@ -23,10 +23,17 @@ using test_support::toneSamples;
 using test_support::writeSoundFile;
 using test_support::writeTone;
 
+// Whether an offline system's mix passes the peak limiter. The engine's
+// suites hear the mix itself, with it off: it would hold every frame back
+// by its look-ahead. Its own suite (limiter_render_test) shows that, on,
+// the output is that very mix, delayed, while it stays below the
+// threshold, and what it does above.
+enum class Limiter { off, on };
+
 // A system without a device at 48 kHz, rendered by the test itself.
 class OfflineSystem {
  public:
-  explicit OfflineSystem(int channels = 32, int rate = kOutputRate);
+  explicit OfflineSystem(int channels = 32, int rate = kOutputRate, Limiter limiter = Limiter::off);
   ~OfflineSystem();
   FMOD_SYSTEM* get() const { return system_; }
   FMOD_SOUND* load(const std::string& path, FMOD_MODE mode = FMOD_SOFTWARE);
@@ -51,5 +58,8 @@ double peak(const std::vector<float>& samples);
 // Frequency from the first and last rising zero crossings, interpolated.
 double measuredFrequency(const std::vector<float>& samples, int rate);
 bool allZero(const std::vector<float>& samples);
+// What is left over frames [from, to) after the best-fitting sine of
+// frequency hz, over that sine, in dB: THD+N.
+double thdPlusNoiseDb(const std::vector<float>& samples, size_t from, size_t to, double hz, int rate = kOutputRate);
 
 }  // namespace duet::audio::test

@@ -156,7 +156,9 @@ TEST_F(MixerLevels, TwoVoicesSum) {
   EXPECT_GT(rms(both), rms(aAlone));
 }
 
-TEST_F(MixerLevels, TheMixIsLimitedToPlusMinusOne) {
+// With the limiter off (as this suite runs), what is left of an overload's
+// safety is the clamp.
+TEST_F(MixerLevels, WithoutTheLimiterTheMixIsClampedToPlusMinusOne) {
   FMOD_SOUND* sound = loadTone({.hz = 1000, .amplitude = 0.9});
   for (int i = 0; i < 4; ++i) FMOD_System_PlaySound(system.get(), FMOD_CHANNEL_FREE, sound, 0, nullptr);
   FMOD_System_Update(system.get());

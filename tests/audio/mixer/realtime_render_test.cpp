@@ -193,10 +193,12 @@ TEST_F(RealTimeRender, TheWatchSeesAllocationsFreesAndLocks) {
 
 // 32 voices busy: looping samples, one-shots and two streams, started
 // past the 32 (so the oldest are stolen), stopped, moved, paused and
-// changed between blocks of uneven sizes; every block's render watched.
+// changed between blocks of uneven sizes, summed past the limiter's
+// threshold, the limiter switched off and on again; every block's render
+// watched.
 TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
   ScratchFolder folder;
-  OfflineSystem system(32);
+  OfflineSystem system(32, kOutputRate, Limiter::on);
   FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.3}),
                                  FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
   FMOD_SOUND* shot = system.load(
@@ -226,6 +228,9 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
       case 2: FMOD_Channel_Stop(some); break;
       case 3: FMOD_Channel_SetPosition(some, unsigned(block * 41) % 8000u, FMOD_TIMEUNIT_PCM); break;
       case 4: FMOD_Channel_SetPaused(some, block % 10 == 4); break;
+    }
+    if (block % 50 == 40) {
+      ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), FMOD_OK);
     }
     ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
     ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);

@@ -9,6 +9,9 @@
 //   level      RMS over the window (in the band, when given)
 //   freq       frequency of the strongest component inside --band
 //   maxstep    largest difference between neighbouring samples
+//   peak       largest magnitude
+//   flattop    longest run of neighbouring samples at full scale (magnitude
+//              0.999 or more): what clamping an overload to [-1, 1] leaves
 //   lastsound  time just after the last sample above --threshold (or -1)
 //   rises      times in the window where the level steps up by at least
 //              --min (one per line)
@@ -135,6 +138,8 @@ double measured(const Request& r, const Recording& rec, const Samples& raw, Wind
     const Samples& x = r.band ? (filtered = bandPassed(raw, rec.rate, *r.band, window)) : raw;
     if (r.measure == "level") return rms(x, window);
     if (r.measure == "maxstep") return largestStep(x, window);
+    if (r.measure == "peak") return peak(x, window);
+    if (r.measure == "flattop") return double(longestRunAtLeast(x, window, 0.999));
     if (r.measure == "lastsound") return lastSound(x, rec.rate, r.threshold);
     usage("unknown measure " + r.measure);
 }

@@ -130,6 +130,23 @@ double largestStep(const Samples& x, Window window)
     return largest;
 }
 
+double peak(const Samples& x, Window window)
+{
+    double largest = 0;
+    for (std::size_t i = window.from; i < window.to; ++i) largest = std::max(largest, double(std::fabs(x[i])));
+    return largest;
+}
+
+std::size_t longestRunAtLeast(const Samples& x, Window window, double level)
+{
+    std::size_t run = 0, longest = 0;
+    for (std::size_t i = window.from; i < window.to; ++i) {
+        run = std::fabs(x[i]) >= level ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 double lastSound(const Samples& x, double rate, double threshold)
 {
     for (std::size_t i = x.size(); i-- > 0;)

@@ -41,6 +41,15 @@ std::vector<double> levelSteps(const Samples& x, double rate, bool rising, doubl
 // size of a click, to compare with what the signal itself does.
 double largestStep(const Samples& x, Window window);
 
+// The largest magnitude in the window.
+double peak(const Samples& x, Window window);
+
+// The longest run of neighbouring samples in the window whose magnitude is
+// at least `level`: with `level` just under full scale, the flat tops that
+// clamping an overload to [-1, 1] leaves (a sound itself seldom holds its
+// peak for two samples).
+std::size_t longestRunAtLeast(const Samples& x, Window window, double level);
+
 // The time just after the last sample whose magnitude exceeds `threshold`,
 // or a negative number when there is none.
 double lastSound(const Samples& x, double rate, double threshold);

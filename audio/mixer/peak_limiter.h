@@ -1,0 +1,89 @@
+// The mix bus's peak limiter: a brickwall limiter with a short look-ahead,
+// linked across the two sides, between the summed voices and the block's
+// clamp. Made on the caller's thread (it allocates there); everything else
+// runs on the audio thread: no lock, allocation, free, log or I/O.
+//
+// How it works, per step of kStepFrames frames:
+// - the step's peak (the larger side) gives the gain it needs to stay at
+//   the ceiling, 1 when it is under it;
+// - the deepest such gain of the last kHoldSeconds is held, so a steady
+//   tone sees one constant gain (no ripple, no pumping) down to 50 Hz;
+// - release: from a hold that ends the gain rises as a one-pole of
+//   kReleaseSeconds aimed a little above unity and stops at exactly 1,
+//   about 0.2 s from any depth;
+// - attack: the gain applied is the mean of the last few steps' gains (of
+//   one, at 48 kHz), ramped frame by frame between steps, so it glides
+//   down over the look-ahead but its last step and reaches what a peak
+//   needs before the peak is played.
+// Every gain that goes into the mean is at most what each frame it meets
+// needs (with a margin for float rounding), so no output frame passes the
+// ceiling.
+//
+// Exact below the threshold: the threshold is the ceiling. While no frame
+// of the mix goes past it (and the release of an earlier overload has
+// ended), every gain is exactly 1 and the output is the input, bit for bit,
+// delayed by latencyFrames().
+#pragma once
+
+#include <memory>
+
+namespace duet::audio {
+
+class PeakLimiter {
+ public:
+  // -1 dBFS: the threshold and the ceiling. A master-bus limiter's usual
+  // ceiling, which keeps a converter's and a lossy encoder's overshoots
+  // between samples clear of full scale.
+  static constexpr float kCeiling = 0.891250938f;
+  static constexpr int kStepFrames = 32;
+  // At least this, in whole steps and two at the least: it is all the
+  // latency the limiter adds, which press-to-sound pays.
+  static constexpr double kLookAheadSeconds = 0.00125;
+  static constexpr double kHoldSeconds = 0.010;
+  static constexpr double kReleaseSeconds = 0.050;
+
+  // Caller's thread: allocates the delay line and the hold for outputRate.
+  explicit PeakLimiter(int outputRate);
+  ~PeakLimiter();
+  PeakLimiter(const PeakLimiter&) = delete;
+  PeakLimiter& operator=(const PeakLimiter&) = delete;
+
+  // The fixed delay from input to output: the look-ahead, 64 frames
+  // (1.33 ms) at 48 kHz, of which the attack takes all but one step (a
+  // step's gain is known once it is all in): 0.67 ms at 48 kHz.
+  int latencyFrames() const { return delaySteps_ * kStepFrames; }
+
+  // Audio thread: limits `frames` frames of the two sides in place; what
+  // comes out is the input of latencyFrames() earlier. Any frame count, in
+  // any split: the state runs on from one call to the next.
+  void process(float* left, float* right, int frames);
+
+  // Audio thread: forgets everything heard (silence in the delay line,
+  // unity gain), as if just made.
+  void reset();
+
+ private:
+  struct Hold;
+
+  template <int Fixed>
+  void processWithinStep(float* left, float* right, int frames);
+  void finishStep();
+  float releasedGain(float held) const;
+
+  const int delaySteps_;   // look-ahead in steps
+  const int attackSteps_;  // gains averaged: delaySteps_ - 1
+  const float releaseCoefficient_;
+  std::unique_ptr<float[]> delayLeft_, delayRight_;  // delaySteps_ * kStepFrames each
+  std::unique_ptr<float[]> recentGains_;             // attackSteps_, a ring
+  std::unique_ptr<Hold> hold_;
+
+  int phase_ = 0;         // frames of the current step already in
+  int step_ = 0;          // current step's place in the delay line
+  int recentNext_ = 0;    // recentGains_'s oldest entry
+  float stepPeak_ = 0;    // the current step's peak so far
+  float released_ = 1;    // the held gain after release
+  float rampFrom_ = 1;    // the output's gain at the current step's start...
+  float rampTo_ = 1;      // ...and at its end
+};
+
+}  // namespace duet::audio
