@@ -84,8 +84,9 @@ void jumpTo(MixVoice& voice, float left, float right);
 bool isSilent(const MixVoice& voice);
 
 // Adds `frames` frames (at most kChunkFrames) of the voice into the
-// scratch accumulator, through the given kernel table. Returns false once the voice is over: it ran off
-// its sound's end (not looping), or its stop fade reached zero.
+// scratch accumulator, through the given kernel table. Returns false once
+// the voice is over: it ran off its sound's end (not looping), or its stop
+// fade reached zero.
 bool mixVoice(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int frames);
 
 }  // namespace duet::audio

@@ -2,9 +2,9 @@
 # Escape while both halves sound (the left loop from (256, 384), a right
 # voice from (768, 384)): the program ends with status 0, the recording
 # falls silent before the right voice would have ended by itself (see the
-# allowance below), and the
-# stop makes no click: no step between neighbouring samples larger than the
-# largest the two sounds made themselves just before.
+# allowance below), and the stop makes no click: no step between
+# neighbouring samples larger than the largest the two sounds made
+# themselves just before.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
