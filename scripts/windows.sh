@@ -107,10 +107,20 @@ step "mixing benchmark under Wine"
 
 # The end-to-end tests one at a time, each with a Wine server of its own:
 # Wine's desktop process belongs to the X server of the program that started
-# it, and each test has an X server of its own.
-while read -r number; do
-    ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$number,$number" || status=$?
+# it, and each test has an X server of its own. A test that fails is run once
+# more and counts as failed only if it fails again: on a machine of two busy
+# cores Wine's audio path drops a block now and then (seen as a second onset
+# in a recording), which says nothing of the program. Both runs are printed.
+run_e2e() {
+    ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$1,$1"
+    local result=$?
     wineserver -k 2>/dev/null || true
+    return "$result"
+}
+while read -r number; do
+    run_e2e "$number" && continue
+    echo "windows: test $number failed; running it once more"
+    run_e2e "$number" || status=$?
 done < <(ctest --test-dir "$tree" -N -L e2e | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
 step "end-to-end tests under Wine"
 exit "$status"
