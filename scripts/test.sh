@@ -12,7 +12,7 @@ ctest --test-dir build --output-on-failure --timeout 600
 # unit-test programs are built (duet_unit_tests) and only tests labelled
 # unit run: the end-to-end (e2e) and benchmark (bench) ones stay out.
 cmake -S . -B build-asan -G Ninja -DDUET_SANITIZE=address >/dev/null
-cmake --build build-asan -j2 --target duet_unit_tests
+cmake --build build-asan -j"$(nproc)" --target duet_unit_tests
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 -L '^unit$'
 
 # The sound end-to-end tests of the sound server's troubles (frozen, killed
@@ -23,7 +23,7 @@ UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure
 # the plain build's to judge. Leaks stay the unit tests' to find: a library
 # the program unloads before it exits (no symbols left: Mesa's driver, it
 # seems) leaves a few hundred bytes behind.
-cmake --build build-asan -j2 --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
+cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
     --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server)$'
 
@@ -31,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir bu
 # same system; the device callback and the clock taking turns) under
 # ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j2 --target threaded_render_test render_turn_test duet_soak_threaded_tests
+cmake --build build-tsan -j"$(nproc)" --target threaded_render_test render_turn_test duet_soak_threaded_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 600 \
     -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock)[./]'
 
