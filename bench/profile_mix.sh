@@ -8,7 +8,9 @@
 # linux-perf). Valgrind cannot run AVX-512 code and hides it from the
 # program, so on a processor with AVX-512 that path is counted by
 # single-stepping a few blocks of each scene (count_instructions; the render
-# call only, slow: tens of seconds a scene).
+# call only, slow: tens of seconds a scene). Last, the kernels alone in
+# time-stamp-counter cycles against the rates of the vector pipes
+# (bench_kernel_floor).
 #
 #   bench/profile_mix.sh [build dir, default build-bench]
 set -euo pipefail
@@ -71,11 +73,11 @@ callgrind_annotate "$out/duet_$native.steady.cg" 2>/dev/null |
     '/duet::audio/ { gsub(",", "", $1); printf "  %6.2f  %s\n", $1 / n, $0 }' | head -12 | cut -c1-160
 
 counter="$build/bin/count_instructions" blocks=3
-if [ -x "$counter" ] && grep -qw avx512f /proc/cpuinfo && "$program" --list-paths | grep -qx avx512; then
+if [ -x "$counter" ] && grep -qw avx512f /proc/cpuinfo && "$program" --list-paths | grep -qx avx512-fma; then
   echo "the AVX-512 path, $blocks blocks of each scene single-stepped (the render call only):"
   for scene in $scenes; do
     voices=$("$program" --list-scenes | awk -v s="$scene" '$1 == s { print $2 }')
-    "$counter" DuetAudio_Render 1 $blocks "$program" --path avx512 --scene "$scene" --seconds 1 --quality 0 2>/dev/null |
+    "$counter" DuetAudio_Render 1 $blocks "$program" --path avx512-fma --scene "$scene" --seconds 1 --quality 0 2>/dev/null |
       awk -v n=$((blocks * 1024 * voices)) -v s="$scene" '/^instructions/ { printf "  %-14s %6.2f\n", s, $2 / n }'
   done
 fi
@@ -83,4 +85,10 @@ fi
 if command -v perf >/dev/null && perf record -q -o "$out/perf.data" "$program" --scene steady --seconds 20 --quality 0 >/dev/null 2>&1; then
   echo "perf, share of the project's scene's run:"
   perf report -i "$out/perf.data" --stdio --no-children 2>/dev/null | grep -E '^ +[0-9.]+%' | head -6
+fi
+
+floor="$build/bin/bench_kernel_floor"
+if [ -x "$floor" ]; then
+  echo "the resampling kernels alone, TSC cycles per 8 frames (best and median), and the vector pipes' rates:"
+  "$floor" --seconds 3 | sed 's/^/  /'
 fi
