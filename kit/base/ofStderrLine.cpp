@@ -1,6 +1,7 @@
 #include "ofStderrLine.h"
 
 #include <iostream>
+#include <mutex>
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -12,7 +13,12 @@
 
 namespace {
 
+// One writer at a time: the stream's state is shared, and a failed line's
+// clear() must not race another thread's write.
+std::mutex writing;
+
 void writeWhole(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(writing);
     std::cerr << line << std::flush;
     std::cerr.clear(); // a failed line leaves no mark on the next one
 }
