@@ -40,12 +40,16 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frame
  * (0.891251): no output sample goes past the ceiling, whatever the voices
  * sum to (32 voices at volume 1 included). It looks 64 frames ahead at
  * 48 kHz (1.33 ms: 1.25 ms rounded up to 32-frame steps; about as long at
- * other rates), so all output is delayed by that much while it is on:
- * turning it off drops the 64 frames it holds, turning it on plays 64
- * frames of silence first (a switch while sound plays is heard as a cut;
- * make it before). While the mix stays at or below the threshold its gain
- * is exactly 1 and the output is the unlimited mix exactly, sample for
- * sample, only delayed. Above it the gain glides down over the attack
+ * other rates), so all output is delayed by that much while it is on. A
+ * switch crossfades, with no click while sound plays: turned off, its
+ * output fades out over the look-ahead while the unlimited mix fades in;
+ * turned on, it starts afresh, the unlimited mix plays on while it fills,
+ * then fades out over the next look-ahead while the limited output fades
+ * in (so the ceiling holds from two look-aheads after the switch). A
+ * switch made during another's crossfade takes effect when that ends.
+ * While the mix stays at or below the threshold its gain is exactly 1 and
+ * the output is the unlimited mix exactly, sample for sample, only
+ * delayed. Above it the gain glides down over the attack
  * (0.67 ms at 48 kHz), linked across both sides, holds the deepest
  * reduction of the last 10 ms (so a steady tone sees one constant gain: a
  * clean sine at the ceiling, no pumping) and is back at exactly 1 about

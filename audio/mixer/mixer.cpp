@@ -61,12 +61,25 @@ void Mixer::render(float* out, uint32_t frames) {
   blocks_.fetch_add(1, std::memory_order_seq_cst);
 }
 
-// Switched on again, the limiter starts afresh: what it held from before
-// it was switched off is long stale.
+// A switch of the limiter changes the output's delay by its look-ahead,
+// so it crossfades rather than cuts: switched off, the limited output
+// fades out over one look-ahead while the unlimited mix fades in; switched
+// on, the limiter starts afresh (what it held from before is long stale),
+// the unlimited mix plays on while the limiter's delay fills, then fades
+// out over one look-ahead while the limited output fades in. A new switch
+// waits for the crossfade under way to end; one before the first block
+// takes effect at once.
 void Mixer::followLimiterSwitch() {
+  if (switchFrames_ > 0) return;
   const bool wanted = limiterWanted_.load(std::memory_order_relaxed);
-  if (wanted && !limiterOn_) limiter_.reset();
+  if (wanted == limiterOn_) return;
+  if (wanted) limiter_.reset();
   limiterOn_ = wanted;
+  // Before the first block there is nothing to crossfade from.
+  if (blocks_.load(std::memory_order_relaxed) == 0) return;
+  const int lookAhead = limiter_.latencyFrames();
+  switchFrame_ = 0;
+  switchFrames_ = wanted ? 2 * lookAhead : lookAhead;
 }
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
@@ -77,8 +90,37 @@ void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   for (MixVoice& v : fades_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
-  if (limiterOn_) limiter_.process(s.mixLeft, s.mixRight, frames);
+  if (switchFrames_ > 0)
+    limitCrossfading(s, frames);
+  else if (limiterOn_)
+    limiter_.process(s.mixLeft, s.mixRight, frames);
   kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+}
+
+// The pass's frames while a switch crossfades: the limiter runs through
+// it either way, and each frame is the limited output and the unlimited
+// mix in the crossfade's proportions at that frame.
+void Mixer::limitCrossfading(MixScratch& s, int frames) {
+  std::copy(s.mixLeft, s.mixLeft + frames, s.unlimitedLeft);
+  std::copy(s.mixRight, s.mixRight + frames, s.unlimitedRight);
+  limiter_.process(s.mixLeft, s.mixRight, frames);
+  const int lookAhead = limiter_.latencyFrames();
+  // Switched on, the fade begins once the delay has filled.
+  const int fadeStart = limiterOn_ ? lookAhead : 0;
+  int i = 0;
+  for (; i < frames && switchFrame_ < switchFrames_; ++i, ++switchFrame_) {
+    const float in = std::clamp(float(switchFrame_ - fadeStart + 1) / float(lookAhead), 0.0f, 1.0f);
+    const float limited = limiterOn_ ? in : 1.0f - in;
+    s.mixLeft[i] = s.mixLeft[i] * limited + s.unlimitedLeft[i] * (1.0f - limited);
+    s.mixRight[i] = s.mixRight[i] * limited + s.unlimitedRight[i] * (1.0f - limited);
+  }
+  // Past the crossfade's end the pass is the side switched to alone: the
+  // limited output is in place already, the unlimited mix goes back.
+  if (!limiterOn_) {
+    std::copy(s.unlimitedLeft + i, s.unlimitedLeft + frames, s.mixLeft + i);
+    std::copy(s.unlimitedRight + i, s.unlimitedRight + frames, s.mixRight + i);
+  }
+  if (switchFrame_ == switchFrames_) switchFrames_ = 0;
 }
 
 void Mixer::publishReports() {

@@ -60,6 +60,7 @@ class Mixer {
   void finish(MixVoice& voice);
   void followLimiterSwitch();
   void mixChunk(const MixKernels& kernels, float* out, int frames);
+  void limitCrossfading(MixScratch& s, int frames);
   void publishReports();
 
   const int voiceCount_;
@@ -73,6 +74,10 @@ class Mixer {
   PeakLimiter limiter_;
   std::atomic<bool> limiterWanted_{true};
   bool limiterOn_ = true;  // audio thread's copy
+  // Frames into the crossfade of the last switch of the limiter, and how
+  // long it is (0: none under way).
+  int switchFrame_ = 0;
+  int switchFrames_ = 0;
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };

@@ -256,9 +256,44 @@ TEST(LimiterSwitch, OffGivesTheRawSumClampedOnAgainTheCeiling) {
 
   ASSERT_EQ(DuetAudio_SetLimiter(system.get(), 1), FMOD_OK);
   const auto again = system.render(4800);
-  EXPECT_TRUE(allZero({again.begin(), again.begin() + 2 * kLookAhead})) << "it starts afresh, empty";
-  EXPECT_LE(peakOf(again), kCeiling);
-  EXPECT_GE(peakOf(again), 0.99 * kCeiling);
+  // The crossfade back takes two look-aheads; from there on, the ceiling
+  // again, reached afresh (nothing held from before the switch off).
+  const std::vector<float> settled(again.begin() + 2 * 2 * kLookAhead, again.end());
+  EXPECT_LE(peakOf(settled), kCeiling);
+  EXPECT_GE(peakOf(settled), 0.99 * kCeiling);
+}
+
+// A switch while a tone plays: the output's delay changes by the
+// look-ahead, and a cut there (to the frames the delay held, or to its
+// silence) would jump by up to the tone's amplitude. The crossfade keeps
+// every step between two samples within twice the tone's own steepest.
+TEST(LimiterSwitch, MakesNoJumpWhileSoundPlays) {
+  constexpr double hz = 200, amplitude = 0.5;  // under the threshold: the limiter only delays
+  ScratchFolder dir;
+  OfflineSystem system(32, kOutputRate, Limiter::on);
+  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.hz = hz, .amplitude = amplitude}));
+  system.play(sound, false);
+  FMOD_System_Update(system.get());
+  std::vector<float> out = system.render(4800);
+  // Off and on again within one block's time and across block edges.
+  for (const int enabled : {0, 1, 0, 1}) {
+    ASSERT_EQ(DuetAudio_SetLimiter(system.get(), enabled), FMOD_OK);
+    const auto block = system.render(enabled ? 1000 : 100);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  const auto tail = system.render(4800);
+  out.insert(out.end(), tail.begin(), tail.end());
+
+  const double steepest = 2 * M_PI * hz / kOutputRate * amplitude;
+  double largestStep = 0;
+  size_t at = 0;
+  // From past the voice's start; left side (frames 2i).
+  for (size_t i = 2 * 2400; i + 2 < out.size(); i += 2) {
+    const double step = std::fabs(double(out[i + 2]) - double(out[i]));
+    if (step > largestStep) largestStep = step, at = i / 2;
+  }
+  EXPECT_LE(largestStep, 2 * steepest) << "at frame " << at;
+  EXPECT_GE(peakOf(tail), 0.99 * amplitude) << "still sounding";
 }
 
 TEST(LimiterSwitch, RefusesWhatIsNotARunningSystem) {
