@@ -12,24 +12,6 @@ namespace {
 // long enough that a full-scale change makes no click.
 constexpr int kRampMilliseconds = 5;
 
-// The block's accumulators zeroed before a pass. A loop of stores, kept a
-// loop: GCC would make it a call of memset, which for a pass's few
-// kilobytes takes a string instruction, no faster here and counted a byte
-// at a time by the instruction counts the mixer is measured by
-// (callgrind), where it would hide the mixer's own figures.
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void clearBlock(float* __restrict left, float* __restrict right,
-                                                                    float* __restrict centre, int frames) {
-  for (int i = 0; i < frames; ++i) left[i] = right[i] = centre[i] = 0.0f;
-}
-
-// The centre voices' sum into both sides, once a pass.
-void addCentre(const float* __restrict centre, float* __restrict left, float* __restrict right, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    left[i] += centre[i];
-    right[i] += centre[i];
-  }
-}
-
 }  // namespace
 
 Mixer::Mixer(int voiceCount, int outputRate)
@@ -84,26 +66,26 @@ void Mixer::followLimiterSwitch() {
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   MixScratch& s = *scratch_;
-  clearBlock(s.mixLeft, s.mixRight, s.mixCentre, frames);
+  kernels.clearBlock(s.mixLeft, s.mixRight, s.mixCentre, frames);
   for (MixVoice& v : voices_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   for (MixVoice& v : fades_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
-  addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   if (switchFrames_ > 0)
-    limitCrossfading(s, frames);
+    limitCrossfading(kernels, s, frames);
   else if (limiterOn_)
-    limiter_.process(s.mixLeft, s.mixRight, frames);
+    limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
   kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
 }
 
 // The pass's frames while a switch crossfades: the limiter runs through
 // it either way, and each frame is the limited output and the unlimited
 // mix in the crossfade's proportions at that frame.
-void Mixer::limitCrossfading(MixScratch& s, int frames) {
+void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames) {
   std::copy(s.mixLeft, s.mixLeft + frames, s.unlimitedLeft);
   std::copy(s.mixRight, s.mixRight + frames, s.unlimitedRight);
-  limiter_.process(s.mixLeft, s.mixRight, frames);
+  limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
   const int lookAhead = limiter_.latencyFrames();
   // Switched on, the fade begins once the delay has filled.
   const int fadeStart = limiterOn_ ? lookAhead : 0;

@@ -60,7 +60,7 @@ class Mixer {
   void finish(MixVoice& voice);
   void followLimiterSwitch();
   void mixChunk(const MixKernels& kernels, float* out, int frames);
-  void limitCrossfading(MixScratch& s, int frames);
+  void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
   void publishReports();
 
   const int voiceCount_;

@@ -80,89 +80,30 @@ void PeakLimiter::reset() {
   released_ = rampFrom_ = rampTo_ = 1.0f;
 }
 
-namespace {
-
-// The comparison as the vector max instruction makes it (where std::max
-// orders its operands the other way round).
-[[gnu::always_inline]] inline float larger(float a, float b) { return a > b ? a : b; }
-
-// The loops of one step's frames: N frames when N is not 0 (the compiler
-// then unrolls and vectorises them whole), else n. Out of line on purpose:
-// inlined into the member function, GCC 12 no longer trusts __restrict and
-// leaves them scalar.
-
-// The largest magnitude on either side.
-template <int N>
-[[gnu::noinline]] float peakOf(const float* __restrict left, const float* __restrict right, int n) {
-  const int frames = N ? N : n;
-  float frame[PeakLimiter::kStepFrames];
-  for (int i = 0; i < frames; ++i) frame[i] = larger(std::fabs(left[i]), std::fabs(right[i]));
-  float peak = 0.0f;
-  if constexpr (N != 0 && N % 4 == 0) {
-    // Across the frames in four lanes, then across the lanes.
-    float lanes[4] = {frame[0], frame[1], frame[2], frame[3]};
-    for (int i = 4; i < N; i += 4)
-      for (int k = 0; k < 4; ++k) lanes[k] = larger(lanes[k], frame[i + k]);
-    peak = larger(larger(lanes[0], lanes[1]), larger(lanes[2], lanes[3]));
-  } else {
-    for (int i = 0; i < frames; ++i) peak = larger(peak, frame[i]);
-  }
-  return peak;
-}
-
-// Each frame into the delay line, the one it displaces out as it is.
-template <int N>
-[[gnu::noinline]] void exchange(float* __restrict io, float* __restrict delayed, int n) {
-  for (int i = 0; i < (N ? N : n); ++i) {
-    const float in = io[i];
-    io[i] = delayed[i];
-    delayed[i] = in;
-  }
-}
-
-// The same, the displaced frame gained by from + (i + 1) * delta.
-template <int N>
-[[gnu::noinline]] void exchangeGained(float* __restrict io, float* __restrict delayed, int n, float from,
-                                      float delta) {
-  for (int i = 0; i < (N ? N : n); ++i) {
-    const float in = io[i];
-    io[i] = delayed[i] * (from + float(i + 1) * delta);
-    delayed[i] = in;
-  }
-}
-
-}  // namespace
-
-// Frames [phase_, phase_ + n) of the current step (N of them, when N is
-// not 0): each goes into the delay line, and the frame it displaces comes
-// out at the ramped gain.
-template <int N>
-void PeakLimiter::processWithinStep(float* left, float* right, int n) {
+// Frames [phase_, phase_ + n) of the current step: each goes into the
+// delay line, and the frame it displaces comes out at the ramped gain.
+void PeakLimiter::processWithinStep(const MixKernels& kernels, float* left, float* right, int n) {
   float* delayedLeft = delayLeft_.get() + step_ * kStepFrames + phase_;
   float* delayedRight = delayRight_.get() + step_ * kStepFrames + phase_;
-  stepPeak_ = larger(stepPeak_, peakOf<N>(left, right, n));
+  stepPeak_ = larger(stepPeak_, kernels.peak(left, right, n));
   if (rampFrom_ == 1.0f && rampTo_ == 1.0f) {
     // Unity: the delayed frames as they are, not multiplied by 1.
-    exchange<N>(left, delayedLeft, n);
-    exchange<N>(right, delayedRight, n);
+    kernels.exchange(left, delayedLeft, n);
+    kernels.exchange(right, delayedRight, n);
     return;
   }
   const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
   const float from = rampFrom_ + float(phase_) * delta;
-  exchangeGained<N>(left, delayedLeft, n, from, delta);
-  exchangeGained<N>(right, delayedRight, n, from, delta);
+  kernels.exchangeGained(left, delayedLeft, n, from, delta);
+  kernels.exchangeGained(right, delayedRight, n, from, delta);
 }
 
-void PeakLimiter::process(float* left, float* right, int frames) {
+void PeakLimiter::process(const MixKernels& kernels, float* left, float* right, int frames) {
   while (frames > 0) {
-    // Whole steps (the common case: the mixer's chunks are whole steps)
-    // go through loops of a fixed length, which the compiler unrolls and
-    // vectorises.
+    // The mixer's chunks are whole steps, so the kernels mostly see a whole
+    // step, the length their loops are unrolled for.
     const int n = std::min(frames, kStepFrames - phase_);
-    if (n == kStepFrames)
-      processWithinStep<kStepFrames>(left, right, n);
-    else
-      processWithinStep<0>(left, right, n);
+    processWithinStep(kernels, left, right, n);
     left += n;
     right += n;
     frames -= n;

@@ -27,6 +27,9 @@
 
 #include <memory>
 
+#include "mixer/block_loops.h"
+#include "mixer/kernels/mix_kernels.h"
+
 namespace duet::audio {
 
 class PeakLimiter {
@@ -35,7 +38,7 @@ class PeakLimiter {
   // ceiling, which keeps a converter's and a lossy encoder's overshoots
   // between samples clear of full scale.
   static constexpr float kCeiling = 0.891250938f;
-  static constexpr int kStepFrames = 32;
+  static constexpr int kStepFrames = kLimiterStepFrames;
   // At least this, in whole steps and two at the least: it is all the
   // latency the limiter adds, which press-to-sound pays.
   static constexpr double kLookAheadSeconds = 0.00125;
@@ -55,8 +58,10 @@ class PeakLimiter {
 
   // Audio thread: limits `frames` frames of the two sides in place; what
   // comes out is the input of latencyFrames() earlier. Any frame count, in
-  // any split: the state runs on from one call to the next.
-  void process(float* left, float* right, int frames);
+  // any split: the state runs on from one call to the next. Its loops run
+  // through `kernels` (the mixer's table); every table gives the same
+  // output.
+  void process(const MixKernels& kernels, float* left, float* right, int frames);
 
   // Audio thread: forgets everything heard (silence in the delay line,
   // unity gain), as if just made.
@@ -65,8 +70,7 @@ class PeakLimiter {
  private:
   struct Hold;
 
-  template <int Fixed>
-  void processWithinStep(float* left, float* right, int frames);
+  void processWithinStep(const MixKernels& kernels, float* left, float* right, int frames);
   void finishStep();
   float releasedGain(float held) const;
 

@@ -36,6 +36,7 @@
 #if defined(__clang__)
 #pragma clang attribute pop
 #endif
+#include "mixer/block_loops.h"
 #include "mixer/cubic.h"
 #include "mixer/gain_stage.h"
 #include "mixer/resample_loop.h"
@@ -283,6 +284,9 @@ DUET_AVX2 void addGainedStereoFrameFused(float left, float right, float gainLeft
   interleaveClampedLoop(left, right, out, frames);
 }
 
+// The block's own loops likewise: AVX2 without FMA, the portable output.
+DUET_BLOCK_LOOP_KERNELS([[gnu::target("avx2")]], Avx2)
+
 constinit const MixKernels kAvx2FmaKernels = {
     .set = InstructionSet::Avx2Fma,
     .name = "avx2-fma",
@@ -299,6 +303,11 @@ constinit const MixKernels kAvx2FmaKernels = {
     .addGainedSample = addGainedSampleFused,
     .addGainedFrame = addGainedFrameFused,
     .addGainedStereoFrame = addGainedStereoFrameFused,
+    .clearBlock = clearBlockAvx2,
+    .addCentre = addCentreAvx2,
+    .peak = peakAvx2,
+    .exchange = exchangeAvx2,
+    .exchangeGained = exchangeGainedAvx2,
     .interleaveClamped = interleaveClampedAvx2,
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
     // 10^8 random frames, full-scale ones included; the bound allows for

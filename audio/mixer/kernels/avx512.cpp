@@ -225,8 +225,8 @@ DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, in
 
 }  // namespace
 
-// Mono only: stereo, the gain stage and the interleave are AVX2's, and so
-// are the frames, to the bit.
+// Mono only: stereo, the gain stage, the block's loops and the interleave
+// are AVX2's, and so are the frames, to the bit.
 constinit const MixKernels kAvx512Kernels = {
     .set = InstructionSet::Avx512,
     .name = "avx512-fma",
@@ -243,6 +243,11 @@ constinit const MixKernels kAvx512Kernels = {
     .addGainedSample = addGainedSampleFused,
     .addGainedFrame = addGainedFrameFused,
     .addGainedStereoFrame = addGainedStereoFrameFused,
+    .clearBlock = clearBlockAvx2,
+    .addCentre = addCentreAvx2,
+    .peak = peakAvx2,
+    .exchange = exchangeAvx2,
+    .exchangeGained = exchangeGainedAvx2,
     .interleaveClamped = interleaveClampedAvx2,
     .maxDeviationFromPortable = 2e-6f,
 };

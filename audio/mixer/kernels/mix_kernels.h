@@ -1,5 +1,6 @@
 // The mixer's inner loops, one table per instruction set: resampling, the
-// gain stage and the block's clamped interleave. The mixer calls through
+// gain stage, the block's own loops (its clear, its centre, the limiter's
+// peak and delay line) and its clamped interleave. The mixer calls through
 // one table, chosen once when it is made (processorKernels(): the fastest
 // set this build has and this processor runs); nothing on the audio thread
 // asks the processor again. One file per set (portable.cpp, sse2.cpp,
@@ -79,6 +80,18 @@ using AddGainedFrame = void (*)(float y, float gainLeft, float gainRight, float*
 using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                       float* mixRight);
 
+// The block's own loops (block_loops.h), once a pass whatever the voices:
+// its three accumulators zeroed; the centre's sum added into both sides;
+// and the limiter's: the largest magnitude on either side of a run, and a
+// run exchanged with the limiter's delay line (each frame of io goes in,
+// the one it displaces comes out, as it is or gained by
+// from + (i + 1) * delta).
+using ClearBlockKernel = void (*)(float* left, float* right, float* centre, int frames);
+using AddCentreKernel = void (*)(const float* centre, float* left, float* right, int frames);
+using PeakKernel = float (*)(const float* left, const float* right, int frames);
+using ExchangeKernel = void (*)(float* io, float* delayed, int frames);
+using ExchangeGainedKernel = void (*)(float* io, float* delayed, int frames, float from, float delta);
+
 // The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
 // clamped to [-1, 1].
 using InterleaveKernel = void (*)(const float* left, const float* right, float* out, int frames);
@@ -99,6 +112,11 @@ struct MixKernels {
   AddGainedSample addGainedSample;
   AddGainedFrame addGainedFrame;
   AddGainedStereoFrame addGainedStereoFrame;
+  ClearBlockKernel clearBlock;
+  AddCentreKernel addCentre;
+  PeakKernel peak;
+  ExchangeKernel exchange;
+  ExchangeGainedKernel exchangeGained;
   InterleaveKernel interleaveClamped;
   // How far a resampled sample may lie from the portable table's: 0 for a
   // table that does the portable loop's operations exactly, more for one

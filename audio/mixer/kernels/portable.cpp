@@ -3,6 +3,7 @@
 // is SSE2, so the compiler vectorises the gain stage and interleave here
 // for four lanes; resampling stays scalar, since each frame reads four taps
 // at its own index (sse2.cpp says how the vector kernels get round that).
+#include "mixer/block_loops.h"
 #include "mixer/cubic.h"
 #include "mixer/gain_stage.h"
 #include "mixer/kernels/kernel_sets.h"
@@ -71,6 +72,8 @@ void interleaveClampedPortable(const float* left, const float* right, float* out
   interleaveClampedLoop(left, right, out, frames);
 }
 
+DUET_BLOCK_LOOP_KERNELS(, Portable)
+
 constinit const MixKernels kPortableKernels = {
     .set = InstructionSet::Portable,
     .name = "portable",
@@ -87,6 +90,11 @@ constinit const MixKernels kPortableKernels = {
     .addGainedSample = addGainedSamplePortable,
     .addGainedFrame = addGainedFramePortable,
     .addGainedStereoFrame = addGainedStereoFramePortable,
+    .clearBlock = clearBlockPortable,
+    .addCentre = addCentrePortable,
+    .peak = peakPortable,
+    .exchange = exchangePortable,
+    .exchangeGained = exchangeGainedPortable,
     .interleaveClamped = interleaveClampedPortable,
     .maxDeviationFromPortable = 0.0f,
 };

@@ -140,8 +140,8 @@ constinit const MixKernels kSse2Kernels = {
     .resampleAddStereo = resampleStereoThenAdd<resampleSse2Stereo>,
     .resampleAddCentre = resampleThenAddCentre<resampleSse2Mono>,
     .interpolateFrame = catmullRom,
-    // The gain stage and interleave as the portable table has them, which
-    // on x86-64 are compiled for SSE2 already.
+    // The gain stage, the block's loops and the interleave as the portable
+    // table has them, which on x86-64 are compiled for SSE2 already.
     .addRamped = addRampedPortable,
     .addSteadyStereo = addSteadyStereoPortable,
     .addSteadyMono = addSteadyMonoPortable,
@@ -149,6 +149,11 @@ constinit const MixKernels kSse2Kernels = {
     .addGainedSample = addGainedSamplePortable,
     .addGainedFrame = addGainedFramePortable,
     .addGainedStereoFrame = addGainedStereoFramePortable,
+    .clearBlock = clearBlockPortable,
+    .addCentre = addCentrePortable,
+    .peak = peakPortable,
+    .exchange = exchangePortable,
+    .exchangeGained = exchangeGainedPortable,
     .interleaveClamped = interleaveClampedPortable,
     .maxDeviationFromPortable = 0.0f,
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api/internal_calls.h"
@@ -85,6 +86,49 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
           ASSERT_NEAR(gotR[size_t(i)], portR[size_t(i)], tolerance) << table->name << ", frame " << i;
         }
       }
+    }
+  }
+}
+
+// The block's own loops (the clear, the centre's sum, the limiter's peak
+// and delay line) do the portable loops' operations in every table, for a
+// limiter step's whole 32 frames and for any other count.
+TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
+  const MixKernels& ref = portable();
+  for (const MixKernels* table : supportedTables()) {
+    for (const int frames : {32, 13, 1}) {
+      SCOPED_TRACE(std::string(table->name) + ", " + std::to_string(frames) + " frames");
+      const size_t n = static_cast<size_t>(frames);
+      std::vector<float> left(n), right(n), centre(n);
+      for (int i = 0; i < frames; ++i) {
+        left[size_t(i)] = std::sin(0.37f * float(i)) * 0.8f;
+        right[size_t(i)] = -std::cos(0.23f * float(i)) * 1.3f;  // the peak on the right, negative
+        centre[size_t(i)] = std::sin(0.05f * float(i) + 1.0f) * 0.4f;
+      }
+      EXPECT_EQ(table->peak(left.data(), right.data(), frames), ref.peak(left.data(), right.data(), frames));
+
+      std::vector<float> gotL = left, gotR = right, wantL = left, wantR = right;
+      table->addCentre(centre.data(), gotL.data(), gotR.data(), frames);
+      ref.addCentre(centre.data(), wantL.data(), wantR.data(), frames);
+      EXPECT_EQ(gotL, wantL) << "addCentre";
+      EXPECT_EQ(gotR, wantR) << "addCentre";
+
+      for (const bool gained : {false, true}) {
+        std::vector<float> gotIo = left, gotDelayed = right, wantIo = left, wantDelayed = right;
+        if (gained) {
+          table->exchangeGained(gotIo.data(), gotDelayed.data(), frames, 0.9f, -0.0071f);
+          ref.exchangeGained(wantIo.data(), wantDelayed.data(), frames, 0.9f, -0.0071f);
+        } else {
+          table->exchange(gotIo.data(), gotDelayed.data(), frames);
+          ref.exchange(wantIo.data(), wantDelayed.data(), frames);
+        }
+        EXPECT_EQ(gotIo, wantIo) << (gained ? "exchangeGained" : "exchange");
+        EXPECT_EQ(gotDelayed, left) << "the delay line holds what came in";
+      }
+
+      table->clearBlock(left.data(), right.data(), centre.data(), frames);
+      for (const auto* side : {&left, &right, &centre})
+        EXPECT_TRUE(std::all_of(side->begin(), side->end(), [](float x) { return x == 0.0f; })) << "clearBlock";
     }
   }
 }

@@ -23,14 +23,17 @@ struct Stereo {
   size_t frames() const { return left.size(); }
 };
 
-// Runs `in` through a new limiter in calls of the given sizes, in turn.
+// Runs `in` through a new limiter in calls of the given sizes, in turn, on
+// the processor's kernel table (the limiter's loops give the same output
+// on every table: the kernel tests hold them to it, and the render call's
+// limiter tests run on each).
 Stereo limited(const Stereo& in, std::vector<int> calls = {1024}) {
   PeakLimiter limiter(kRate);
   Stereo out = in;
   size_t at = 0;
   for (size_t call = 0; at < out.frames(); ++call) {
     const int n = int(std::min<size_t>(size_t(calls[call % calls.size()]), out.frames() - at));
-    limiter.process(out.left.data() + at, out.right.data() + at, n);
+    limiter.process(processorKernels(), out.left.data() + at, out.right.data() + at, n);
     at += size_t(n);
   }
   return out;
@@ -229,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(Overloads, Release,
 TEST(PeakLimiter, ResetForgetsWhatItHeard) {
   PeakLimiter limiter(kRate);
   Stereo loud = sine(4800, 1000, 4.0, 4.0);
-  limiter.process(loud.left.data(), loud.right.data(), int(loud.frames()));
+  limiter.process(processorKernels(), loud.left.data(), loud.right.data(), int(loud.frames()));
   limiter.reset();
   Stereo quiet = noise(4800, 0.5f);
   const Stereo in = quiet;
-  limiter.process(quiet.left.data(), quiet.right.data(), int(quiet.frames()));
+  limiter.process(processorKernels(), quiet.left.data(), quiet.right.data(), int(quiet.frames()));
   for (size_t i = 0; i < quiet.frames(); ++i) {
     const float want = i < size_t(latency()) ? 0.0f : in.left[i - size_t(latency())];
     ASSERT_EQ(quiet.left[i], want) << "frame " << i;

@@ -1,0 +1,127 @@
+// The block's own loops, run once a pass whatever the voices: the
+// accumulators cleared, the centre's sum added into both sides, and the
+// limiter's (peak_limiter.h) peak and delay line. Written once and compiled
+// for each instruction set by the kernel files (kernels/), like the gain
+// stage's (gain_stage.h): the mixer and the limiter call them through the
+// kernel table. None rounds differently on any set (a maximum, a sum, a
+// product of the same operands), so every table gives the same output to
+// the bit. Real-time.
+#pragma once
+
+#include <cmath>
+
+namespace duet::audio {
+
+// The limiter's step (PeakLimiter::kStepFrames): the run length the
+// limiter's loops are unrolled for.
+inline constexpr int kLimiterStepFrames = 32;
+
+[[gnu::always_inline]] inline void clearBlockLoop(float* __restrict left, float* __restrict right,
+                                                  float* __restrict centre, int frames) {
+  for (int i = 0; i < frames; ++i) left[i] = right[i] = centre[i] = 0.0f;
+}
+
+[[gnu::always_inline]] inline void addCentreLoop(const float* __restrict centre, float* __restrict left,
+                                                 float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] += centre[i];
+    right[i] += centre[i];
+  }
+}
+
+// The comparison as the vector max instruction makes it (where std::max
+// orders its operands the other way round).
+[[gnu::always_inline]] inline float larger(float a, float b) { return a > b ? a : b; }
+
+// The larger of frame[i] and frame[i + Width / 2] into frame[i], and so on
+// down to four frames.
+template <int Width>
+[[gnu::always_inline]] inline void foldHalves(float* __restrict frame) {
+  if constexpr (Width > 4) {
+    for (int i = 0; i < Width / 2; ++i) frame[i] = larger(frame[i], frame[i + Width / 2]);
+    foldHalves<Width / 2>(frame);
+  }
+}
+
+// The largest magnitude on either side of N frames when N is not 0 (a
+// power of two, at most kLimiterStepFrames: the compiler then unrolls and
+// vectorises the loops whole), else of n.
+template <int N>
+[[gnu::always_inline]] inline float peakLoop(const float* __restrict left, const float* __restrict right, int n) {
+  static_assert(N <= kLimiterStepFrames && (N & (N - 1)) == 0 && N != 2);
+  const int frames = N ? N : n;
+  float frame[kLimiterStepFrames];
+  for (int i = 0; i < frames; ++i) frame[i] = larger(std::fabs(left[i]), std::fabs(right[i]));
+  if constexpr (N != 0) {
+    // Folded in halves, which stays in whole vectors at any width.
+    foldHalves<N>(frame);
+    return larger(larger(frame[0], frame[1]), larger(frame[2], frame[3]));
+  } else {
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i) peak = larger(peak, frame[i]);
+    return peak;
+  }
+}
+
+// Each frame into the delay line, the one it displaces out as it is.
+template <int N>
+[[gnu::always_inline]] inline void exchangeLoop(float* __restrict io, float* __restrict delayed, int n) {
+  for (int i = 0; i < (N ? N : n); ++i) {
+    const float in = io[i];
+    io[i] = delayed[i];
+    delayed[i] = in;
+  }
+}
+
+// The same, the displaced frame gained by from + (i + 1) * delta.
+template <int N>
+[[gnu::always_inline]] inline void exchangeGainedLoop(float* __restrict io, float* __restrict delayed, int n,
+                                                      float from, float delta) {
+  for (int i = 0; i < (N ? N : n); ++i) {
+    const float in = io[i];
+    io[i] = delayed[i] * (from + float(i + 1) * delta);
+    delayed[i] = in;
+  }
+}
+
+// The kernels of these loops for one kernel file: each named with the
+// file's suffix (clearBlockAvx2, ...), each declared with `attributes`
+// (the file's instruction set). A limiter step's whole frames (the common
+// case) go through the loop of that fixed length, any other count through
+// the general one. The clear stays a loop of stores: GCC would make it a
+// call of memset, which for a pass's few kilobytes takes a string
+// instruction, no faster here and counted a byte at a time by the
+// instruction counts the mixer is measured by (callgrind), where it would
+// hide the mixer's own figures. (Clang has no such switch, nor the
+// attribute; the benchmarks are GCC's.)
+#if defined(__clang__)
+#define DUET_KEEP_STORE_LOOP
+#else
+#define DUET_KEEP_STORE_LOOP [[gnu::optimize("no-tree-loop-distribute-patterns")]]
+#endif
+#define DUET_BLOCK_LOOP_KERNELS(attributes, suffix)                                                          \
+  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(                                                   \
+      float* left, float* right, float* centre, int frames) {                                                \
+    clearBlockLoop(left, right, centre, frames);                                                             \
+  }                                                                                                          \
+  attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {            \
+    addCentreLoop(centre, left, right, frames);                                                              \
+  }                                                                                                          \
+  attributes float peak##suffix(const float* left, const float* right, int frames) {                         \
+    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                  \
+                                        : peakLoop<0>(left, right, frames);                                  \
+  }                                                                                                          \
+  attributes void exchange##suffix(float* io, float* delayed, int frames) {                                  \
+    if (frames == kLimiterStepFrames)                                                                        \
+      exchangeLoop<kLimiterStepFrames>(io, delayed, frames);                                                 \
+    else                                                                                                     \
+      exchangeLoop<0>(io, delayed, frames);                                                                  \
+  }                                                                                                          \
+  attributes void exchangeGained##suffix(float* io, float* delayed, int frames, float from, float delta) {   \
+    if (frames == kLimiterStepFrames)                                                                        \
+      exchangeGainedLoop<kLimiterStepFrames>(io, delayed, frames, from, delta);                              \
+    else                                                                                                     \
+      exchangeGainedLoop<0>(io, delayed, frames, from, delta);                                               \
+  }
+
+}  // namespace duet::audio
