@@ -2,7 +2,8 @@
 # Where our mixer's time goes, in figures a busy machine cannot disturb.
 # callgrind counts the instructions of every mixing scene, per voice-frame
 # (the timed loop, so churn's calls between blocks count too), on each
-# kernel path valgrind can run and for OpenAL Soft's cubic beside it; then
+# kernel path valgrind can run and for OpenAL Soft's cubic beside it
+# (lib/count_mix_instructions.sh, which bench/run.sh runs too); then
 # the project's scene by function on the processor's own path, and perf,
 # where it works, samples the hot loops. Needs valgrind (and optionally
 # linux-perf). Valgrind cannot run AVX-512 code and hides it from the
@@ -15,7 +16,7 @@
 #   bench/profile_mix.sh [build dir, default build-bench]
 set -euo pipefail
 build=${1:-$(dirname "$0")/../build-bench}
-program="$build/bin/bench_mix_duet" peer="$build/bin/bench_mix_openal"
+program="$build/bin/bench_mix_duet"
 seconds=2
 [ -x "$program" ] || { echo "build bench_mix_duet first (bench/run.sh builds it)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is not installed (scripts/deps.sh)" >&2; exit 1; }
@@ -25,32 +26,11 @@ trap 'rm -rf "$out"' EXIT
 scenes=$("$program" --list-scenes | cut -d' ' -f1)
 # Valgrind's own processor has no AVX-512: those paths are not listed under it.
 paths=$(valgrind -q "$program" --list-paths 2>/dev/null)
-
-# One callgrind run: engine name, scene, then the program and its options.
-# Writes the instructions per voice-frame of the timed loop (the warm-up
-# block included) to $out/<engine>.<scene>.
-count() {
-  local engine=$1 scene=$2
-  shift 2
-  valgrind --tool=callgrind --callgrind-out-file="$out/$engine.$scene.cg" "$@" --scene "$scene" --seconds $seconds \
-    >"$out/$engine.$scene.txt" 2>/dev/null || { echo "n/a" >"$out/$engine.$scene"; return; }
-  local frames voices
-  frames=$(awk '$1 ~ /\.frames$/ { print $2 }' "$out/$engine.$scene.txt")
-  voices=$(awk '$1 ~ /\.voices$/ { print $2 }' "$out/$engine.$scene.txt")
-  callgrind_annotate --inclusive=yes "$out/$engine.$scene.cg" 2>/dev/null |
-    awk -v n="$(awk -v f="$frames" -v v="$voices" 'BEGIN { print (f + 1024) * v }')" \
-      '/bench::measureThroughput/ { gsub(",", "", $1); printf "%.2f\n", $1 / n; exit }' >"$out/$engine.$scene"
+"$(dirname "$0")/lib/count_mix_instructions.sh" "$build/bin" $seconds "$out" >"$out/counts.txt"
+counted() {  # counted ENGINE SCENE: its instructions per voice-frame, or n/a
+  awk -v key="callgrind_$1.$2.instructions_per_voice_frame" '$1 == key { v = $2 } END { print v == "" ? "n/a" : v }' \
+    "$out/counts.txt"
 }
-jobs=()
-for scene in $scenes; do
-  for path in $paths; do
-    count "duet_$path" "$scene" "$program" --path "$path" --quality 0 &
-    jobs+=($!)
-  done
-  if [ -x "$peer" ]; then count openal_cubic "$scene" "$peer" --linear 0 --quality 0 & jobs+=($!); fi
-  wait "${jobs[@]}"
-  jobs=()
-done
 
 echo "instructions per voice-frame (callgrind, $seconds s of each scene), and OpenAL Soft cubic's over ours:"
 printf "  %-14s" scene
@@ -58,10 +38,10 @@ for path in $paths; do printf " %12s" "$path"; done
 printf " %12s\n" "OpenAL cubic"
 for scene in $scenes; do
   printf "  %-14s" "$scene"
-  peer_count=$(cat "$out/openal_cubic.$scene" 2>/dev/null || echo n/a)
+  peer_count=$(counted openal_cubic "$scene")
   for path in $paths; do
-    ours=$(cat "$out/duet_$path.$scene")
-    printf " %12s" "$(awk -v a="$ours" -v b="$peer_count" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%s (%.1f)", a, b / a; else print a }')"
+    ours=$(counted "duet_$path" "$scene")
+    printf " %12s" "$(awk -v a="$ours" -v b="$peer_count" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f (%.1f)", a, b / a; else print a }')"
   done
   printf " %12s\n" "$peer_count"
 done

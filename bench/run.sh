@@ -81,6 +81,16 @@ if wanted mix && have bench_mix_duet; then
   # Quality does not vary from run to run: once a path.
   for path in $paths; do mix bench_mix_duet --path "$path" --scene none; done
   if have bench_mix_openal; then mix bench_mix_openal --scene none --linear 0; fi
+  # Instructions per voice-frame, which load cannot disturb (callgrind; a
+  # tenth of a second of one scene when quick).
+  if command -v valgrind >/dev/null; then
+    if [ $quick = 1 ]; then count_seconds=0.1 count_scenes=steady; else count_seconds=2 count_scenes=""; fi
+    # shellcheck disable=SC2086  # no scene given: every scene
+    "$here/lib/count_mix_instructions.sh" "$BIN" $count_seconds "$RUN/callgrind" $count_scenes >>"$results" \
+      2>>"$out/mix.log" || failed "instruction counts"
+  else
+    echo "skipped: instruction counts (valgrind is not installed)" >&2
+  fi
 fi
 
 # Press-to-sound, through the sound server.

@@ -55,6 +55,14 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     printf "; %s %s ns, %s" "$path" "$(calc a1 "$best")" "$(calc "a2 / a1" "$best" "$best_cubic")"
   done
   echo
+  # Instructions per voice-frame, where callgrind counted them.
+  cubic_count=$(figure "callgrind_openal_cubic.$scene.instructions_per_voice_frame")
+  counts=""
+  for path in $paths; do
+    count=$(figure "callgrind_duet_$path.$scene.instructions_per_voice_frame")
+    [ "$count" = n/a ] || counts="$counts; $path $(calc a1 "$count"), $(calc "a2 / a1" "$count" "$cubic_count")"
+  done
+  [ -z "$counts" ] || echo "  instructions a voice-frame (callgrind): OpenAL Soft cubic $(calc a1 "$cubic_count")$counts"
 done
 echo "steady scene, for reference: OpenAL Soft linear $(calc a1 "$(figure openal_linear.steady.ns_per_voice_frame)") ns; SDL2_mixer (speed 1, no resampling) $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)") ns"
 cubic_snr=$(figure openal_cubic.snr_db)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Instructions per voice-frame of the mixing scenes, which load cannot
+# disturb: callgrind runs each scene on each of our kernel paths valgrind
+# can run, and OpenAL Soft's cubic beside them, and counts the timed loop
+# (the warm-up block and churn's calls between blocks included).
+# Valgrind's own processor has no AVX-512, so those paths are not counted
+# here (bench/profile_mix.sh single-steps them where the processor has
+# them).
+#
+#   count_mix_instructions.sh BIN_DIR SECONDS WORK_DIR [SCENE...]   (default: every scene)
+#
+# Prints "callgrind_<engine>.<scene>.instructions_per_voice_frame N" lines,
+# <engine> duet_<path> or openal_cubic; keeps each run's callgrind file as
+# WORK_DIR/<engine>.<scene>.cg and its figures as WORK_DIR/<engine>.<scene>.txt.
+set -euo pipefail
+bin=$1 seconds=$2 work=$3
+shift 3
+program="$bin/bench_mix_duet" peer="$bin/bench_mix_openal"
+mkdir -p "$work"
+scenes=("$@")
+[ ${#scenes[@]} -gt 0 ] || read -r -a scenes <<<"$("$program" --list-scenes | cut -d' ' -f1 | tr '\n' ' ')"
+paths=$(valgrind -q "$program" --list-paths 2>/dev/null)
+
+# One callgrind run: engine, scene, then the program and its options.
+count() {
+  local engine=$1 scene=$2
+  shift 2
+  local name="$work/$engine.$scene"
+  if ! valgrind --tool=callgrind --callgrind-out-file="$name.cg" "$@" --scene "$scene" --seconds "$seconds" \
+    >"$name.txt" 2>"$name.log"; then
+    echo "callgrind of $engine on $scene failed (log: $name.log)" >&2
+    return
+  fi
+  local voice_frames
+  voice_frames=$(awk '$1 ~ /\.frames$/ { f = $2 } $1 ~ /\.voices$/ { v = $2 } END { print (f + 1024) * v }' "$name.txt")
+  callgrind_annotate --inclusive=yes "$name.cg" 2>/dev/null |
+    awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.instructions_per_voice_frame" \
+      '/bench::measureThroughput/ { gsub(",", "", $1); printf "%s %.3f\n", key, $1 / n; exit }'
+}
+
+# A scene at a time, its engines side by side.
+for scene in "${scenes[@]}"; do
+  jobs=()
+  for path in $paths; do
+    count "duet_$path" "$scene" "$program" --path "$path" --quality 0 >"$work/duet_$path.$scene.count" &
+    jobs+=($!)
+  done
+  if [ -x "$peer" ]; then
+    count openal_cubic "$scene" "$peer" --linear 0 --quality 0 >"$work/openal_cubic.$scene.count" &
+    jobs+=($!)
+  fi
+  wait "${jobs[@]}"
+  cat "$work"/*."$scene".count
+done
