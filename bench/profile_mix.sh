@@ -50,7 +50,7 @@ native=$(echo "$paths" | tail -n 1)
 echo "the project's scene on the $native path, by function, exclusive:"
 callgrind_annotate "$out/duet_$native.steady.cg" 2>/dev/null |
   awk -v n="$(awk '$1 ~ /\.frames$/ { f = $2 } $1 ~ /\.voices$/ { v = $2 } END { print (f + 1024) * v }' "$out/duet_$native.steady.txt")" \
-    '/duet::audio/ { gsub(",", "", $1); printf "  %6.2f  %s\n", $1 / n, $0 }' | head -12 | cut -c1-160
+    '/duet::audio/ { gsub(",", "", $1); printf "  %6.2f  %s\n", $1 / n, $0 }' | head -12 | cut -c1-160 || true
 
 counter="$build/bin/count_instructions" blocks=3
 if [ -x "$counter" ] && grep -qw avx512f /proc/cpuinfo && "$program" --list-paths | grep -qx avx512-fma; then
@@ -64,7 +64,8 @@ fi
 
 if command -v perf >/dev/null && perf record -q -o "$out/perf.data" "$program" --scene steady --seconds 20 --quality 0 >/dev/null 2>&1; then
   echo "perf, share of the project's scene's run:"
-  perf report -i "$out/perf.data" --stdio --no-children 2>/dev/null | grep -E '^ +[0-9.]+%' | head -6
+  # (head ends the report's pipe early: not a failure.)
+  perf report -i "$out/perf.data" --stdio --no-children 2>/dev/null | grep -E '^ +[0-9.]+%' | head -6 || true
 fi
 
 floor="$build/bin/bench_kernel_floor"
