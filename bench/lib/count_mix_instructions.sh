@@ -33,9 +33,11 @@ count() {
   fi
   local voice_frames
   voice_frames=$(awk '$1 ~ /\.frames$/ { f = $2 } $1 ~ /\.voices$/ { v = $2 } END { print (f + 1024) * v }' "$name.txt")
-  callgrind_annotate --inclusive=yes "$name.cg" 2>/dev/null |
-    awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.instructions_per_voice_frame" \
-      '/bench::measureThroughput/ { gsub(",", "", $1); printf "%s %.3f\n", key, $1 / n; exit }'
+  # Annotated into a file first: awk leaving a pipe early would end
+  # callgrind_annotate with SIGPIPE, a failure under pipefail.
+  callgrind_annotate --inclusive=yes "$name.cg" >"$name.annotated" 2>/dev/null
+  awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.instructions_per_voice_frame" \
+    '/bench::measureThroughput/ { gsub(",", "", $1); printf "%s %.3f\n", key, $1 / n; exit }' "$name.annotated"
 }
 
 # A scene at a time, its engines side by side.
