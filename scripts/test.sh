@@ -3,9 +3,20 @@
 # start and stop their own X server (Xvfb) and sound server (PulseAudio).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each stage's time, for finding what a slow run spent it on.
+stage_start=$SECONDS
+stage() {
+    echo "test.sh: $1 ($(( SECONDS - stage_start )) s)"
+    stage_start=$SECONDS
+}
+
 scripts/deps.sh
+stage "packages"
 scripts/build.sh build
+stage "build of build"
 ctest --test-dir build --output-on-failure --timeout 600
+stage "tests of build"
 
 # The unit tests again under AddressSanitizer with UndefinedBehaviorSanitizer,
 # in a tree of their own so that the plain build stays plain. Only the
@@ -13,7 +24,9 @@ ctest --test-dir build --output-on-failure --timeout 600
 # unit run: the end-to-end (e2e) and benchmark (bench) ones stay out.
 cmake -S . -B build-asan -G Ninja -DDUET_SANITIZE=address >/dev/null
 cmake --build build-asan -j"$(nproc)" --target duet_unit_tests
+stage "build of build-asan (unit tests)"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure --timeout 600 -L '^unit$'
+stage "unit tests of build-asan"
 
 # The sound end-to-end tests of the sound server's troubles (frozen, killed
 # and restarted, absent) again on the program built with AddressSanitizer,
@@ -24,20 +37,25 @@ UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure
 # the program unloads before it exits (no symbols left: Mesa's driver, it
 # seems) leaves a few hundred bytes behind.
 cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
+stage "build of build-asan (program)"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
     --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server)$'
+stage "sound tests of build-asan"
 
 # The engine's threaded tests (calls on one thread while another renders the
 # same system; the device callback and the clock taking turns) under
 # ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target threaded_render_test render_turn_test duet_soak_threaded_tests
+stage "build of build-tsan"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 600 \
     -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock)[./]'
+stage "tests of build-tsan"
 
 # A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh
 # alone runs it for longer.
 scripts/fuzz.sh 60 build-fuzz
+stage "fuzzing (build and run)"
 
 # The Windows build (cross-built with MinGW-w64 from Debian's own sources)
 # and its tests under Wine: unit tests, the mixing benchmark once, and the

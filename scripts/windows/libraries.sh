@@ -150,14 +150,38 @@ build_sndfile() {
             -DINSTALL_MANPAGES=OFF "-DCMAKE_MODULE_PATH=$prefix/lib/cmake/modules" &&
         grep -q 'ENABLE_MPEG:BOOL=ON' "$work/sndfile/CMakeCache.txt"
 }
+# GoogleTest alone: the tests use no GoogleMock.
 build_googletest() {
-    cmake_library googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+    cmake_library googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 }
 
+# Side by side: a configure step runs one check at a time, so on a machine
+# of few processors one library's configuration fills the time another's
+# compiles leave. Only libsndfile needs others (mpg123 and lame); none looks
+# for what the others install.
+build_in_background() {
+    timed "$1" "build_$1" &
+    builds[$1]=$!
+}
+await() {
+    local name failed=0
+    for name in "$@"; do
+        wait "${builds[$name]}" || failed=1
+    done
+    if [ "$failed" -ne 0 ]; then
+        wait # for the others, which write into the cache too
+        say "a library failed to build (its log is above)"
+        exit 1
+    fi
+}
 total=$SECONDS
-for step in glfw sdl2 mpg123 lame sndfile googletest; do
-    timed "$step" "build_$step"
+declare -A builds
+for step in sdl2 googletest mpg123 lame glfw; do
+    build_in_background "$step"
 done
+await mpg123 lame
+build_in_background sndfile
+await sdl2 googletest glfw sndfile
 echo "$versions" >"$prefix/versions.txt"
 touch "$prefix/complete"
 rm -rf "$work"

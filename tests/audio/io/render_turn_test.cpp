@@ -43,9 +43,15 @@ TEST(RenderTurn, TwoRenderersHandedTheTurnBackAndForthNeverRenderAtOnceNorAfterC
   CountingMixer mixer;
   std::atomic<bool> running{true};
   std::atomic<long> rendered[2] = {0, 0};
+  // A renderer that is refused yields, as a device or clock waits for its
+  // next block: on a machine of two cores three spinning threads would
+  // otherwise hand each other the processor only as time slices end.
   auto renderer = [&](Side side) {
     while (running.load()) {
-      if (!turn.enter(side)) continue;
+      if (!turn.enter(side)) {
+        std::this_thread::yield();
+        continue;
+      }
       mixer.render(64);
       rendered[int(side)].fetch_add(1);
       turn.leave(side);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -289,9 +290,12 @@ TEST(StreamOnADevice, ClosingWhileItStreamsIsSafe) {
   ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
   FMOD_System_Update(system);
   unsigned position = 0;
-  while (position == 0) {  // until the device has played some of it
+  // Until the device has played some of it; asked every millisecond, so that
+  // on a machine of two busy cores the device's thread is not kept waiting
+  // for the processor by this loop.
+  while (position == 0) {
     ASSERT_EQ(FMOD_Channel_GetPosition(voice, &position, FMOD_TIMEUNIT_PCM), FMOD_OK);
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
   EXPECT_EQ(FMOD_Sound_Release(sound), DUET_ERR_INVALID_HANDLE);

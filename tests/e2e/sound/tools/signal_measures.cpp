@@ -32,13 +32,24 @@ std::vector<double> bandPassKernel(double rate, const Band& band)
     return kernel;
 }
 
-double spectrumMagnitude(const Samples& x, Window window, double cyclesPerSample)
+// The window's samples weighted by a Hann window: what every frequency of a
+// spectrum search multiplies, computed once for all of them.
+std::vector<double> hannWeighted(const Samples& x, Window window)
 {
-    std::complex<double> sum = 0, turn = std::polar(1.0, -2 * pi * cyclesPerSample), phasor = 1;
     std::size_t n = window.size();
+    std::vector<double> weighted(n);
     for (std::size_t i = 0; i < n; ++i) {
         double hann = 0.5 - 0.5 * std::cos(2 * pi * i / (n - 1));
-        sum += hann * x[window.from + i] * phasor;
+        weighted[i] = hann * x[window.from + i];
+    }
+    return weighted;
+}
+
+double spectrumMagnitude(const std::vector<double>& weighted, double cyclesPerSample)
+{
+    std::complex<double> sum = 0, turn = std::polar(1.0, -2 * pi * cyclesPerSample), phasor = 1;
+    for (std::size_t i = 0; i < weighted.size(); ++i) {
+        sum += weighted[i] * phasor;
         phasor *= turn;
         if (i % 1024 == 0) phasor /= std::abs(phasor); // keep the rotation exact
     }
@@ -79,10 +90,11 @@ double rms(const Samples& x, Window window)
 double peakFrequency(const Samples& x, double rate, Window window, double low, double high)
 {
     if (window.size() < 16) return 0;
+    std::vector<double> weighted = hannWeighted(x, window);
     double step = 0.25 / window.size(); // a quarter of a bin, in cycles per sample
     double best = low / rate, bestMagnitude = -1;
     for (double f = low / rate; f <= high / rate; f += step) {
-        double m = spectrumMagnitude(x, window, f);
+        double m = spectrumMagnitude(weighted, f);
         if (m > bestMagnitude) bestMagnitude = m, best = f;
     }
     // Golden-section search: the Hann main lobe is smooth and single-peaked.
@@ -90,7 +102,7 @@ double peakFrequency(const Samples& x, double rate, Window window, double low, d
     double a = best - step, b = best + step;
     while ((b - a) * rate > 1e-4) {
         double c = b - ratio * (b - a), d = a + ratio * (b - a);
-        if (spectrumMagnitude(x, window, c) > spectrumMagnitude(x, window, d)) b = d;
+        if (spectrumMagnitude(weighted, c) > spectrumMagnitude(weighted, d)) b = d;
         else a = c;
     }
     return (a + b) / 2 * rate;
