@@ -52,16 +52,13 @@ void Mixer::render(float* out, uint32_t frames) {
 // waits for the crossfade under way to end; one before the first block
 // takes effect at once.
 void Mixer::followLimiterSwitch() {
-  if (switchFrames_ > 0) return;
+  if (crossfading()) return;
   const bool wanted = limiterWanted_.load(std::memory_order_relaxed);
   if (wanted == limiterOn_) return;
   if (wanted) limiter_.reset();
   limiterOn_ = wanted;
   // Before the first block there is nothing to crossfade from.
-  if (blocks_.load(std::memory_order_relaxed) == 0) return;
-  const int lookAhead = limiter_.latencyFrames();
-  switchFrame_ = 0;
-  switchFrames_ = wanted ? 2 * lookAhead : lookAhead;
+  if (blocks_.load(std::memory_order_relaxed) != 0) switchFrame_ = 0;
 }
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
@@ -72,7 +69,7 @@ void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   for (MixVoice& v : fades_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
-  if (switchFrames_ > 0)
+  if (crossfading())
     limitCrossfading(kernels, s, frames);
   else if (limiterOn_)
     limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
@@ -89,8 +86,9 @@ void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frame
   const int lookAhead = limiter_.latencyFrames();
   // Switched on, the fade begins once the delay has filled.
   const int fadeStart = limiterOn_ ? lookAhead : 0;
+  const int fadeEnd = fadeStart + lookAhead;
   int i = 0;
-  for (; i < frames && switchFrame_ < switchFrames_; ++i, ++switchFrame_) {
+  for (; i < frames && switchFrame_ < fadeEnd; ++i, ++switchFrame_) {
     const float in = std::clamp(float(switchFrame_ - fadeStart + 1) / float(lookAhead), 0.0f, 1.0f);
     const float limited = limiterOn_ ? in : 1.0f - in;
     s.mixLeft[i] = s.mixLeft[i] * limited + s.unlimitedLeft[i] * (1.0f - limited);
@@ -102,7 +100,7 @@ void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frame
     std::copy(s.unlimitedLeft + i, s.unlimitedLeft + frames, s.mixLeft + i);
     std::copy(s.unlimitedRight + i, s.unlimitedRight + frames, s.mixRight + i);
   }
-  if (switchFrame_ == switchFrames_) switchFrames_ = 0;
+  if (switchFrame_ == fadeEnd) switchFrame_ = -1;
 }
 
 void Mixer::publishReports() {

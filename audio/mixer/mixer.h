@@ -61,6 +61,7 @@ class Mixer {
   void followLimiterSwitch();
   void mixChunk(const MixKernels& kernels, float* out, int frames);
   void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
+  bool crossfading() const { return switchFrame_ >= 0; }
   void publishReports();
 
   const int voiceCount_;
@@ -74,10 +75,9 @@ class Mixer {
   PeakLimiter limiter_;
   std::atomic<bool> limiterWanted_{true};
   bool limiterOn_ = true;  // audio thread's copy
-  // Frames into the crossfade of the last switch of the limiter, and how
-  // long it is (0: none under way).
-  int switchFrame_ = 0;
-  int switchFrames_ = 0;
+  // Frames into the crossfade of the last switch of the limiter; -1: none
+  // under way.
+  int switchFrame_ = -1;
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };
