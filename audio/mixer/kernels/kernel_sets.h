@@ -9,9 +9,14 @@
 
 // SSE2 is in every x86-64 processor, the floor there; AVX2 and AVX-512 are
 // compiled function by function (the target attribute) and run only where
-// the processor has them. Elsewhere the portable table is all there is.
+// the processor has them. Advanced SIMD (NEON) with its fused multiply-add
+// is in every 64-bit ARM processor, so there its table is always chosen.
+// Elsewhere the portable table is all there is.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DUET_HAVE_X86_64_KERNELS 1
+#endif
+#if defined(__aarch64__) && defined(__GNUC__)
+#define DUET_HAVE_NEON_KERNELS 1
 #endif
 
 namespace duet::audio {
@@ -70,6 +75,11 @@ void exchangeGainedAvx2(float* io, float* delayed, int frames, float from, float
 
 // avx512.cpp: only where the processor runs AVX-512 F and DQ too.
 extern const MixKernels kAvx512Kernels;
+#endif
+
+#if defined(DUET_HAVE_NEON_KERNELS)
+// neon.cpp
+extern const MixKernels kNeonKernels;
 #endif
 
 }  // namespace duet::audio
