@@ -31,8 +31,10 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # /lib/ld-linux-aarch64.so.1 (libc6:arm64). Not "-L /usr/aarch64-linux-gnu":
 # that takes the cross package's loader, while the host's ld.so.cache sends
 # it to libc6:arm64's C library, a build of another version, and the two
-# together hang the first pthread_create.
+# together hang the first pthread_create. DUET_EMULATOR tells a test that an
+# emulator runs it, for what only real processors can show (the memory
+# order of threads).
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(DUET_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DUET_QEMU_AARCH64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env DUET_EMULATOR=qemu-aarch64 ${DUET_QEMU_AARCH64})
 endif()
