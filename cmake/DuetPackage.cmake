@@ -75,6 +75,11 @@ else()
   # SDL_ResetHint) and libGL.so.1 (GLFW, for GLX); and the libsndfile that
   # reads MP3 (1.1.0), newer than its symbols ask for.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # CPack asks this machine's dpkg for the architecture, which in a cross
+  # tree is the build machine's, not the program's.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.24.0), libgl1, libsndfile1 (>= 1.1.0)")
 endif()
 

@@ -9,11 +9,16 @@
 #   build (the default): installs what is missing (scripts/deps.sh arm64,
 #         which adds the foreign architecture arm64 to this machine's apt
 #         setup) and builds the aarch64 tree.
-#   test: the same, then runs the tree's unit tests under qemu-aarch64.
+#   test: the same, then runs under qemu-aarch64 the tree's unit tests, and
+#         its end-to-end tests on the aarch64 duet, under Xvfb with a
+#         PulseAudio null sink, its .deb among them (their checking tools
+#         come from the Linux tree, built here when missing).
 #
 # Where things are (DUET_* variables change them):
 #   build-arm64/   the aarch64 tree (DUET_ARM64_TREE); build-arm64/bin/duet
 #                  is the program, for an aarch64 machine
+#   build/         the Linux tree the end-to-end tools come from
+#                  (DUET_HOST_TREE)
 # DUET_ARM64_JOBS limits the parallel compiles (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +26,7 @@ mode=${1:-build}
 case "$mode" in build | test) ;; *) echo "usage: scripts/arm64.sh [build | test]" >&2; exit 2 ;; esac
 
 tree=${DUET_ARM64_TREE:-build-arm64}
+host_tree=${DUET_HOST_TREE:-build}
 jobs=${DUET_ARM64_JOBS:-$(nproc)}
 
 step_start=$SECONDS
@@ -32,13 +38,28 @@ step() {
 scripts/deps.sh arm64
 step "packages"
 
+host_args=()
+if [ "$mode" = test ]; then
+    # The end-to-end tests check the aarch64 duet with the Linux tree's tools.
+    host_tools=(duet_frame_check duet_close_window duet_e2e_sound_fixtures duet_e2e_sound_analyse)
+    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
+    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
+    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
+    step "end-to-end tools in $host_tree"
+fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=Release "${host_args[@]}" >/dev/null
 cmake --build "$tree" -j"$jobs"
 step "build of $tree"
 [ "$mode" = test ] || exit 0
 
 status=0
+# (What only a real processor can show is skipped under the emulator, and
+# says so: ctest lists it as not run.)
 ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
 step "unit tests under qemu-aarch64"
+
+# The end-to-end tests, each with its own X server and sound server.
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^e2e$' || status=$?
+step "end-to-end tests under qemu-aarch64"
 exit "$status"
