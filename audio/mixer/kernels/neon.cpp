@@ -66,17 +66,19 @@ inline uint32x4_t fractionLanes(int64_t p, int64_t step) {
 // conversion itself.
 inline float32x4_t fractionsOf(uint32x4_t lanes) { return vcvtq_n_f32_u32(vshrq_n_u32(lanes, 8), 24); }
 
-// The indices of four successive frames from a position, each the position
-// plus a multiple of the step held in a register, shifted.
-class FourIndices {
+// The first taps (index - 1) of four successive frames from a position,
+// each the position plus an offset held in a register, shifted: the offset
+// takes the step's multiple and the tap's -1 at once, which leaves an add
+// and a shift a frame before its address.
+class FirstTaps {
  public:
-  explicit FourIndices(int64_t step) {
-    for (int k = 0; k < kLanes; ++k) stepTimes_[k] = k * step;
+  explicit FirstTaps(int64_t step) {
+    for (int k = 0; k < kLanes; ++k) offsets_[k] = k * step - (int64_t(1) << 32);
   }
-  int64_t operator()(int64_t p, int k) const { return (p + stepTimes_[k]) >> 32; }
+  int64_t operator()(int64_t p, int k) const { return (p + offsets_[k]) >> 32; }
 
  private:
-  int64_t stepTimes_[kLanes];
+  int64_t offsets_[kLanes];
 };
 
 // Where a mono kernel puts each group of four frames y, the first at i:
@@ -88,17 +90,16 @@ struct StoreFour {
 };
 
 // Four frames from position p, to `put` as frames i..i+3; t holds their
-// fractions. Lane k of tap j is frame k's tap idx - 1 + j.
+// fractions. Lane k of tap j is frame k's tap index - 1 + j.
 template <class Put>
 struct MonoFour {
   const float* data;
   Put put;
-  void operator()(int64_t p, const FourIndices& index, float32x4_t t, int i) const {
-    const float* x = data - 1;
-    float32x4x4_t taps = vld4q_dup_f32(x + index(p, 0));
-    taps = vld4q_lane_f32(x + index(p, 1), taps, 1);
-    taps = vld4q_lane_f32(x + index(p, 2), taps, 2);
-    taps = vld4q_lane_f32(x + index(p, 3), taps, 3);
+  void operator()(int64_t p, const FirstTaps& tap, float32x4_t t, int i) const {
+    float32x4x4_t taps = vld4q_dup_f32(data + tap(p, 0));
+    taps = vld4q_lane_f32(data + tap(p, 1), taps, 1);
+    taps = vld4q_lane_f32(data + tap(p, 2), taps, 2);
+    taps = vld4q_lane_f32(data + tap(p, 3), taps, 3);
     put(catmullRomLanes<NeonLanes>(taps.val[0], taps.val[1], taps.val[2], taps.val[3], t), i);
   }
 };
@@ -133,19 +134,22 @@ template <class Put>
 struct StereoFour {
   const float* data;
   Put put;
-  void operator()(int64_t p, const FourIndices& index, float32x4_t t, int i) const {
-    const float* x0 = data + (index(p, 0) - 1) * 2;
-    float32x4x4_t early = vld4q_dup_f32(x0), late = vld4q_dup_f32(x0 + 4);
-    loadLane<1>(data + (index(p, 1) - 1) * 2, early, late);
-    loadLane<2>(data + (index(p, 2) - 1) * 2, early, late);
-    loadLane<3>(data + (index(p, 3) - 1) * 2, early, late);
+  void operator()(int64_t p, const FirstTaps& tap, float32x4_t t, int i) const {
+    const float* x0 = data + tap(p, 0) * 2;
+    const float* x1 = data + tap(p, 1) * 2;
+    const float* x2 = data + tap(p, 2) * 2;
+    const float* x3 = data + tap(p, 3) * 2;
+    const float32x4x4_t early = taps(x0, x1, x2, x3);
+    const float32x4x4_t late = taps(x0 + 4, x1 + 4, x2 + 4, x3 + 4);
     put(catmullRomLanes<NeonLanes>(early.val[0], early.val[2], late.val[0], late.val[2], t),
         catmullRomLanes<NeonLanes>(early.val[1], early.val[3], late.val[1], late.val[3], t), i);
   }
-  template <int Lane>
-  static void loadLane(const float* x, float32x4x4_t& early, float32x4x4_t& late) {
-    early = vld4q_lane_f32(x, early, Lane);
-    late = vld4q_lane_f32(x + 4, late, Lane);
+  // Four floats from each of four places, the place's k-th in lane k.
+  static float32x4x4_t taps(const float* a, const float* b, const float* c, const float* d) {
+    float32x4x4_t v = vld4q_dup_f32(a);
+    v = vld4q_lane_f32(b, v, 1);
+    v = vld4q_lane_f32(c, v, 2);
+    return vld4q_lane_f32(d, v, 3);
   }
 };
 
@@ -155,11 +159,11 @@ template <class Four>
 [[gnu::always_inline]] inline int resampleFours(int64_t position, int64_t step, int frames, const Four& four) {
   uint32x4_t fraction = fractionLanes(position, step);
   const uint32x4_t fractionStep = vdupq_n_u32(uint32_t(kLanes * step));
-  const FourIndices index(step);
+  const FirstTaps tap(step);
   int64_t p = position;
   int i = 0;
   for (; i + kLanes <= frames; i += kLanes, p += kLanes * step) {
-    four(p, index, fractionsOf(fraction), i);
+    four(p, tap, fractionsOf(fraction), i);
     fraction = vaddq_u32(fraction, fractionStep);
   }
   return i;
