@@ -8,8 +8,9 @@
 # Usage: scripts/arm64.sh [build | test]
 #   build (the default): installs what is missing (scripts/deps.sh arm64,
 #         which adds the foreign architecture arm64 to this machine's apt
-#         setup) and builds the aarch64 tree.
-#   test: the same, then runs under qemu-aarch64 the tree's unit tests, and
+#         setup) and builds the whole aarch64 tree.
+#   test: the same (building only what the tests run), then runs under
+#         qemu-aarch64 the tree's unit tests, and
 #         its end-to-end tests on the aarch64 duet, under Xvfb with a
 #         PulseAudio null sink, its .deb among them (their checking tools
 #         come from the Linux tree, built here when missing).
@@ -49,7 +50,13 @@ if [ "$mode" = test ]; then
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=Release "${host_args[@]}" >/dev/null
-cmake --build "$tree" -j"$jobs"
+if [ "$mode" = test ]; then
+    # What the tests run, no more: the unit-test programs, the program, and
+    # the stand-in library one sound test puts in SDL2's place.
+    cmake --build "$tree" -j"$jobs" --target duet_unit_tests duet duet_e2e_not_sdl
+else
+    cmake --build "$tree" -j"$jobs"
+fi
 step "build of $tree"
 [ "$mode" = test ] || exit 0
 

@@ -62,3 +62,12 @@ stage "fuzzing (build and run)"
 # end-to-end tests on duet.exe. Its libraries are built once per machine
 # and kept (scripts/windows.sh says where).
 scripts/windows.sh test
+stage "Windows build and tests under Wine"
+
+# The 64-bit ARM Linux build (cross-built with Debian's aarch64 compiler
+# against its :arm64 packages) and its tests under qemu-aarch64: the unit
+# tests, and the end-to-end tests on its duet and its .deb. Last, since
+# installing the :arm64 packages may upgrade amd64 libraries to their
+# version (scripts/deps.sh arm64).
+scripts/arm64.sh test
+stage "aarch64 build and tests under qemu-aarch64"
