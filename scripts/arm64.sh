@@ -61,9 +61,11 @@ step "build of $tree"
 [ "$mode" = test ] || exit 0
 
 status=0
-# (What only a real processor can show is skipped under the emulator, and
-# says so: ctest lists it as not run.)
 ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
+# What only a real processor can show is skipped under the emulator; ctest
+# lists it as not run, the test's own output says why.
+awk '/: Skipped$/ { getline why; print "arm64: skipped under emulation: " why }' \
+    "$tree/Testing/Temporary/LastTest.log"
 step "unit tests under qemu-aarch64"
 
 # The end-to-end tests, each with its own X server and sound server.
