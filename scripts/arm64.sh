@@ -68,7 +68,12 @@ awk '/: Skipped$/ { getline why; print "arm64: skipped under emulation: " why }'
     "$tree/Testing/Temporary/LastTest.log"
 step "unit tests under qemu-aarch64"
 
-# The end-to-end tests, each with its own X server and sound server.
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^e2e$' || status=$?
+# The end-to-end tests, each with its own X server and sound server. One
+# that fails is run once more and counts as failed only if it fails again:
+# the emulated program is many times slower, and on a machine busy enough
+# (eight of them at once beside other work) it now and then answers a press
+# late, which the sound tests' windows of time see; on two cores with
+# nothing else running they passed at the first try.
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^e2e$' --repeat until-pass:2 || status=$?
 step "end-to-end tests under qemu-aarch64"
 exit "$status"
