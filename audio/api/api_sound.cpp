@@ -5,8 +5,8 @@
 #include "api/handle_table.h"
 #include "audio_engine.h"
 #include "engine/engine.h"
-#include "io/sound_decoder.h"
-#include "io/stream_source.h"
+#include "decode/sound_decoder.h"
+#include "decode/stream_source.h"
 
 using namespace duet::audio;
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "io/stream_source.h"
+#include "decode/stream_source.h"
 
 namespace duet::audio {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio_engine.h"
-#include "io/output_keeper.h"
+#include "output/output_keeper.h"
 #include "mixer/mixer.h"
 
 namespace duet::audio {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/cross_thread.h"
-#include "engine/sound_data.h"
+#include "shared/cross_thread.h"
+#include "shared/sound_data.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
 #include "mixer/voice_mixer.h"
