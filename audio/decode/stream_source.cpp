@@ -45,8 +45,7 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
 }
 
 StreamSource::StreamSource(const char* path, SndfilePtr file, const SF_INFO& info, uint32_t frames)
-    : path_(path),
-      length_(frames), ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1), file_(std::move(file)) {
+    : path_(path), length_(frames), ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1), file_(std::move(file)) {
   format_ = {frames, info.channels, info.samplerate};
   // The probe moved the file on: the first ring positions it again.
   decoder_ = std::thread([this] { run(); });
