@@ -61,19 +61,31 @@ step "build of $tree"
 [ "$mode" = test ] || exit 0
 
 status=0
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
+unit_status=0
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || unit_status=$?
 # What only a real processor can show is skipped under the emulator; ctest
 # lists it as not run, the test's own output says why.
 awk '/: Skipped$/ { getline why; print "arm64: skipped under emulation: " why }' \
     "$tree/Testing/Temporary/LastTest.log"
+# A few unit tests play to a real (dummy or disk) device in real time: those
+# that fail are run once more on their own, as the end-to-end tests are
+# (below, which says why).
+if [ "$unit_status" -ne 0 ]; then
+    echo "arm64: the unit tests that failed, once more one at a time"
+    ctest --test-dir "$tree" --output-on-failure --timeout 300 --rerun-failed || status=$?
+fi
 step "unit tests under qemu-aarch64"
 
-# The end-to-end tests, each with its own X server and sound server. One
-# that fails is run once more and counts as failed only if it fails again:
-# the emulated program is many times slower, and on a machine busy enough
-# (eight of them at once beside other work) it now and then answers a press
-# late, which the sound tests' windows of time see; on two cores with
-# nothing else running they passed at the first try.
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^e2e$' --repeat until-pass:2 || status=$?
+# The end-to-end tests, each with its own X server and sound server, and
+# two processors to each: the emulated program is many times slower, and
+# it must render its blocks in real time. Those that fail are run once
+# more, one at a time, and count as failed only if they fail again: on a
+# busy machine the program now and then renders a block or answers a press
+# late, which the sound tests' recordings and windows of time see.
+e2e_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
+if ! ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$e2e_jobs" -L '^e2e$'; then
+    echo "arm64: the end-to-end tests that failed, once more one at a time"
+    ctest --test-dir "$tree" --output-on-failure --timeout 300 --rerun-failed || status=$?
+fi
 step "end-to-end tests under qemu-aarch64"
 exit "$status"

@@ -212,6 +212,20 @@ rig_check() {
     [ "$status" -eq 0 ] || rig_fail "$what"
 }
 
+# A check that the program rendered every block in time (no click: no
+# step larger than the sound's own), made as rig_check makes it, except
+# where the program runs emulated (DUET_EMULATOR): many times slower there,
+# on a busy machine it now and then renders a block late, and the gap is a
+# step too, which says nothing of the program. There it is reported as not
+# checked; the native trees check it.
+rig_check_in_real_time() {
+    if [ -n "${DUET_EMULATOR:-}" ]; then
+        echo "- $1: not checked, the program runs emulated ($DUET_EMULATOR)"
+        return 0
+    fi
+    rig_check "$@"
+}
+
 # The times of the level's steps (rises or falls), space-separated.
 rig_steps() {
     "$SOUND_ANALYSE" "$RIG_RECORDING" "$@" | tr '\n' ' '

@@ -40,7 +40,7 @@ rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
 # steps grow by about 3 % over the 30 ms that follow.
 own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
     --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
+rig_check_in_real_time "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
     --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
 # A cut at a lucky moment (near a zero of both sounds) makes no step larger
 # than theirs; a cut still ends the sound at full level. Faded, its last
