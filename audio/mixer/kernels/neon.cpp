@@ -144,7 +144,8 @@ struct StereoFour {
     put(catmullRomLanes<NeonLanes>(early.val[0], early.val[2], late.val[0], late.val[2], t),
         catmullRomLanes<NeonLanes>(early.val[1], early.val[3], late.val[1], late.val[3], t), i);
   }
-  // Four floats from each of four places, the place's k-th in lane k.
+  // The four floats at each of four places: float j of place k in lane k
+  // of register j.
   static float32x4x4_t taps(const float* a, const float* b, const float* c, const float* d) {
     float32x4x4_t v = vld4q_dup_f32(a);
     v = vld4q_lane_f32(b, v, 1);
