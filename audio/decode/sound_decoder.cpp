@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "decode/native_file.h"
 #include "decode/quiet_stderr.h"
@@ -63,12 +65,29 @@ void limitSamples(float* samples, size_t count) {
 
 namespace {
 
+// What a file of `bytes` bytes can be trusted to decode to before it is
+// decoded: the densest of the common formats, an MP3 at 8 kbit/s and
+// 24 kHz, carries 24 frames in a byte (PCM carries at most one). A header's
+// frame count is only what its writer put there (an MP3's Xing count can be
+// anything): trusted alone, it would let a file of a kilobyte claim
+// gigabytes. A denser file (FLAC of silence) still decodes whole, its
+// buffer growing with what it really holds.
+constexpr sf_count_t kMostFramesPerByte = 24;
+
+sf_count_t framesWorthReserving(sf_count_t estimate, uintmax_t bytes) {
+  const uintmax_t fileCanHold = std::min<uintmax_t>(bytes, kMaxSoundFrames) * kMostFramesPerByte;
+  return std::clamp<sf_count_t>(estimate, 0, sf_count_t(std::min<uintmax_t>(fileCanHold, kMaxSoundFrames)));
+}
+
 // Reads until the decoder gives nothing more: an MP3's header count is
 // only an estimate, and a file cut short holds fewer frames than it says.
-FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t estimate, std::vector<float>& samples) {
+// Memory follows what is decoded: `reserve` (bounded by the file's size)
+// spares the copies of growing for an honest header, and past it the
+// buffer grows as frames come.
+FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t reserve, std::vector<float>& samples) {
   constexpr sf_count_t kBlockFrames = 16384;
   const size_t width = size_t(channels);
-  if (estimate > 0 && estimate < sf_count_t(kMaxSoundFrames)) samples.reserve(size_t(estimate + kBlockFrames) * width);
+  if (reserve > 0) samples.reserve(size_t(reserve + kBlockFrames) * width);
   size_t frames = 0;
   for (;;) {
     if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
@@ -83,6 +102,13 @@ FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t estimate, std:
   return FMOD_OK;
 }
 
+// The file's size in bytes; 0 where it has none (a named pipe).
+uintmax_t fileBytes(const char* path) {
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(pathFromUtf8(path), error);
+  return error ? 0 : bytes;
+}
+
 }  // namespace
 
 FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
@@ -92,9 +118,11 @@ FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sou
   QuietStderr quiet;
   std::vector<float> samples;
   try {
-    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, info.frames, samples); read != FMOD_OK)
-      return read;
+    const sf_count_t reserve = framesWorthReserving(info.frames, fileBytes(path));
+    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, reserve, samples); read != FMOD_OK) return read;
   } catch (const std::bad_alloc&) {
+    return DUET_ERR_MEMORY;
+  } catch (const std::length_error&) {  // more than a 32-bit address space can index
     return DUET_ERR_MEMORY;
   }
   if (samples.empty()) return DUET_ERR_FORMAT;
