@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "io/realtime_clock.h"
-#include "io/render_turn.h"
+#include "output/realtime_clock.h"
+#include "output/render_turn.h"
 
 namespace duet::audio::test {
 namespace {

@@ -1,12 +1,12 @@
 // The decoder thread of a streamed sound, and how the caller's thread
 // hands it rings.
-#include "io/stream_source.h"
+#include "decode/stream_source.h"
 
 #include <algorithm>
 #include <chrono>
 #include <new>
 
-#include "io/quiet_stderr.h"
+#include "decode/quiet_stderr.h"
 
 namespace duet::audio {
 namespace {

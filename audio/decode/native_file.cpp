@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "io/native_file.h"
+#include "decode/native_file.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "io/sdl_audio_library.h"
+#include "output/sdl_audio_library.h"
 
 #include <mutex>
 

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "audio_engine.h"
-#include "engine/sound_data.h"
-#include "io/sound_decoder.h"
+#include "shared/sound_data.h"
+#include "decode/sound_decoder.h"
 
 namespace duet::audio {
 

@@ -21,9 +21,9 @@
 #include <mutex>
 #include <thread>
 
-#include "io/output_device.h"
-#include "io/realtime_clock.h"
-#include "io/render_turn.h"
+#include "output/output_device.h"
+#include "output/realtime_clock.h"
+#include "output/render_turn.h"
 
 namespace duet::audio {
 

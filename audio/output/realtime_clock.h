@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "io/render_turn.h"
+#include "output/render_turn.h"
 
 namespace duet::audio {
 

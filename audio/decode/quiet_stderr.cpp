@@ -1,4 +1,4 @@
-#include "io/quiet_stderr.h"
+#include "decode/quiet_stderr.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "io/host_signals.h"
+#include "output/host_signals.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>

@@ -1,6 +1,6 @@
-#include "io/realtime_clock.h"
+#include "output/realtime_clock.h"
 
-#include "io/host_signals.h"
+#include "output/host_signals.h"
 
 #include <algorithm>
 #include <chrono>

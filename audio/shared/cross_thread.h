@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/sound_data.h"
+#include "shared/sound_data.h"
 
 namespace duet::audio {
 

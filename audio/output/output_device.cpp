@@ -5,9 +5,9 @@
 // nothing. SDL loads the same libasound we link, so the handler applies
 // to SDL's use of it too. It stays installed for the life of the process:
 // the program has no other use for ALSA's complaints.
-#include "io/output_device.h"
+#include "output/output_device.h"
 
-#include "io/sdl_audio_library.h"
+#include "output/sdl_audio_library.h"
 
 #include <mutex>
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "audio_engine.h"
-#include "engine/sound_data.h"
+#include "shared/sound_data.h"
 
 namespace duet::audio {
 

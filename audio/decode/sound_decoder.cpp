@@ -1,7 +1,7 @@
 // Decoding through libsndfile, which reads WAV in all its variants, MP3
 // (through libmpg123), FLAC, Ogg and more, and converts every sample
 // format to float for us. We parse no file format by hand.
-#include "io/sound_decoder.h"
+#include "decode/sound_decoder.h"
 
 #include <sndfile.h>
 
@@ -13,8 +13,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "io/native_file.h"
-#include "io/quiet_stderr.h"
+#include "decode/native_file.h"
+#include "decode/quiet_stderr.h"
 
 namespace duet::audio {
 namespace {

@@ -1,10 +1,10 @@
-#include "io/output_keeper.h"
+#include "output/output_keeper.h"
 
 #include <algorithm>
 #include <atomic>
 #include <system_error>
 
-#include "io/host_signals.h"
+#include "output/host_signals.h"
 
 namespace duet::audio {
 namespace {
