@@ -45,9 +45,10 @@ program_copy() {
 }
 
 # Starts the program from its own folder, in PROGRAM_ENV (process.sh) and
-# with SDL's silent audio driver (these tests need no sound server). Its stderr goes to $E2E_TMP/stderr.txt, its stdout to
-# $E2E_TMP/stdout.txt. Further arguments are a command that runs it (setpriv
-# to run it as another user).
+# with SDL's silent audio driver (these tests need no sound server). Its
+# stderr goes to $E2E_TMP/stderr.txt, its stdout to $E2E_TMP/stdout.txt.
+# Further arguments are a command that runs it (setpriv to run it as
+# another user, who must own $E2E_TMP/cache).
 program_start() {
     local program=$1
     shift
