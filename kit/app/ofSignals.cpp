@@ -1,5 +1,7 @@
 #include "ofSignals.h"
 
+#include "ofExitWatchdog.h"
+
 #include <atomic>
 #include <csignal>
 #include <iterator>
@@ -67,6 +69,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (consoleEventTaken.exchange(true)) return FALSE;
     setHandling(SIG_DFL);
     pendingSignal.store(signalNumber);
+    ofWakeExitWatchdog();
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
     Sleep(INFINITE);
     return TRUE;
@@ -76,6 +79,7 @@ void onTerminationSignal(int signalNumber) {
     setHandling(SIG_DFL);
     consoleEventTaken.store(true);
     pendingSignal.store(signalNumber);
+    ofWakeExitWatchdog();
 }
 
 void installHandlers() {
@@ -118,6 +122,7 @@ void takeUnignored(void (*handler)(int)) {
 void onTerminationSignal(int signalNumber) {
     setHandling(SIG_DFL); // sigaction is async-signal-safe
     pendingSignal.store(signalNumber);
+    ofWakeExitWatchdog(); // and so is its write
 }
 
 void installHandlers() { takeUnignored(onTerminationSignal); }
