@@ -9,13 +9,9 @@
 
 #include "audio_engine.h"
 #include "engine/sound_data.h"
+#include "io/native_file.h"
 
 namespace duet::audio {
-
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // FMOD_OK for a file worth handing to libsndfile, else the code to refuse it
 // with (see decodeSoundFile).
