@@ -16,10 +16,18 @@
 namespace {
 
 void wait(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+// Each child starts afresh: a child forked from this program would inherit
+// a kit started, and a watchdog counted as started, by an earlier test,
+// without the watchdog's thread.
+class ExitWatchdogDeathTest : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
 constexpr auto pastTheBound = ofExitWatchdogBound + std::chrono::milliseconds(300);
 constexpr int notEnded = 3;
 
-TEST(ExitWatchdogDeathTest, EndsTheProcessInsideTheWindowSystemOnlyOutsideItsCallbacks) {
+TEST_F(ExitWatchdogDeathTest, EndsTheProcessInsideTheWindowSystemOnlyOutsideItsCallbacks) {
     EXPECT_EXIT(
         {
             ofInit();
@@ -36,7 +44,7 @@ TEST(ExitWatchdogDeathTest, EndsTheProcessInsideTheWindowSystemOnlyOutsideItsCal
         testing::ExitedWithCode(0), "back from the callback");
 }
 
-TEST(ExitWatchdogDeathTest, LeavesTheProcessAloneOnceTheExitSequenceClosedTheSound) {
+TEST_F(ExitWatchdogDeathTest, LeavesTheProcessAloneOnceTheExitSequenceClosedTheSound) {
     EXPECT_EXIT(
         {
             ofInit();
