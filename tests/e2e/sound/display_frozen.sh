@@ -30,12 +30,5 @@ stop=$("$SOUND_ANALYSE" "$RIG_RECORDING" lastsound --ch 0 --threshold 0.0005 | a
 end=$("$SOUND_ANALYSE" "$RIG_RECORDING" info | awk '{print $NF}')
 echo "- sound stops at $stop s; the recording ends at $end s"
 awk "BEGIN { exit !($stop > 0.1 && $end - $stop >= 0.2) }" || rig_fail "no sound, or too little recorded after it"
-own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
-    --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-rig_check "no click at the stop: its steps at most 1.05 times the loop's own largest ($own)" maxstep \
-    --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
-before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
-    --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
-    --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
+rig_check_fades_out "$stop"
 rig_finish
