@@ -29,7 +29,6 @@ enum MainThread : int {
     claimed,            // the watchdog's: the main thread waits for the end
 };
 std::atomic<int> mainThread{kitStopped};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may touch only lock-free atomics");
 
 // Sequentially consistent both ways: what the main thread did before it
 // entered the window system is seen by a watchdog that claimed it there.
@@ -38,19 +37,17 @@ bool enterWindowSystem() {
     return mainThread.compare_exchange_strong(expected, insideWindowSystem);
 }
 
-void waitForTheEnd();
+// The main thread, claimed: the watchdog is closing the sound system and
+// ends the process right after.
+[[noreturn]] void waitForTheEnd() {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 bool leaveWindowSystem() {
     int expected = insideWindowSystem;
     if (mainThread.compare_exchange_strong(expected, running)) return true;
     if (expected == claimed) waitForTheEnd();
     return false;
-}
-
-// The main thread, claimed: the watchdog is closing the sound system and
-// ends the process right after.
-void waitForTheEnd() {
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 // ---- The wake-up: each system's way to be woken from a signal handler ------
@@ -78,6 +75,7 @@ void startHeld(void (*body)()) { std::thread(body).detach(); }
 // programs this one may start, and a full pipe never blocks the handler.
 int wakeRead = -1;
 std::atomic<int> wakeWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may touch only lock-free atomics");
 
 bool makeWake() {
     int ends[2];
