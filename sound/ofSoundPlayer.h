@@ -46,5 +46,5 @@ protected:
 // The kit's exit sequence calls it after the application's players are gone.
 // Thread safety: the main thread; or, once, the kit's exit watchdog, while
 // it holds the main thread inside the window system for good, the players
-// still there (kit/app/ofExitWatchdog.h).
+// still there (kit/ofExitWatchdog.h).
 void ofSoundShutdown();
