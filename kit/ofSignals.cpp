@@ -125,7 +125,9 @@ void onTerminationSignal(int signalNumber) {
     ofWakeExitWatchdog(); // and so is its write
 }
 
-void installHandlers() { takeUnignored(onTerminationSignal); }
+void installHandlers() {
+    takeUnignored(onTerminationSignal);
+}
 
 #endif
 

@@ -34,8 +34,12 @@ const int terminationSignals[] = {SIGTERM, SIGQUIT, SIGINT, SIGHUP, SIGABRT};
 const auto endedBySigterm = testing::KilledBySignal(SIGTERM);
 #endif
 
-bool hasDefaultHandling(int signalNumber) { return hasHandling(signalNumber, SIG_DFL); }
-bool isIgnored(int signalNumber) { return hasHandling(signalNumber, SIG_IGN); }
+bool hasDefaultHandling(int signalNumber) {
+    return hasHandling(signalNumber, SIG_DFL);
+}
+bool isIgnored(int signalNumber) {
+    return hasHandling(signalNumber, SIG_IGN);
+}
 
 class TerminationSignal : public testing::TestWithParam<int> {};
 
