@@ -162,15 +162,12 @@ bool watchdogStarted = false;
 
 void ofStartExitWatchdog() {
     mainThread.store(running);
-#if defined(__EMSCRIPTEN__)
-    // A page gets no termination signal and waits on no display server, and
-    // a build without threads cannot start one.
-    return;
-#endif
+#if !defined(__EMSCRIPTEN__) // a page gets no termination signal, and this build has no threads
     if (watchdogStarted) return;
     if (!makeWake()) return; // then a frozen display holds a signal up, as before
     startHeld(watch);
     watchdogStarted = true;
+#endif
 }
 
 void ofWakeExitWatchdog() {
