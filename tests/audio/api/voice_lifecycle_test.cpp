@@ -92,6 +92,10 @@ TEST_F(VoiceLifecycle, AStoppedVoiceIsRefusedAndFadesOut) {
 // ---- Stale handles ---------------------------------------------------------
 
 enum class Ending { Stopped, Stolen, Ended };
+const char* endingName(Ending ending) {
+  return ending == Ending::Stopped ? "Stopped" : ending == Ending::Stolen ? "Stolen" : "Ended";
+}
+void PrintTo(Ending ending, std::ostream* out) { *out << endingName(ending); }
 
 class StaleHandle : public VoiceLifecycle, public ::testing::WithParamInterface<Ending> {};
 
@@ -123,11 +127,7 @@ TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StaleHandle, ::testing::Values(Ending::Stopped, Ending::Stolen, Ending::Ended),
-                         [](const auto& info) {
-                           return std::string(info.param == Ending::Stopped  ? "Stopped"
-                                              : info.param == Ending::Stolen ? "Stolen"
-                                                                             : "Ended");
-                         });
+                         [](const auto& info) { return std::string(endingName(info.param)); });
 
 TEST_F(VoiceLifecycle, NullAndForeignHandlesAreRefused) {
   FMOD_BOOL flag = 0;

@@ -31,6 +31,7 @@ struct FormatCase {
   int format;
   int rate;
   int channels;
+  friend void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Formats : public SoundLoading, public ::testing::WithParamInterface<FormatCase> {};
