@@ -92,7 +92,6 @@ int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, boo
   c.props.frequency = float(sound.format.rate);
   c.props.looping = looping;
   c.props.paused = paused;
-  c.props.state = PlayState::Playing;  // what the mixer gets at the update
   c.stream = nullptr;
   return index;
 }
@@ -139,7 +138,8 @@ void Engine::changed(int index) {
 
 void Engine::stop(int index) {
   Channel& c = channels_[size_t(index)];
-  c.state = c.props.state = PlayState::Stopping;
+  c.state = PlayState::Stopping;
+  c.props.stopping = true;
   mixer_->post(index, c.props);
 }
 
