@@ -126,31 +126,34 @@ struct AddFourStereoGained {
   }
 };
 
-// Four stereo frames. A frame's taps are L-1 R-1 L0 R0 and L1 R1 L2 R2;
-// loaded as two structures of four into lane k, register j of the first
-// holds L-1, R-1, L0, R0 of the four frames and of the second L1, R1,
-// L2, R2: each channel's taps in rows of their own.
+// Four stereo frames. A frame's taps are four pairs, L-1 R-1, L0 R0,
+// L1 R1, L2 R2: loaded as one structure of four 64-bit elements into lane
+// k of four registers, register j holds pair j of two frames, left and
+// right side by side, and both channels are interpolated together, two
+// frames to a vector (their fractions doubled up to match). One unzip a
+// channel then parts the results into the block's left and right rows.
 template <class Put>
 struct StereoFour {
   const float* data;
   Put put;
   void operator()(int64_t p, const FirstTaps& tap, float32x4_t t, int i) const {
-    const float* x0 = data + tap(p, 0) * 2;
-    const float* x1 = data + tap(p, 1) * 2;
-    const float* x2 = data + tap(p, 2) * 2;
-    const float* x3 = data + tap(p, 3) * 2;
-    const float32x4x4_t early = taps(x0, x1, x2, x3);
-    const float32x4x4_t late = taps(x0 + 4, x1 + 4, x2 + 4, x3 + 4);
-    put(catmullRomLanes<NeonLanes>(early.val[0], early.val[2], late.val[0], late.val[2], t),
-        catmullRomLanes<NeonLanes>(early.val[1], early.val[3], late.val[1], late.val[3], t), i);
+    const float32x4x4_t early = pairs(data + tap(p, 0) * 2, data + tap(p, 1) * 2);
+    const float32x4x4_t late = pairs(data + tap(p, 2) * 2, data + tap(p, 3) * 2);
+    const float32x4_t first = catmullRomLanes<NeonLanes>(early.val[0], early.val[1], early.val[2], early.val[3],
+                                                         vzip1q_f32(t, t));
+    const float32x4_t second = catmullRomLanes<NeonLanes>(late.val[0], late.val[1], late.val[2], late.val[3],
+                                                          vzip2q_f32(t, t));
+    put(vuzp1q_f32(first, second), vuzp2q_f32(first, second), i);
   }
-  // The four floats at each of four places: float j of place k in lane k
-  // of register j.
-  static float32x4x4_t taps(const float* a, const float* b, const float* c, const float* d) {
-    float32x4x4_t v = vld4q_dup_f32(a);
-    v = vld4q_lane_f32(b, v, 1);
-    v = vld4q_lane_f32(c, v, 2);
-    return vld4q_lane_f32(d, v, 3);
+  // The four pairs of floats at a and at b: pair j of a in the low half of
+  // register j, of b in the high half. (The pairs are read as 64-bit
+  // elements, which AArch64 loads from any address of a float.)
+  static float32x4x4_t pairs(const float* a, const float* b) {
+    using Pair = float64_t [[gnu::may_alias]];
+    float64x2x4_t v = vld4q_dup_f64(reinterpret_cast<const Pair*>(a));
+    v = vld4q_lane_f64(reinterpret_cast<const Pair*>(b), v, 1);
+    return {{vreinterpretq_f32_f64(v.val[0]), vreinterpretq_f32_f64(v.val[1]), vreinterpretq_f32_f64(v.val[2]),
+             vreinterpretq_f32_f64(v.val[3])}};
   }
 };
 
