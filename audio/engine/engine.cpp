@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
+#include "io/playback_blocks.h"
 #include "io/stream_source.h"
 
 namespace duet::audio {
@@ -30,7 +32,10 @@ FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   startWithoutDevice(channels, kDeviceRate);
   blockFrames_ = blockFrames;
   output_ = OutputKeeper::start(kDeviceRate, blockFrames, renderMixer, this);
-  return output_ ? FMOD_OK : DUET_ERR_OUTPUT;
+  if (!output_) return DUET_ERR_OUTPUT;
+  notePlaybackBlock(blockFrames, +1);
+  playbackNoted_ = true;
+  return FMOD_OK;
 }
 
 void Engine::awaitFirstOpening() const {
@@ -153,6 +158,20 @@ void Engine::update() {
   collectReleased();
 }
 
+// ---- The application's own sound ----------------------------------------
+
+FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate) {
+  std::unique_ptr<CallbackSource> next;
+  if (fill) try {
+      next = std::make_unique<CallbackSource>(fill, user, channels, blockFrames, rate, mixer_->outputRate());
+    } catch (const std::bad_alloc&) {
+      return DUET_ERR_MEMORY;
+    }
+  mixer_->setSource(next.get());
+  source_ = std::move(next);
+  return FMOD_OK;
+}
+
 // ---- Releasing sounds ------------------------------------------------------
 
 void Engine::releaseSound(std::unique_ptr<PlayableSound> data) {
@@ -189,12 +208,17 @@ void Engine::collectReleased() {
 
 void Engine::shutdown() {
   if (!mixer_) return;
+  // The application's callback is not called once closing has begun: what
+  // it reads may be going away with the caller's close.
+  setSource(nullptr, nullptr, 0, 0, 0);
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live()) stop(i);
   if (!output_) return;
   const auto deadline = std::chrono::steady_clock::now() + kCloseTime;
   if (output_->deviceRenders()) drainFades(deadline);  // on the clock nobody hears them
   output_->close(deadline);
+  if (playbackNoted_) notePlaybackBlock(blockFrames_, -1);
+  playbackNoted_ = false;
 }
 
 // Waits, sleeping, until the stop fades have been rendered and then a few

@@ -90,6 +90,12 @@ class Engine {
   void changed(int index);
   void stop(int index);
 
+  // The application's own sound in the mix (mixer/callback_source.h), in
+  // place of the one before; null fill: none. Returns once the mixer no
+  // longer calls the one before. DUET_ERR_MEMORY when its block cannot be
+  // made.
+  FMOD_RESULT setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate);
+
   void update();
   // Stops the sound's voices and frees its data once the mixer is done.
   void releaseSound(std::unique_ptr<PlayableSound> data);
@@ -128,6 +134,8 @@ class Engine {
   std::vector<Released> released_;
   uint64_t starts_ = 0;
   unsigned blockFrames_ = 0;
+  bool playbackNoted_ = false;  // in io/playback_blocks.h's count
+  std::unique_ptr<CallbackSource> source_;
   std::unique_ptr<OutputKeeper> output_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "engine/cross_thread.h"
 #include "engine/sound_data.h"
+#include "mixer/callback_source.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
 #include "mixer/voice_mixer.h"
@@ -42,6 +43,12 @@ class Mixer {
   // one instruction set's kernels against another's.
   void useKernels(const MixKernels& kernels) { kernels_.store(&kernels, std::memory_order_release); }
 
+  // Caller's thread: the application's own sound, added to the voices'
+  // sum before the limiter from the next block on (null: none). Returns
+  // once no block reads the source set before, which may be freed then:
+  // it waits only for a block in progress.
+  void setSource(CallbackSource* source);
+
   // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
   // Real-time safe: no lock, allocation, I/O or print.
   void render(float* out, uint32_t frames);
@@ -59,7 +66,7 @@ class Mixer {
   void spawnFadeTail(const MixVoice& voice);
   void finish(MixVoice& voice);
   void followLimiterSwitch();
-  void mixChunk(const MixKernels& kernels, float* out, int frames);
+  void mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames);
   void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
   bool crossfading() const { return switchFrame_ >= 0; }
   void publishReports();
@@ -78,6 +85,12 @@ class Mixer {
   // Frames into the crossfade of the last switch of the limiter; -1: none
   // under way.
   int switchFrame_ = -1;
+  // The source, and whether a block is reading it: set before the block
+  // reads the source and cleared after, both sequentially consistent, as
+  // setSource clears the source before it reads the flag, so one of the two
+  // always sees the other.
+  std::atomic<CallbackSource*> source_{nullptr};
+  std::atomic<bool> sourceInside_{false};
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };

@@ -1,0 +1,44 @@
+#include "io/sdl_audio_lock.h"
+
+#include "io/sdl_audio_library.h"
+
+#ifdef DUET_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace duet::audio {
+namespace {
+
+#ifdef DUET_HAVE_ALSA
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
+std::mutex& sdlAudioLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void prepareSdlAudio(const SdlAudioLibrary& sdl) {
+#ifdef DUET_HAVE_ALSA
+  snd_lib_error_set_handler(sayNothing);
+#endif
+  // Signals belong to the host program. Unasked, SDL's start puts its own
+  // handlers on SIGINT and SIGTERM wherever they are at their default, as
+  // they are again after a host's handler has taken a first signal and put
+  // the default back so that a second one ends the process at once; SDL's
+  // handler would swallow that second one.
+  sdl.SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+}
+
+QuietSdlLog::QuietSdlLog(const SdlAudioLibrary& sdl) : sdl_(sdl) {
+  sdl_.LogGetOutputFunction(&previous_, &previousUser_);
+  sdl_.LogSetOutputFunction(discardLog, nullptr);
+}
+
+QuietSdlLog::~QuietSdlLog() { sdl_.LogSetOutputFunction(previous_, previousUser_); }
+
+}  // namespace duet::audio
