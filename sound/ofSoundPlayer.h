@@ -42,6 +42,7 @@ protected:
     std::shared_ptr<ofBaseSoundPlayer> backend;
 };
 
-// The sound subsystem's exit hook: closes the audio system all players share.
-// The kit's exit sequence calls it after the application's players are gone.
+// The sound subsystem's exit hook: stops every sound stream, then closes the
+// audio system all players share. The kit's exit sequence calls it after the
+// application's players are gone.
 void ofSoundShutdown();

@@ -32,15 +32,6 @@ bool streamShapeFits(int rate, int channels, unsigned blockframes, unsigned minF
          blockframes >= minFrames && blockframes <= kMaxBlockFrames;
 }
 
-int stateCode(CaptureKeeper::State state) {
-  switch (state) {
-    case CaptureKeeper::State::Opening: return DUET_CAPTURE_OPENING;
-    case CaptureKeeper::State::Running: return DUET_CAPTURE_RUNNING;
-    case CaptureKeeper::State::Missing: return DUET_CAPTURE_MISSING;
-    case CaptureKeeper::State::Lost: return DUET_CAPTURE_LOST;
-  }
-  return DUET_CAPTURE_MISSING;
-}
 
 }  // namespace
 
@@ -56,7 +47,8 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK
 }
 
 FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
-                                  DUET_BLOCK_CALLBACK callback, void* user, DUET_CAPTURE** capture) {
+                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback,
+                                  void* user, DUET_CAPTURE** capture) {
   if (!capture) return DUET_ERR_INVALID_PARAM;
   *capture = nullptr;
   if (!callback || !streamShapeFits(rate, channels, blockframes, kMinCaptureBlockFrames))
@@ -67,6 +59,12 @@ FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, un
   request.channels = channels;
   request.blockFrames = blockframes;
   request.deliver = callback;
+  // The states' numbers are the keeper's own.
+  static_assert(int(CaptureKeeper::State::Opening) == DUET_CAPTURE_OPENING &&
+                int(CaptureKeeper::State::Running) == DUET_CAPTURE_RUNNING &&
+                int(CaptureKeeper::State::Missing) == DUET_CAPTURE_MISSING &&
+                int(CaptureKeeper::State::Lost) == DUET_CAPTURE_LOST);
+  request.notify = statecallback;
   request.user = user;
   auto opened = std::make_unique<DUET_CAPTURE>();
   opened->keeper = CaptureKeeper::start(request);
@@ -79,7 +77,7 @@ FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE* capture, int waitms, int* st
   if (!capture) return DUET_ERR_INVALID_HANDLE;
   if (!state || waitms < 0) return DUET_ERR_INVALID_PARAM;
   if (waitms > 0) capture->keeper->awaitFirstAttempt(std::chrono::milliseconds(waitms));
-  *state = stateCode(capture->keeper->state());
+  *state = int(capture->keeper->state());
   return FMOD_OK;
 }
 

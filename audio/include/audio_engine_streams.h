@@ -52,6 +52,11 @@ typedef struct DUET_CAPTURE DUET_CAPTURE;
 #define DUET_CAPTURE_MISSING 2 /* the device did not open; tried again with backoff */
 #define DUET_CAPTURE_LOST 3    /* the device went away (its server died); tried again */
 
+/* Told of each change of a capture's state (one of the DUET_CAPTURE_*
+ * above, never OPENING), on the capture's keeper thread: it may log, but
+ * not wait. */
+typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
+
 /* Starts recording from the capture device named `device` (a name from
  * DuetAudio_GetDevices; null or empty: the default capture device) at
  * `rate` Hz with `channels` channels (1 to 32; SDL converts the device's
@@ -62,11 +67,14 @@ typedef struct DUET_CAPTURE DUET_CAPTURE;
  * and then after 0.1 s, the wait doubling up to 2 s; a device that is
  * missing is tried the same way, so no block comes until it opens. No
  * block is delivered across a loss (the part gathered is dropped).
+ * `statecallback` (may be null) hears of every change of state, with the
+ * same `user`.
  * DUET_ERR_INVALID_PARAM for a null callback or place, or an argument out
  * of range; DUET_ERR_OUTPUT when its thread cannot be started. Caller's
  * thread. */
 FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, unsigned int blockframes,
-                                  DUET_BLOCK_CALLBACK callback, void *user, DUET_CAPTURE **capture);
+                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback,
+                                  void *user, DUET_CAPTURE **capture);
 
 /* Writes one of the DUET_CAPTURE_* states. Waits first, up to waitms
  * milliseconds (0: not at all), until the first attempt to open the device

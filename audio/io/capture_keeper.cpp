@@ -54,8 +54,16 @@ struct CaptureKeeper::Shared {
     std::unique_lock<std::mutex> held(lock);
     return wake.wait_for(held, time, [this] { return stopRequested; });
   }
+  // Told under the lock, and only before close: the caller may free what
+  // the callback reads once close has returned, even when this thread is
+  // left behind.
+  void become(State now) {
+    if (state.exchange(now, std::memory_order_acq_rel) == now || !request.notify) return;
+    std::lock_guard<std::mutex> held(lock);
+    if (!stopRequested) request.notify(request.user, int(now));
+  }
   void attempted(State now) {
-    state.store(now, std::memory_order_release);
+    become(now);
     {
       std::lock_guard<std::mutex> held(lock);
       firstAttemptDone = true;
@@ -96,7 +104,7 @@ bool recordOnDevice(CaptureKeeper::Shared& shared) {
   shared.attempted(CaptureKeeper::State::Running);
   while (!shared.stopRequestedWithin(kWatchInterval)) {
     if (!shared.device.lost()) continue;
-    shared.state.store(CaptureKeeper::State::Lost, std::memory_order_release);
+    shared.become(CaptureKeeper::State::Lost);
     const bool handedBack = shared.turn.handOver(kDevice, kNobody);
     shared.device.close();
     return handedBack;

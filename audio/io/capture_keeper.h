@@ -36,12 +36,17 @@ class CaptureKeeper {
     Lost,     // the device was lost; trying to open it again
   };
 
+  // Runs on the keeper thread whenever the state changes (not for the
+  // first Opening), with the State's number; it may log, not wait.
+  using Notify = void (*)(void* user, int state);
+
   struct Request {
     std::string device;  // SDL's name; empty: the default capture device
     int rate = 48000;
     int channels = 1;
     unsigned blockFrames = 256;
     Deliver deliver = nullptr;
+    Notify notify = nullptr;  // may be null
     void* user = nullptr;
   };
 
