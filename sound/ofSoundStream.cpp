@@ -26,8 +26,11 @@ std::vector<ofSoundStream*>& liveStreams() {
     return streams;
 }
 
-// The device's own block for a stream: a power of two (as SDL's drivers
-// like them) no shorter than the stream's, within the engine's range.
+// The device's own block for a stream: the stream's blocks times their
+// number, which is all the device buffers (SDL's PulseAudio playback holds
+// one device block: a single 256-frame block, 5.3 ms, breaks up as soon as
+// the machine is busy), as a power of two (as SDL's drivers like them)
+// within the engine's range.
 unsigned int deviceBlockFor(std::size_t frames) {
     unsigned int block = 64;
     while (block < frames && block < maxFrames) block *= 2;
@@ -40,6 +43,7 @@ const char* refusal(const ofSoundStreamSettings& s, ofBaseSoundOutput* out, ofBa
     if (s.numOutputChannels > maxChannels || s.numInputChannels > maxChannels) return "more than 32 channels asked for";
     if (s.sampleRate < minRate || s.sampleRate > maxRate) return "sample rate out of range (8000 to 384000)";
     if (s.bufferSize < minFrames || s.bufferSize > maxFrames) return "buffer size out of range (16 to 8192 frames)";
+    if (s.numBuffers < 1 || s.numBuffers > 16) return "number of buffers out of range (1 to 16)";
     if (s.numOutputChannels > 0 && !out) return "no listener for the output (setOutListener)";
     if (s.numInputChannels > 0 && !in) return "no listener for the input (setInListener)";
     return nullptr;
@@ -64,7 +68,7 @@ public:
         if (settings.numOutputChannels == 0) return true;
         output = std::make_unique<ofSoundStreamOutput>(*outListener,
                                                        shape(settings.numOutputChannels, settings.getOutDevice()));
-        FMOD_SYSTEM* system = ofFmodSoundPlayer::getSystem(deviceBlockFor(settings.bufferSize));
+        FMOD_SYSTEM* system = ofFmodSoundPlayer::getSystem(deviceBlockFor(settings.bufferSize * settings.numBuffers));
         if (output->attach(system)) return true;
         ofLogError("ofSoundStream") << "start(): the sound system refused the output";
         output.reset();

@@ -11,10 +11,11 @@
 //     ofSoundStreamSetup(settings);      // or ofSoundStreamSetup(2, 0);
 //
 // The output plays at the players' rate, 48 kHz; a stream asked for another
-// rate gets its blocks at that rate and is converted. Its blocks are the
-// device's own when the stream is set up before the first sound loads;
-// afterwards the players' device keeps its 1024-frame blocks, and the
-// stream's are asked for as the device needs them. Output goes to the
+// rate gets its blocks at that rate and is converted. The device buffers
+// numBuffers of the stream's blocks (rounded up to a power of two: 4 of 256
+// frames, 21 ms, by default), and asks for them together, when the stream
+// is set up before the first sound loads; afterwards the players' device
+// keeps its 1024-frame blocks, and asks for the stream's as it needs them. Output goes to the
 // default device, whatever the settings name: the players play there.
 //
 // Thread safety: every call here belongs to the main thread. The listeners
@@ -52,7 +53,8 @@ public:
     std::size_t numInputChannels = 0;
     std::size_t sampleRate = 48000;
     std::size_t bufferSize = 256;
-    // Kept and reported back; the device's own buffering is the engine's.
+    // How many blocks the output device buffers (1 to 16): the output's
+    // latency, and its margin against a busy machine.
     std::size_t numBuffers = 4;
 
     void setOutListener(ofBaseSoundOutput* listener) { outListener = listener; }
