@@ -37,8 +37,10 @@ public:
     void detach();
     unsigned long long getTickCount() const { return ticks.load(std::memory_order_relaxed); }
 
-private:
+    // The engine's callback (public so a test can be the audio thread).
     static void fill(void* self, float* samples, unsigned int frames, int channels);
+
+private:
 
     ofBaseSoundOutput& listener;
     ofSoundBuffer buffer;
@@ -61,9 +63,11 @@ public:
     void close();
     unsigned long long getTickCount() const { return ticks.load(std::memory_order_relaxed); }
 
-private:
+    // The engine's callbacks (public so a test can be their threads).
     static void deliver(void* self, float* samples, unsigned int frames, int channels);
     static void stateChanged(void* self, int state);
+
+private:
 
     ofBaseSoundInput& listener;
     ofSoundBuffer buffer;
