@@ -160,6 +160,30 @@ void Engine::update() {
 
 // ---- The application's own sound ----------------------------------------
 
+// On a system that renders itself, the source going out fades first (over
+// the voices' ramp), waiting for the blocks that carry the fade: a few
+// block times at most, and not at all once renders stop coming (a frozen
+// server). A system rendered by hand has nobody to render the fade.
+void Engine::fadeOutSource() {
+  if (!source_ || !output_) return;
+  using Clock = std::chrono::steady_clock;
+  const auto blockTime = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double(blockFrames_) / double(mixer_->outputRate())));
+  source_->fadeOut(mixer_->outputRate() * 5 / 1000);
+  const auto limit = Clock::now() + 3 * blockTime + std::chrono::milliseconds(20);
+  uint64_t seen = mixer_->blocksRendered();
+  auto progressed = Clock::now();
+  while (!source_->faded()) {
+    const auto now = Clock::now();
+    if (const uint64_t blocks = mixer_->blocksRendered(); blocks != seen) {
+      seen = blocks;
+      progressed = now;
+    }
+    if (now >= limit || now - progressed > 2 * blockTime) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate) {
   std::unique_ptr<CallbackSource> next;
   if (fill) try {
@@ -167,6 +191,7 @@ FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channel
     } catch (const std::bad_alloc&) {
       return DUET_ERR_MEMORY;
     }
+  fadeOutSource();
   mixer_->setSource(next.get());
   source_ = std::move(next);
   return FMOD_OK;

@@ -91,9 +91,10 @@ class Engine {
   void stop(int index);
 
   // The application's own sound in the mix (mixer/callback_source.h), in
-  // place of the one before; null fill: none. Returns once the mixer no
-  // longer calls the one before. DUET_ERR_MEMORY when its block cannot be
-  // made.
+  // place of the one before; null fill: none. The one before fades out
+  // first on a system with an output (a few blocks' time at most), and the
+  // call returns once the mixer no longer calls it. DUET_ERR_MEMORY when
+  // the new one's block cannot be made.
   FMOD_RESULT setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate);
 
   void update();
@@ -122,6 +123,7 @@ class Engine {
   int pickFreeChannel();
   void collectReleased();
   void drainFades(std::chrono::steady_clock::time_point deadline);
+  void fadeOutSource();
   static void renderMixer(void* engine, float* out, uint32_t frames);
 
   struct Released {

@@ -33,10 +33,14 @@ void CallbackSource::nextBlock() {
 }
 
 void CallbackSource::addTo(float* left, float* right, int frames) {
+  if (faded_.load(std::memory_order_relaxed)) return;
+  if (fadeStep_ == 0)
+    if (const int fade = fadeFrames_.load(std::memory_order_acquire); fade > 0) fadeStep_ = 1.0f / float(fade);
   if (step_ == 1.0)
     addDirect(left, right, frames);
   else
     addResampled(left, right, frames);
+  if (fadeStep_ != 0 && gain_ == 0) faded_.store(true, std::memory_order_release);
 }
 
 // A mono source plays at its level on both sides, as a centred mono voice
@@ -48,8 +52,9 @@ void CallbackSource::addDirect(float* left, float* right, int frames) {
     const int n = int(std::min<uint32_t>(uint32_t(frames - done), blockFrames_ - read_));
     const float* in = block_.data() + size_t(read_) * size_t(channels_);
     for (int i = 0; i < n; ++i, in += channels_) {
-      left[done + i] += in[0];
-      right[done + i] += in[second];
+      const float gain = nextGain();
+      left[done + i] += in[0] * gain;
+      right[done + i] += in[second] * gain;
     }
     read_ += uint32_t(n);
     done += n;
@@ -75,9 +80,9 @@ void CallbackSource::addResampled(float* left, float* right, int frames) {
       before_[1] = after_[1];
       readFrame(after_[0], after_[1]);
     }
-    const float t = float(phase_);
-    left[i] += before_[0] + (after_[0] - before_[0]) * t;
-    right[i] += before_[1] + (after_[1] - before_[1]) * t;
+    const float t = float(phase_), gain = nextGain();
+    left[i] += (before_[0] + (after_[0] - before_[0]) * t) * gain;
+    right[i] += (before_[1] + (after_[1] - before_[1]) * t) * gain;
     phase_ += step_;
   }
 }

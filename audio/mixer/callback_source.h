@@ -9,6 +9,7 @@
 // safe apart from what the callback itself does.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,13 @@ class CallbackSource {
   // bus. Audio thread.
   void addTo(float* left, float* right, int frames);
 
+  // Caller's thread: from the next block on, the source fades to silence
+  // over `frames` frames, so that taking it out does not click, and then
+  // asks its callback for nothing more.
+  void fadeOut(int frames) { fadeFrames_.store(frames, std::memory_order_release); }
+  // Any thread: whether the fade has ended.
+  bool faded() const { return faded_.load(std::memory_order_acquire); }
+
   // What a callback may write that cannot reach the mix as it is: NaN and
   // infinities are silence, anything finite past 60 dB over full scale is
   // held there (so no sum in the mixer overflows).
@@ -36,6 +44,13 @@ class CallbackSource {
   void addDirect(float* left, float* right, int frames);
   void addResampled(float* left, float* right, int frames);
   void readFrame(float& left, float& right);
+  // The gain of the next frame: 1 until a fade is asked for, then down a
+  // step a frame to 0.
+  float nextGain() {
+    if (fadeStep_ == 0) return 1.0f;
+    gain_ = gain_ > fadeStep_ ? gain_ - fadeStep_ : 0.0f;
+    return gain_;
+  }
 
   const Fill fill_;
   void* const user_;
@@ -50,6 +65,10 @@ class CallbackSource {
   float before_[2] = {0, 0};
   float after_[2] = {0, 0};
   double phase_ = 0;
+  // Fading out: asked for by the caller, followed by the audio thread.
+  std::atomic<int> fadeFrames_{0};
+  std::atomic<bool> faded_{false};
+  float fadeStep_ = 0, gain_ = 1;
 };
 
 }  // namespace duet::audio

@@ -13,6 +13,7 @@
 
 #include "audio_engine_streams.h"
 #include "audio_test_support.h"
+#include "mixer/callback_source.h"
 
 namespace duet::audio::test {
 namespace {
@@ -171,6 +172,35 @@ TEST(OutputCallback, RefusesWhatItCannotPlay) {
   EXPECT_EQ(DuetAudio_SetOutputCallback(nullptr, Writer::write, &writer, 2, 256, 48000), DUET_ERR_INVALID_HANDLE);
   EXPECT_TRUE(allZero(system.render(256)));
   EXPECT_EQ(writer.blocks, 0u);
+}
+
+// Taken out of a system with a device, the source fades over the voices'
+// 5 ms ramp from its next block, a straight line down to silence, and its
+// callback is asked for nothing more.
+TEST(OutputCallback, ASourceFadesOutInAStraightLineAndThenAsksForNothing) {
+  Constant constant{0.5f};
+  struct Counting {
+    Constant* constant;
+    int blocks = 0;
+    static void write(void* user, float* samples, unsigned frames, int channels) {
+      auto& c = *static_cast<Counting*>(user);
+      ++c.blocks;
+      Constant::write(c.constant, samples, frames, channels);
+    }
+  } counting{&constant};
+  CallbackSource source(Counting::write, &counting, 1, 64, kOutputRate, kOutputRate);
+  std::vector<float> left(512, 0.0f), right(512, 0.0f);
+  source.addTo(left.data(), right.data(), 128);
+  source.fadeOut(240);
+  source.addTo(left.data() + 128, right.data() + 128, 384);
+  EXPECT_TRUE(source.faded());
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(left[size_t(i)], 0.5f);
+  for (int i = 0; i < 240; ++i) ASSERT_NEAR(left[size_t(128 + i)], 0.5 * (1.0 - (i + 1) / 240.0), 1e-5) << i;
+  for (int i = 368; i < 512; ++i) ASSERT_EQ(left[size_t(i)], 0.0f);
+  const int blocks = counting.blocks;
+  source.addTo(left.data(), right.data(), 512);
+  EXPECT_EQ(counting.blocks, blocks);
+  EXPECT_EQ(left, right);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # A program's own sound stream through the real sound server, case by case
 # (the argument):
 #   out       audioOut writes a 440 Hz sine at amplitude 0.5: the sink hears
-#             it at that pitch and level (RMS 0.354)
+#             it at that pitch and level (RMS 0.354), and its end at the
+#             program's end fades out without a click
 #   in        a 660 Hz tone at amplitude 0.4 plays into the sink; audioIn,
 #             recording the sink's monitor, receives it at that pitch and
 #             level, in blocks of 256 frames, ticks in order
@@ -37,12 +38,16 @@ out)
     stream_start_app --out 440 0.5
     from=$(calc "$(stream_now) + 0.3")
     sleep 1.1
-    rig_stop_recording
     stream_stop_app
+    ended=$(stream_now)
+    sleep 0.3
+    rig_stop_recording
     rig_check "the sine is heard at its level" level --from "$from" --to "$(calc "$from + 0.7")" \
         --expect "$sine_rms" --tol 0.02
     rig_check "at its pitch" freq --from "$from" --to "$(calc "$from + 0.7")" --band 100 2000 --expect 440 --tol 0.01
-    rig_check "without a click" maxstep --from "$from" --to "$(calc "$from + 0.7")" --at-most 0.03
+    # A step of the sine is 0.029; the end's 5 ms fade adds 0.002.
+    rig_check "without a click, its end included" maxstep --from "$from" --at-most 0.035
+    rig_check "silent once the program has ended" peak --from "$(calc "$ended + 0.05")" --at-most 0.0001
     ;;
 in)
     stream_play_tone 660 0.4 4
