@@ -36,25 +36,15 @@ bool CaptureDevice::open(const std::string& name, int rate, int channels, unsign
 }
 
 void CaptureDevice::start() {
-  if (device_ == 0) return;
-  std::lock_guard<std::mutex> lock(sdlAudioLock());
-  sdlAudioLibrary()->PauseAudioDevice(device_, 0);
+  if (device_ != 0) startSdlDevice(device_);
 }
 
-bool CaptureDevice::lost() const {
-  if (device_ == 0) return false;
-  std::lock_guard<std::mutex> lock(sdlAudioLock());
-  return sdlAudioLibrary()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
-}
+bool CaptureDevice::lost() const { return device_ != 0 && sdlDeviceLost(device_); }
 
 void CaptureDevice::close() {
   if (device_ == 0) return;
-  const SdlAudioLibrary& sdl = *sdlAudioLibrary();  // loaded: it opened the device
-  std::lock_guard<std::mutex> lock(sdlAudioLock());
-  QuietSdlLog quiet(sdl);
-  sdl.CloseAudioDevice(device_);
+  closeSdlDevice(device_);
   device_ = 0;
-  sdl.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SDLCALL CaptureDevice::feed(void* user, Uint8* stream, int bytes) {

@@ -10,6 +10,7 @@
 
 #include "io/capture_device.h"
 #include "io/host_signals.h"
+#include "io/keeper_thread.h"
 #include "io/output_device.h"
 #include "io/playback_blocks.h"
 #include "io/render_turn.h"
@@ -50,10 +51,6 @@ struct CaptureKeeper::Shared {
   bool firstAttemptDone = false;
   bool keeperDone = false;
 
-  bool stopRequestedWithin(Clock::duration time) {
-    std::unique_lock<std::mutex> held(lock);
-    return wake.wait_for(held, time, [this] { return stopRequested; });
-  }
   // Told under the lock, and only before close: the caller may free what
   // the callback reads once close has returned, even when this thread is
   // left behind.
@@ -102,7 +99,7 @@ bool recordOnDevice(CaptureKeeper::Shared& shared) {
   if (!shared.turn.handOver(kNobody, kDevice)) return false;
   shared.device.start();
   shared.attempted(CaptureKeeper::State::Running);
-  while (!shared.stopRequestedWithin(kWatchInterval)) {
+  while (!stopRequestedWithin(shared, kWatchInterval)) {
     if (!shared.device.lost()) continue;
     shared.become(CaptureKeeper::State::Lost);
     const bool handedBack = shared.turn.handOver(kDevice, kNobody);
@@ -134,17 +131,13 @@ void keep(std::shared_ptr<CaptureKeeper::Shared> shared) {
       using State = CaptureKeeper::State;
       const State before = shared->state.load(std::memory_order_acquire);
       shared->attempted(before == State::Lost ? State::Lost : State::Missing);
-      stopping = shared->stopRequestedWithin(retry);
+      stopping = stopRequestedWithin(*shared, retry);
       retry = std::min<std::chrono::milliseconds>(retry * 2, kLongestRetry);
     }
   }
   shared->device.close();
   OutputDevice::forgetCallingThread();
-  {
-    std::lock_guard<std::mutex> held(shared->lock);
-    shared->keeperDone = true;
-  }
-  shared->wake.notify_all();
+  keeperFinished(*shared);
 }
 
 }  // namespace
@@ -177,15 +170,7 @@ void CaptureKeeper::close(Clock::time_point deadline) {
   if (closed_) return;
   closed_ = true;
   shared_->turn.close();  // waits only for a block being delivered
-  std::unique_lock<std::mutex> held(shared_->lock);
-  shared_->stopRequested = true;
-  shared_->wake.notify_all();
-  const bool done = shared_->wake.wait_until(held, deadline, [this] { return shared_->keeperDone; });
-  held.unlock();
-  if (done)
-    keeper_.join();
-  else
-    keeper_.detach();
+  stopKeeper(*shared_, keeper_, deadline);
 }
 
 }  // namespace duet::audio

@@ -52,25 +52,15 @@ void OutputDevice::forgetCallingThread() {
 }
 
 void OutputDevice::start() {
-  if (device_ == 0) return;
-  std::lock_guard<std::mutex> lock(sdlAudioLock());
-  sdlAudioLibrary()->PauseAudioDevice(device_, 0);
+  if (device_ != 0) startSdlDevice(device_);
 }
 
-bool OutputDevice::lost() const {
-  if (device_ == 0) return false;
-  std::lock_guard<std::mutex> lock(sdlAudioLock());
-  return sdlAudioLibrary()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
-}
+bool OutputDevice::lost() const { return device_ != 0 && sdlDeviceLost(device_); }
 
 void OutputDevice::close() {
   if (device_ == 0) return;
-  const SdlAudioLibrary& sdl = *sdlAudioLibrary();  // loaded: it opened the device
-  std::lock_guard<std::mutex> lock(sdlAudioLock());
-  QuietSdlLog quiet(sdl);
-  sdl.CloseAudioDevice(device_);
+  closeSdlDevice(device_);
   device_ = 0;
-  sdl.QuitSubSystem(SDL_INIT_AUDIO);
   driver_ = "none";
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "io/host_signals.h"
+#include "io/keeper_thread.h"
 
 namespace duet::audio {
 namespace {
@@ -43,11 +44,6 @@ struct OutputKeeper::Shared {
   bool stopRequested = false;
   bool keeperDone = false;
 
-  // Keeper thread: sleeps for `time` unless asked to stop; true when asked.
-  bool stopRequestedWithin(Clock::duration time) {
-    std::unique_lock<std::mutex> held(lock);
-    return wake.wait_for(held, time, [this] { return stopRequested; });
-  }
   void attempted() {
     {
       std::lock_guard<std::mutex> held(lock);
@@ -85,7 +81,7 @@ bool playOnDevice(OutputKeeper::Shared& shared) {
   shared.driver.store(shared.device.driver(), std::memory_order_release);
   shared.device.start();
   shared.attempted();
-  while (!shared.stopRequestedWithin(kWatchInterval)) {
+  while (!stopRequestedWithin(shared, kWatchInterval)) {
     if (!shared.device.lost()) continue;
     shared.driver.store("none", std::memory_order_release);
     const bool handedBack = shared.turn.handOver(Side::Device, Side::Clock);
@@ -104,18 +100,14 @@ void keep(std::shared_ptr<OutputKeeper::Shared> shared) {
       stopping = !playOnDevice(*shared);
     } else {
       shared->attempted();
-      stopping = shared->stopRequestedWithin(retry);
+      stopping = stopRequestedWithin(*shared, retry);
       retry = std::min<std::chrono::milliseconds>(retry * 2, kLongestRetry);
     }
   }
   shared->driver.store("none", std::memory_order_release);
   shared->device.close();
   OutputDevice::forgetCallingThread();
-  {
-    std::lock_guard<std::mutex> held(shared->lock);
-    shared->keeperDone = true;
-  }
-  shared->wake.notify_all();
+  keeperFinished(*shared);
 }
 
 }  // namespace
@@ -157,15 +149,7 @@ void OutputKeeper::close(Clock::time_point deadline) {
   closed_ = true;
   shared_->turn.close();
   clock_.join();
-  std::unique_lock<std::mutex> held(shared_->lock);
-  shared_->stopRequested = true;
-  shared_->wake.notify_all();
-  const bool done = shared_->wake.wait_until(held, deadline, [this] { return shared_->keeperDone; });
-  held.unlock();
-  if (done)
-    keeper_.join();
-  else
-    keeper_.detach();
+  stopKeeper(*shared_, keeper_, deadline);
 }
 
 }  // namespace duet::audio

@@ -34,6 +34,24 @@ void prepareSdlAudio(const SdlAudioLibrary& sdl) {
   sdl.SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 }
 
+void startSdlDevice(SDL_AudioDeviceID device) {
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
+  sdlAudioLibrary()->PauseAudioDevice(device, 0);
+}
+
+bool sdlDeviceLost(SDL_AudioDeviceID device) {
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
+  return sdlAudioLibrary()->GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+void closeSdlDevice(SDL_AudioDeviceID device) {
+  const SdlAudioLibrary& sdl = *sdlAudioLibrary();
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
+  QuietSdlLog quiet(sdl);
+  sdl.CloseAudioDevice(device);
+  sdl.QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 QuietSdlLog::QuietSdlLog(const SdlAudioLibrary& sdl) : sdl_(sdl) {
   sdl_.LogGetOutputFunction(&previous_, &previousUser_);
   sdl_.LogSetOutputFunction(discardLog, nullptr);

@@ -23,6 +23,14 @@ std::mutex& sdlAudioLock();
 // Under the lock.
 void prepareSdlAudio(const SdlAudioLibrary& sdl);
 
+// What every open device of ours (playback or capture) does with SDL, each
+// under the lock: start its callbacks; ask whether SDL has given it up (its
+// server went away); close it and let go of the audio subsystem its open
+// took. SDL is loaded: the device opened.
+void startSdlDevice(SDL_AudioDeviceID device);
+bool sdlDeviceLost(SDL_AudioDeviceID device);
+void closeSdlDevice(SDL_AudioDeviceID device);
+
 // SDL's own log lines (the disk driver's warnings) swallowed while it
 // lives. Under the lock.
 class QuietSdlLog {
