@@ -145,6 +145,10 @@ bool ofSoundStream::setup(const ofSoundStreamSettings& settings) {
         ofLogError("ofSoundStream") << "setup(): " << why;
         return false;
     }
+    const ofSoundDevice* outDevice = settings.getOutDevice();
+    if (settings.numOutputChannels > 0 && outDevice && !outDevice->isDefaultOutput)
+        ofLog(OF_LOG_WARNING, "ofSoundStream") << "setup(): the output plays on the default device, with the "
+                                                  "sound players, not on \"" << outDevice->name << "\"";
     impl->settings = settings;
     impl->outListener = out;
     impl->inListener = in;

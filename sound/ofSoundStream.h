@@ -72,7 +72,8 @@ public:
     // the default one.
     void setInDevice(const ofSoundDevice& device) { inDevice = device; }
     const ofSoundDevice* getInDevice() const { return inDevice.deviceID >= 0 ? &inDevice : nullptr; }
-    // Kept and reported back: the output plays on the default device.
+    // Kept and reported back: the output plays on the default device (a
+    // warning line says so when this is another).
     void setOutDevice(const ofSoundDevice& device) { outDevice = device; }
     const ofSoundDevice* getOutDevice() const { return outDevice.deviceID >= 0 ? &outDevice : nullptr; }
 

@@ -127,6 +127,24 @@ TEST_F(SoundStreamOnRecordingEngine, AStreamSetUpAfterALoadJoinsThePlayersSystem
     EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_SetOutputCallback(system1, callback, 2, 512, 44100)"}));
 }
 
+// The players' device is the output's: another one asked for is said, and
+// the stream plays on.
+TEST_F(SoundStreamOnRecordingEngine, AnotherOutputDeviceIsOneWarningAndTheStreamPlaysOnTheDefault) {
+    ofSoundStreamSettings settings;
+    settings.numOutputChannels = 2;
+    settings.setOutListener(&listener);
+    ofSoundDevice headphones;
+    headphones.name = "Headphones";
+    headphones.deviceID = 1;
+    settings.setOutDevice(headphones);
+    testing::internal::CaptureStderr();
+    ofSoundStreamSetup(settings);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[warning] ofSoundStream: setup(): the output plays on the default device, with the sound players, "
+              "not on \"Headphones\"\n");
+    EXPECT_TRUE(recordingEngine::hooks().output);
+}
+
 TEST_F(SoundStreamOnRecordingEngine, TheOutputCallbackAsksTheListenerForASilentBlockAndPlaysWhatItWrote) {
     ofSoundStreamSetup(2, 0, &listener, 44100, 16, 4);
     std::vector<float> written(32);
