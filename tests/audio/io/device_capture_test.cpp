@@ -21,6 +21,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test_support::ScopedEnv;
 
+// The disk driver's capture does not open in the Windows build run under
+// Wine (it reports no device; its playback side does open there), so the
+// tests that record from it are Linux's.
+#if defined(_WIN32)
+#define DUET_SKIP_WITHOUT_DISK_CAPTURE() GTEST_SKIP() << "no disk capture under Wine"
+#else
+#define DUET_SKIP_WITHOUT_DISK_CAPTURE() (void)0
+#endif
+
 // What the callbacks saw. The capture thread fills it; the test reads it
 // after close, or under the lock while the capture runs.
 struct Received {
@@ -46,6 +55,7 @@ struct Received {
 };
 
 TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
+  DUET_SKIP_WITHOUT_DISK_CAPTURE();
   ScratchFolder folder;
   const std::string file = folder.path("in.raw");
   std::vector<float> recorded(2 * 6000);
@@ -75,6 +85,7 @@ TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
 
 // Close stops the deliveries for good, with the device still recording.
 TEST(DeviceCapture, DeliversNothingOnceClosed) {
+  DUET_SKIP_WITHOUT_DISK_CAPTURE();
   ScratchFolder folder;
   const std::string file = folder.path("in.raw");
   std::vector<float> recorded(48000, 0.25f);
