@@ -6,8 +6,8 @@
 #include "api/handle_table.h"
 #include "audio_engine_streams.h"
 #include "engine/engine.h"
-#include "io/capture_keeper.h"
-#include "io/device_list.h"
+#include "capture/capture_keeper.h"
+#include "output/device_list.h"
 
 using namespace duet::audio;
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <thread>
 
-#include "io/playback_blocks.h"
-#include "io/stream_source.h"
+#include "decode/stream_source.h"
+#include "output/playback_blocks.h"
 
 namespace duet::audio {
 namespace {
@@ -31,7 +31,9 @@ FMOD_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
 FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   startWithoutDevice(channels, kDeviceRate);
   blockFrames_ = blockFrames;
-  output_ = OutputKeeper::start(kDeviceRate, blockFrames, renderMixer, this);
+  // The output renders the mixer itself: nothing of the engine is on the
+  // audio threads' path.
+  output_ = OutputKeeper::start(kDeviceRate, blockFrames, Mixer::renderFor, mixer_.get());
   if (!output_) return DUET_ERR_OUTPUT;
   notePlaybackBlock(blockFrames, +1);
   playbackNoted_ = true;
@@ -40,10 +42,6 @@ FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
 
 void Engine::awaitFirstOpening() const {
   if (output_) output_->awaitFirstAttempt(std::chrono::seconds(2));
-}
-
-void Engine::renderMixer(void* engine, float* out, uint32_t frames) {
-  static_cast<Engine*>(engine)->mixer_->render(out, frames);
 }
 
 // ---- Voices ----------------------------------------------------------------
@@ -97,7 +95,6 @@ int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, boo
   c.props.frequency = float(sound.format.rate);
   c.props.looping = looping;
   c.props.paused = paused;
-  c.props.state = PlayState::Playing;  // what the mixer gets at the update
   c.stream = nullptr;
   return index;
 }
@@ -144,7 +141,8 @@ void Engine::changed(int index) {
 
 void Engine::stop(int index) {
   Channel& c = channels_[size_t(index)];
-  c.state = c.props.state = PlayState::Stopping;
+  c.state = PlayState::Stopping;
+  c.props.stopping = true;
   mixer_->post(index, c.props);
 }
 
