@@ -27,8 +27,8 @@ int ofRunApp(ofBaseApp* rawApp) {
     std::shared_ptr<ofBaseApp> app(rawApp);
     ofMainLoop& mainLoop = ofGetMainLoop();
     const char* missing = !mainLoop.getWindow() ? "no window to run in: ofSetupOpenGL was not called"
-                          : !app               ? "no application to run"
-                                               : nullptr;
+                          : !app                ? "no application to run"
+                                                : nullptr;
     if (missing) {
         ofLogError("ofRunApp") << missing;
         app.reset();

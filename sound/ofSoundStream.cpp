@@ -108,7 +108,7 @@ std::vector<ofSoundDevice> ofSoundStream::getDeviceList() const {
         ofLogError("ofSoundStream") << "getDeviceList(): the sound server did not answer";
         return devices;
     }
-    std::vector<DUET_DEVICE_INFO> found(std::size_t(count) + 8);  // room for devices that came meanwhile
+    std::vector<DUET_DEVICE_INFO> found(std::size_t(count) + 8); // room for devices that came meanwhile
     if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != FMOD_OK) return devices;
     found.resize(std::min(found.size(), std::size_t(count)));
     for (const DUET_DEVICE_INFO& info : found) {
@@ -130,7 +130,9 @@ void ofSoundStream::printDeviceList() const {
 
 // ---- The stream ------------------------------------------------------------
 
-ofSoundStream::ofSoundStream() : impl(std::make_unique<Impl>()) { liveStreams().push_back(this); }
+ofSoundStream::ofSoundStream() : impl(std::make_unique<Impl>()) {
+    liveStreams().push_back(this);
+}
 
 ofSoundStream::~ofSoundStream() {
     close();
@@ -148,7 +150,8 @@ bool ofSoundStream::setup(const ofSoundStreamSettings& settings) {
     const ofSoundDevice* outDevice = settings.getOutDevice();
     if (settings.numOutputChannels > 0 && outDevice && !outDevice->isDefaultOutput)
         ofLog(OF_LOG_WARNING, "ofSoundStream") << "setup(): the output plays on the default device, with the "
-                                                  "sound players, not on \"" << outDevice->name << "\"";
+                                                  "sound players, not on \""
+                                               << outDevice->name << "\"";
     impl->settings = settings;
     impl->outListener = out;
     impl->inListener = in;
@@ -188,7 +191,9 @@ bool ofSoundStream::start() {
     return false;
 }
 
-void ofSoundStream::stop() { impl->stop(); }
+void ofSoundStream::stop() {
+    impl->stop();
+}
 
 void ofSoundStream::close() {
     impl->stop();
@@ -200,10 +205,18 @@ unsigned long long ofSoundStream::getTickCount() const {
     return impl->input ? impl->input->getTickCount() : 0;
 }
 
-int ofSoundStream::getNumInputChannels() const { return int(impl->settings.numInputChannels); }
-int ofSoundStream::getNumOutputChannels() const { return int(impl->settings.numOutputChannels); }
-int ofSoundStream::getSampleRate() const { return int(impl->settings.sampleRate); }
-int ofSoundStream::getBufferSize() const { return int(impl->settings.bufferSize); }
+int ofSoundStream::getNumInputChannels() const {
+    return int(impl->settings.numInputChannels);
+}
+int ofSoundStream::getNumOutputChannels() const {
+    return int(impl->settings.numOutputChannels);
+}
+int ofSoundStream::getSampleRate() const {
+    return int(impl->settings.sampleRate);
+}
+int ofSoundStream::getBufferSize() const {
+    return int(impl->settings.bufferSize);
+}
 
 // ---- The kit's own stream and the free functions -----------------------------
 
@@ -212,16 +225,24 @@ ofSoundStream& ofSoundStreamGet() {
     return stream;
 }
 
-void ofSoundStreamSetup(ofSoundStreamSettings& settings) { ofSoundStreamGet().setup(settings); }
+void ofSoundStreamSetup(ofSoundStreamSettings& settings) {
+    ofSoundStreamGet().setup(settings);
+}
 
 void ofSoundStreamSetup(int nOutputChannels, int nInputChannels, int sampleRate, int bufferSize, int nBuffers) {
     ofSoundStreamSetup(nOutputChannels, nInputChannels, static_cast<ofBaseSoundOutput*>(nullptr), sampleRate,
                        bufferSize, nBuffers);
 }
 
-void ofSoundStreamStart() { ofSoundStreamGet().start(); }
-void ofSoundStreamStop() { ofSoundStreamGet().stop(); }
-void ofSoundStreamClose() { ofSoundStreamGet().close(); }
+void ofSoundStreamStart() {
+    ofSoundStreamGet().start();
+}
+void ofSoundStreamStop() {
+    ofSoundStreamGet().stop();
+}
+void ofSoundStreamClose() {
+    ofSoundStreamGet().close();
+}
 
 std::vector<ofSoundDevice> ofSoundStreamListDevices() {
     std::vector<ofSoundDevice> devices = ofSoundStreamGet().getDeviceList();

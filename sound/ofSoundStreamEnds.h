@@ -41,7 +41,6 @@ public:
     static void fill(void* self, float* samples, unsigned int frames, int channels);
 
 private:
-
     ofBaseSoundOutput& listener;
     ofSoundBuffer buffer;
     std::atomic<unsigned long long> ticks{0};
@@ -68,7 +67,6 @@ public:
     static void stateChanged(void* self, int state);
 
 private:
-
     ofBaseSoundInput& listener;
     ofSoundBuffer buffer;
     std::atomic<unsigned long long> ticks{0};

@@ -32,7 +32,6 @@ bool streamShapeFits(int rate, int channels, unsigned blockframes, unsigned minF
          blockframes >= minFrames && blockframes <= kMaxBlockFrames;
 }
 
-
 }  // namespace
 
 extern "C" {
@@ -47,12 +46,11 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK
 }
 
 FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
-                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback,
-                                  void* user, DUET_CAPTURE** capture) {
+                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void* user,
+                                  DUET_CAPTURE** capture) {
   if (!capture) return DUET_ERR_INVALID_PARAM;
   *capture = nullptr;
-  if (!callback || !streamShapeFits(rate, channels, blockframes, kMinCaptureBlockFrames))
-    return DUET_ERR_INVALID_PARAM;
+  if (!callback || !streamShapeFits(rate, channels, blockframes, kMinCaptureBlockFrames)) return DUET_ERR_INVALID_PARAM;
   CaptureKeeper::Request request;
   if (device) request.device = device;
   request.rate = rate;

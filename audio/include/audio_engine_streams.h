@@ -77,8 +77,8 @@ typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
  * of range; DUET_ERR_OUTPUT when its thread cannot be started. Caller's
  * thread. */
 FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, unsigned int blockframes,
-                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback,
-                                  void *user, DUET_CAPTURE **capture);
+                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void *user,
+                                  DUET_CAPTURE **capture);
 
 /* Writes one of the DUET_CAPTURE_* states. Waits first, up to waitms
  * milliseconds (0: not at all), until the first attempt to open the device
@@ -95,11 +95,11 @@ FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE *capture);
 /* ---- Devices ------------------------------------------------------------ */
 
 typedef struct DUET_DEVICE_INFO {
-  char name[256];   /* SDL's name, cut to fit; what DuetAudio_OpenCapture takes */
-  int iscapture;    /* 1 for a capture device, 0 for playback */
-  int channels;     /* the device's own; 0 when SDL cannot tell */
-  int rate;         /* the device's own, Hz; 0 when SDL cannot tell */
-  int isdefault;    /* 1 for the default device of its direction */
+  char name[256]; /* SDL's name, cut to fit; what DuetAudio_OpenCapture takes */
+  int iscapture;  /* 1 for a capture device, 0 for playback */
+  int channels;   /* the device's own; 0 when SDL cannot tell */
+  int rate;       /* the device's own, Hz; 0 when SDL cannot tell */
+  int isdefault;  /* 1 for the default device of its direction */
 } DUET_DEVICE_INFO;
 
 /* Writes up to `capacity` devices (playback first, then capture) into

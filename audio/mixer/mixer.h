@@ -78,8 +78,8 @@ class Mixer {
   const int outputRate_;
   const int rampFrames_;
   std::unique_ptr<Link[]> links_;
-  std::vector<MixVoice> voices_;   // one per channel of the system
-  std::vector<MixVoice> fades_;    // tails of voices that a new voice or a seek replaced
+  std::vector<MixVoice> voices_;  // one per channel of the system
+  std::vector<MixVoice> fades_;   // tails of voices that a new voice or a seek replaced
   std::unique_ptr<MixScratch> scratch_;
   std::atomic<const MixKernels*> kernels_;
   PeakLimiter limiter_;

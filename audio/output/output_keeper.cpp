@@ -68,8 +68,8 @@ void renderFromDevice(void* state, float* out, uint32_t frames) {
   // the earliest: a device that calls back faster than real time (SDL's
   // does so in bursts, and for a while after it loses its server) is ahead,
   // and a clock taking over waits for the audio to run out.
-  const auto blockTime = std::chrono::duration_cast<SteadyClock::duration>(
-      std::chrono::duration<double>(double(frames) / shared.rate));
+  const auto blockTime =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(double(frames) / shared.rate));
   shared.turn.renderedUntil(std::max(shared.turn.renderedUntil(), SteadyClock::now()) + blockTime);
   shared.turn.leave(Side::Device);
 }
@@ -116,8 +116,7 @@ OutputKeeper::OutputKeeper(std::shared_ptr<Shared> shared, int rate, unsigned bl
                            void* user)
     : shared_(std::move(shared)), clock_(shared_->turn, rate, blockFrames, render, user) {}
 
-std::unique_ptr<OutputKeeper> OutputKeeper::start(int rate, unsigned blockFrames, RenderFunction render,
-                                                  void* user) {
+std::unique_ptr<OutputKeeper> OutputKeeper::start(int rate, unsigned blockFrames, RenderFunction render, void* user) {
   auto shared = std::make_shared<Shared>(rate, blockFrames, render, user);
   std::unique_ptr<OutputKeeper> keeper(new OutputKeeper(shared, rate, blockFrames, render, user));
   if (!keeper->clock_.start()) {
@@ -140,8 +139,7 @@ const char* OutputKeeper::driver() const { return shared_->driver.load(std::memo
 
 void OutputKeeper::awaitFirstAttempt(std::chrono::milliseconds limit) const {
   std::unique_lock<std::mutex> held(shared_->lock);
-  shared_->wake.wait_for(held, limit,
-                         [this] { return shared_->firstAttemptDone.load(std::memory_order_acquire); });
+  shared_->wake.wait_for(held, limit, [this] { return shared_->firstAttemptDone.load(std::memory_order_acquire); });
 }
 
 void OutputKeeper::close(Clock::time_point deadline) {

@@ -70,8 +70,7 @@ bool load(SdlAudioLibrary& sdl) {
          bind(library, "SDL_GetCurrentAudioDriver", sdl.GetCurrentAudioDriver) &&
          bind(library, "SDL_TLSCleanup", sdl.TLSCleanup) &&
          bind(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices) &&
-         bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName) &&
-         bind(library, "SDL_free", sdl.free);
+         bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName) && bind(library, "SDL_free", sdl.free);
 }
 
 }  // namespace

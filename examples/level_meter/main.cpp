@@ -49,10 +49,8 @@ public:
         for (float y = barTop + 2; y < barBottom - 1; ++y) ofDrawLine(barLeft, y + 0.5f, end, y + 0.5f);
         ofDrawLine(barLeft, barTop + 0.5f, barRight, barTop + 0.5f);
         ofDrawLine(barLeft, barBottom + 0.5f, barRight, barBottom + 0.5f);
-        if (blocks.load(std::memory_order_relaxed) == 0)
-            ofDrawBitmapString("waiting for the microphone", 20, 30);
-        else
-            ofDrawBitmapString("level " + fixed(db, 1) + " dBFS", 20, 30);
+        if (blocks.load(std::memory_order_relaxed) == 0) ofDrawBitmapString("waiting for the microphone", 20, 30);
+        else ofDrawBitmapString("level " + fixed(db, 1) + " dBFS", 20, 30);
     }
 
 private:

@@ -31,9 +31,8 @@ public:
     }
 
     void draw() override {
-        ofDrawBitmapString("pitch " + fixed(targetHz.load(), 1) + " Hz, volume " +
-                               fixed(targetVolume.load(), 2),
-                           20, 20);
+        ofDrawBitmapString("pitch " + fixed(targetHz.load(), 1) + " Hz, volume " + fixed(targetVolume.load(), 2), 20,
+                           20);
         ofDrawBitmapString("move the mouse: across for the pitch, down for the volume", 20, 40);
     }
 
@@ -70,7 +69,7 @@ private:
     // The audio thread's own.
     double phase = 0;
     float hz = 440.f, volume = 0.f;
-    static constexpr float glide = 0.002f;  // about 10 ms at 48 kHz
+    static constexpr float glide = 0.002f; // about 10 ms at 48 kHz
 };
 
 int main() {

@@ -101,7 +101,7 @@ FMOD_RESULT onChannel(const char* function, FMOD_CHANNEL* channel, const Argumen
     return channel ? FMOD_OK : DUET_ERR_INVALID_HANDLE;
 }
 
-}  // namespace
+} // namespace
 
 void reset() {
     State& s = state();
@@ -111,8 +111,12 @@ void reset() {
     s.hooks = StreamHooks{};
 }
 
-Script& script() { return state().script; }
-const std::vector<std::string>& calls() { return state().calls; }
+Script& script() {
+    return state().script;
+}
+const std::vector<std::string>& calls() {
+    return state().calls;
+}
 
 std::vector<std::string> takeCalls() {
     std::vector<std::string> taken;
@@ -120,11 +124,11 @@ std::vector<std::string> takeCalls() {
     return taken;
 }
 
-}  // namespace recordingEngine
+} // namespace recordingEngine
 
-using recordingEngine::state;
 using recordingEngine::Call;
 using recordingEngine::name;
+using recordingEngine::state;
 
 // ---- System ---------------------------------------------------------------
 
@@ -188,8 +192,8 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound) {
 
 // ---- Channels -------------------------------------------------------------
 
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound,
-                                  FMOD_BOOL paused, FMOD_CHANNEL** channel) {
+FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound, FMOD_BOOL paused,
+                                  FMOD_CHANNEL** channel) {
     auto& s = state();
     Call("FMOD_System_PlaySound") << name(system) << channelid << name(sound) << paused;
     *channel = &s.channels.emplace_back(FMOD_CHANNEL{++s.channelCount});
@@ -227,7 +231,8 @@ FMOD_RESULT FMOD_Channel_SetMode(FMOD_CHANNEL* channel, FMOD_MODE mode) {
 }
 
 FMOD_RESULT FMOD_Channel_SetPosition(FMOD_CHANNEL* channel, unsigned int position, FMOD_TIMEUNIT postype) {
-    return recordingEngine::onChannel("FMOD_Channel_SetPosition", channel, position, recordingEngine::timeUnit(postype));
+    return recordingEngine::onChannel("FMOD_Channel_SetPosition", channel, position,
+                                      recordingEngine::timeUnit(postype));
 }
 
 FMOD_RESULT FMOD_Channel_GetPosition(FMOD_CHANNEL* channel, unsigned int* position, FMOD_TIMEUNIT postype) {
@@ -246,7 +251,9 @@ FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL* channel, FMOD_BOOL* isplaying) 
 
 // ---- Streams -----------------------------------------------------------------
 
-const recordingEngine::StreamHooks& recordingEngine::hooks() { return state().hooks; }
+const recordingEngine::StreamHooks& recordingEngine::hooks() {
+    return state().hooks;
+}
 
 FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
                                         unsigned int blockframes, int rate) {

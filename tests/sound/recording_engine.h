@@ -16,13 +16,13 @@ namespace recordingEngine {
 
 struct Script {
     FMOD_RESULT createSoundResult = FMOD_OK;
-    unsigned int soundLength = 200;     // PCM samples
-    float voiceFrequency = 22050;       // what a new voice reports, in Hz
-    FMOD_BOOL voicePlaying = 1;         // the answer of IsPlaying for a voice
-    unsigned int voicePosition = 0;     // the answer of GetPosition, any unit
+    unsigned int soundLength = 200; // PCM samples
+    float voiceFrequency = 22050;   // what a new voice reports, in Hz
+    FMOD_BOOL voicePlaying = 1;     // the answer of IsPlaying for a voice
+    unsigned int voicePosition = 0; // the answer of GetPosition, any unit
     unsigned int reportedBufferLength = 512;
     int reportedBufferCount = 3;
-    std::vector<DUET_DEVICE_INFO> devices;  // what GetDevices lists
+    std::vector<DUET_DEVICE_INFO> devices; // what GetDevices lists
     FMOD_RESULT devicesResult = FMOD_OK;
 };
 
@@ -44,4 +44,4 @@ const std::vector<std::string>& calls();
 // The calls so far, forgetting them: what a test checks next starts empty.
 std::vector<std::string> takeCalls();
 
-}  // namespace recordingEngine
+} // namespace recordingEngine

@@ -89,13 +89,13 @@ protected:
 TEST_F(SoundStreamOnRecordingEngine, ASetUpOpensTheSystemWithTheStreamsBlocksThenTheOutputAndTheCapture) {
     ofSoundStreamSetup(2, 1, &listener, 48000, 256, 4);
     EXPECT_EQ(recordingEngine::takeCalls(), (Calls{
-        "FMOD_System_Create(system1)",
-        "FMOD_System_GetDSPBufferSize(system1)",
-        "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
-        "FMOD_System_Init(system1, 32, 0, null)",
-        "DuetAudio_SetOutputCallback(system1, callback, 2, 256, 48000)",
-        "DuetAudio_OpenCapture(\"\", 48000, 1, 256)",
-    }));
+                                                "FMOD_System_Create(system1)",
+                                                "FMOD_System_GetDSPBufferSize(system1)",
+                                                "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
+                                                "FMOD_System_Init(system1, 32, 0, null)",
+                                                "DuetAudio_SetOutputCallback(system1, callback, 2, 256, 48000)",
+                                                "DuetAudio_OpenCapture(\"\", 48000, 1, 256)",
+                                            }));
 }
 
 // The device buffers the stream's blocks times their number, a power of
@@ -105,8 +105,8 @@ TEST_F(SoundStreamOnRecordingEngine, TheDevicesBlockIsTheStreamsBlocksTimesTheir
         int frames, buffers;
         const char* call;
     };
-    for (Case c : {Case{256, 4, "1024"}, Case{256, 1, "256"}, Case{300, 2, "1024"}, Case{16, 1, "64"},
-                   Case{4096, 16, "8192"}}) {
+    for (Case c :
+         {Case{256, 4, "1024"}, Case{256, 1, "256"}, Case{300, 2, "1024"}, Case{16, 1, "64"}, Case{4096, 16, "8192"}}) {
         ofSoundStreamClose();
         ofFmodSoundPlayer::closeFmod();
         recordingEngine::reset();
@@ -216,7 +216,8 @@ TEST_F(SoundStreamOnRecordingEngine, SettingsItCannotPlayAreOneErrorLineAndNoEng
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
         ofSoundStreamSetup(c.out, c.in, &listener, c.rate, c.frames, c.buffers);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[ error ] ofSoundStream: setup(): " + std::string(c.why) + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[ error ] ofSoundStream: setup(): " + std::string(c.why) + "\n");
         EXPECT_TRUE(recordingEngine::takeCalls().empty()) << c.why;
     }
 }

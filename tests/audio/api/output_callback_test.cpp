@@ -164,8 +164,8 @@ TEST(OutputCallback, RefusesWhatItCannotPlay) {
     unsigned frames;
     int rate;
   };
-  for (Case c : {Case{0, 256, 48000}, Case{33, 256, 48000}, Case{2, 0, 48000}, Case{2, 8193, 48000},
-                 Case{2, 256, 7999}, Case{2, 256, 384001}})
+  for (Case c : {Case{0, 256, 48000}, Case{33, 256, 48000}, Case{2, 0, 48000}, Case{2, 8193, 48000}, Case{2, 256, 7999},
+                 Case{2, 256, 384001}})
     EXPECT_EQ(DuetAudio_SetOutputCallback(system.get(), Writer::write, &writer, c.channels, c.frames, c.rate),
               DUET_ERR_INVALID_PARAM)
         << c.channels << " channels, " << c.frames << " frames, " << c.rate << " Hz";

@@ -60,8 +60,8 @@ TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
   const std::string file = folder.path("in.raw");
   std::vector<float> recorded(2 * 6000);
   for (size_t i = 0; i < recorded.size(); ++i) recorded[i] = float(i % 1000) / 1000.0f - 0.5f;
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(recorded.data()),
-                                              std::streamsize(recorded.size() * sizeof(float)));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(recorded.data()), std::streamsize(recorded.size() * sizeof(float)));
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv in("SDL_DISKAUDIOFILEIN", file.c_str());
   ScopedEnv delay("SDL_DISKAUDIODELAY", "0");
@@ -89,8 +89,8 @@ TEST(DeviceCapture, DeliversNothingOnceClosed) {
   ScratchFolder folder;
   const std::string file = folder.path("in.raw");
   std::vector<float> recorded(48000, 0.25f);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(recorded.data()),
-                                              std::streamsize(recorded.size() * sizeof(float)));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(recorded.data()), std::streamsize(recorded.size() * sizeof(float)));
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv in("SDL_DISKAUDIOFILEIN", file.c_str());
   ScopedEnv delay("SDL_DISKAUDIODELAY", "0");
@@ -115,9 +115,9 @@ TEST(DeviceCapture, AMissingDeviceIsToldOnceAndDeliversNothing) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   Received received;
   DUET_CAPTURE* capture = nullptr;
-  ASSERT_EQ(DuetAudio_OpenCapture("no such device", 48000, 1, 256, Received::block, Received::state, &received,
-                                  &capture),
-            FMOD_OK);
+  ASSERT_EQ(
+      DuetAudio_OpenCapture("no such device", 48000, 1, 256, Received::block, Received::state, &received, &capture),
+      FMOD_OK);
   int state = -1;
   ASSERT_EQ(DuetAudio_GetCaptureState(capture, 2000, &state), FMOD_OK);
   EXPECT_EQ(state, DUET_CAPTURE_MISSING);
@@ -135,9 +135,9 @@ TEST(DeviceCapture, RefusesWhatItCannotRecord) {
     unsigned frames;
     DUET_BLOCK_CALLBACK callback;
   };
-  for (Case c : {Case{48000, 1, 256, nullptr}, Case{7999, 1, 256, Received::block}, Case{48000, 0, 256, Received::block},
-                 Case{48000, 33, 256, Received::block}, Case{48000, 1, 15, Received::block},
-                 Case{48000, 1, 8193, Received::block}}) {
+  for (Case c : {Case{48000, 1, 256, nullptr}, Case{7999, 1, 256, Received::block},
+                 Case{48000, 0, 256, Received::block}, Case{48000, 33, 256, Received::block},
+                 Case{48000, 1, 15, Received::block}, Case{48000, 1, 8193, Received::block}}) {
     EXPECT_EQ(DuetAudio_OpenCapture(nullptr, c.rate, c.channels, c.frames, c.callback, nullptr, &received, &capture),
               DUET_ERR_INVALID_PARAM)
         << c.rate << " Hz, " << c.channels << " channels, " << c.frames << " frames";

@@ -278,8 +278,7 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
   OfflineSystem system(32, kOutputRate, Limiter::on);
   FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.3}),
                                  FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
-  FMOD_SOUND* shot = system.load(
-      writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
+  FMOD_SOUND* shot = system.load(writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
   FMOD_SOUND* stream = system.load(writeTone(folder.path("stream.wav"), Tone{.hz = 330, .amplitude = 0.3}),
                                    FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
   FMOD_SOUND* stereoStream = system.load(
@@ -354,7 +353,8 @@ TEST_F(RealTimeRender, AStreamsOutputRendersWithoutAllocatingLockingOrFileCalls)
   FMOD_SOUND* loop = nullptr;
   SineOut sine;
   OldSineOut oldSine;
-  for (ofBaseSoundOutput* listener : {static_cast<ofBaseSoundOutput*>(&sine), static_cast<ofBaseSoundOutput*>(&oldSine)})
+  for (ofBaseSoundOutput* listener :
+       {static_cast<ofBaseSoundOutput*>(&sine), static_cast<ofBaseSoundOutput*>(&oldSine)})
     for (int rate : {kOutputRate, 44100}) {
       OfflineSystem system(32, kOutputRate, Limiter::on);
       loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.5}),
@@ -397,8 +397,8 @@ TEST_F(RealTimeRender, AStreamsInputDeliversWithoutAllocatingLockingOrFileCalls)
 TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   ScratchFolder folder;
   OfflineSystem system(32);
-  FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}),
-                                 FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  FMOD_SOUND* loop =
+      system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
   std::vector<FMOD_CHANNEL*> voices;
   for (int i = 0; i < 32; ++i) voices.push_back(system.play(loop));
   system.render(256);
@@ -406,7 +406,7 @@ TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   for (int block = 0; block < 64; ++block) {
     FMOD_Channel_Stop(voices[size_t(block) % 32]);
     voices[size_t(block) % 32] = system.play(loop);  // the freed channel
-    system.render(128);  // shorter than the fade: the stopped voice still fades
+    system.render(128);                              // shorter than the fade: the stopped voice still fades
     EXPECT_GE(system.sounding(), 32) << "block " << block;
     EXPECT_LE(system.sounding(), 32 + 2) << "block " << block;
   }

@@ -67,7 +67,7 @@ public:
             device.deviceID = 7;
             settings.setInDevice(device);
         }
-        ofSoundStreamSetup(settings);  // the app listens: the default
+        ofSoundStreamSetup(settings); // the app listens: the default
         if (!o.sample.empty() && player.load(o.sample)) {
             player.setLoop(true);
             player.play();
@@ -92,14 +92,15 @@ public:
         blockFrames = int(frames);
         channels = int(buffer.getNumChannels());
         const std::size_t at = filled.load(std::memory_order_relaxed);
-        for (std::size_t f = 0; f < frames && at + f < kept.size(); ++f) kept[at + f] = buffer[f * buffer.getNumChannels()];
+        for (std::size_t f = 0; f < frames && at + f < kept.size(); ++f)
+            kept[at + f] = buffer[f * buffer.getNumChannels()];
         filled.store(std::min(kept.size(), at + frames), std::memory_order_release);
         blocks.fetch_add(1);
     }
 
     void exit() override {
         if (o.inFile.empty()) return;
-        ofSoundStreamStop();  // no block arrives while the file is written
+        ofSoundStreamStop(); // no block arrives while the file is written
         std::printf("blocks %d frames %d channels %d device %d ticks %s\n", blocks.load(), blockFrames, channels,
                     device, inOrder ? "in order" : "out of order");
         SF_INFO info{};
