@@ -3,7 +3,7 @@
 //
 //   duet_e2e_stream_app [--out HZ AMPLITUDE] [--in FILE] [--in-device NAME]
 //                       [--play SAMPLE] [--block FRAMES] [--rate HZ]
-//                       [--bad-from SECONDS --bad-to SECONDS]
+//                       [--bad-from SECONDS --bad-to SECONDS] [--list]
 //
 // --out: audioOut writes a sine on both channels. --bad-from/--bad-to: in
 // that stretch of the output's own time it writes NaN and infinities
@@ -11,7 +11,7 @@
 // recorded (mono), written as a float WAV file at the end, with one line on
 // stdout: "blocks N frames F channels C device D ticks in order|out of
 // order". --play: a sample played in a loop by a sound player beside the
-// stream. Escape or a termination signal ends it.
+// stream. --list: the device list, as notice lines, before the stream. Escape or a termination signal ends it.
 #include <sndfile.h>
 
 #include <atomic>
@@ -30,6 +30,7 @@ struct Options {
     std::string inFile, inDevice, sample;
     int block = 256, rate = 48000;
     double badFrom = -1, badTo = -1;
+    bool list = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -46,6 +47,8 @@ Options parse(int argc, char** argv) {
         else if (a == "--block") o.block = std::atoi(next().c_str());
         else if (a == "--rate") o.rate = std::atoi(next().c_str());
         else if (a == "--bad-from") o.badFrom = std::atof(next().c_str());
+        else if (a == "--list")
+            o.list = true;
         else if (a == "--bad-to") o.badTo = std::atof(next().c_str());
     }
     return o;
@@ -56,6 +59,7 @@ public:
     explicit StreamApp(Options options) : o(std::move(options)), kept(std::size_t(o.rate) * 30) {}
 
     void setup() override {
+        if (o.list) ofSoundStreamListDevices();
         ofSoundStreamSettings settings;
         settings.numOutputChannels = o.amplitude > 0 ? 2 : 0;
         settings.numInputChannels = o.inFile.empty() ? 0 : 1;

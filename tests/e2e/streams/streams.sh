@@ -14,7 +14,9 @@
 #   bad       audioOut writes NaN and infinities for half a second: silence
 #             there, the sine before and after
 #   missing   audioIn from a capture device that does not exist: one error
-#             line, no call, the program runs and ends as usual
+#             line, no call, the program runs and ends as usual; the device
+#             list it printed first names the null sink as the default
+#             output (SDL lists no monitor source)
 #   restarted the server is killed while audioIn records and started again:
 #             the tone is received again, without a restart of the program
 #   frozen    the server is frozen while both directions run: the program
@@ -98,13 +100,15 @@ bad)
     fi
     ;;
 missing)
-    stream_start_app --in "$RIG_DIR/in.wav" --in-device "no such device"
+    stream_start_app --list --in "$RIG_DIR/in.wav" --in-device "no such device"
     sleep 1
     stream_stop_app
     cat "$RIG_DIR/app.out" "$RIG_DIR/app.err"
-    lines=$(wc -l <"$RIG_DIR/app.err")
-    echo "- $lines line(s) on stderr, expected 1"
-    [ "$lines" -eq 1 ] && grep -q 'ofSoundStream: setup(): the capture device "no such device" could not be opened' \
+    grep -qx '\[ notice\] ofSoundStream: \[0\] Null Output \[in:0 out:2\] (default out)' "$RIG_DIR/app.err" ||
+        rig_fail "the device list names the null sink, the default output"
+    errors=$(grep -c '^\[ error \]' "$RIG_DIR/app.err" || true)
+    echo "- $errors error line(s), expected 1"
+    [ "$errors" -eq 1 ] && grep -q 'ofSoundStream: setup(): the capture device "no such device" could not be opened' \
         "$RIG_DIR/app.err" || rig_fail "one error line naming the device"
     [ "$(stream_blocks)" = 0 ] || rig_fail "no call of audioIn"
     ;;
