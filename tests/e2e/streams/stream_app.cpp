@@ -47,8 +47,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--block") o.block = std::atoi(next().c_str());
         else if (a == "--rate") o.rate = std::atoi(next().c_str());
         else if (a == "--bad-from") o.badFrom = std::atof(next().c_str());
-        else if (a == "--list")
-            o.list = true;
+        else if (a == "--list") o.list = true;
         else if (a == "--bad-to") o.badTo = std::atof(next().c_str());
     }
     return o;
