@@ -168,7 +168,8 @@ void Engine::fadeOutSource() {
   const auto blockTime = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(double(blockFrames_) / double(mixer_->outputRate())));
   source_->fadeOut(mixer_->outputRate() * 5 / 1000);
-  const auto limit = Clock::now() + 3 * blockTime + std::chrono::milliseconds(20);
+  const auto limit = Clock::now() + std::min<Clock::duration>(3 * blockTime + std::chrono::milliseconds(20),
+                                                              std::chrono::milliseconds(200));
   uint64_t seen = mixer_->blocksRendered();
   auto progressed = Clock::now();
   while (!source_->faded()) {
@@ -231,15 +232,20 @@ void Engine::collectReleased() {
 
 void Engine::shutdown() {
   if (!mixer_) return;
-  // The application's callback is not called once closing has begun: what
-  // it reads may be going away with the caller's close.
-  setSource(nullptr, nullptr, 0, 0, 0);
+  // A program's own sound still in the mix fades out with the voices, and
+  // its callback is called no more once the output has closed.
+  if (source_ && output_) source_->fadeOut(mixer_->outputRate() * 5 / 1000);
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live()) stop(i);
-  if (!output_) return;
+  if (!output_) {
+    setSource(nullptr, nullptr, 0, 0, 0);
+    return;
+  }
   const auto deadline = std::chrono::steady_clock::now() + kCloseTime;
   if (output_->deviceRenders()) drainFades(deadline);  // on the clock nobody hears them
   output_->close(deadline);
+  mixer_->setSource(nullptr);  // nothing renders any more
+  source_.reset();
   if (playbackNoted_) notePlaybackBlock(blockFrames_, -1);
   playbackNoted_ = false;
 }

@@ -38,12 +38,13 @@ typedef void (*DUET_BLOCK_CALLBACK)(void *user, float *samples, unsigned int fra
  * interpolation. The callback replaces the one set before; a null callback
  * removes it. On a system with a device the one set before fades out over
  * 5 ms first, so its end does not click: the call waits for the blocks that
- * carry the fade, three block times and 20 ms at most, and no longer once
+ * carry the fade, three block times and 20 ms (0.2 s) at most, and no longer once
  * blocks stop being rendered (a frozen server). It returns once the mixer
  * no longer calls the callback set before (on a system rendered by hand it
  * waits for a block in progress, no longer), which may then go away.
- * Closing the system removes it first. A system with a device or
- * without. Caller's thread. */
+ * Closing the system fades it out with the voices (FMOD_System_Close's
+ * bound holds) and removes it. A system with a device or without.
+ * Caller's thread. */
 FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
                                         unsigned int blockframes, int rate);
 
