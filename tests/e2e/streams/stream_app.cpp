@@ -4,6 +4,7 @@
 //   duet_e2e_stream_app [--out HZ AMPLITUDE] [--in FILE] [--in-device NAME]
 //                       [--play SAMPLE] [--block FRAMES] [--rate HZ]
 //                       [--bad-from SECONDS --bad-to SECONDS] [--list]
+//                       [--buffers N]
 //
 // --out: audioOut writes a sine on both channels. --bad-from/--bad-to: in
 // that stretch of the output's own time it writes NaN and infinities
@@ -11,7 +12,10 @@
 // recorded (mono), written as a float WAV file at the end, with one line on
 // stdout: "blocks N frames F channels C device D ticks in order|out of
 // order". --play: a sample played in a loop by a sound player beside the
-// stream. --list: the device list, as notice lines, before the stream. Escape or a termination signal ends it.
+// stream. --list: the device list, as notice lines, before the stream.
+// --buffers: the blocks the output device buffers, 8 unless given (43 ms:
+// room for a machine busy with other builds, which these tests are not
+// about). Escape or a termination signal ends it.
 #include <sndfile.h>
 
 #include <atomic>
@@ -28,7 +32,7 @@ namespace {
 struct Options {
     double hz = 0, amplitude = 0;
     std::string inFile, inDevice, sample;
-    int block = 256, rate = 48000;
+    int block = 256, rate = 48000, buffers = 8;
     double badFrom = -1, badTo = -1;
     bool list = false;
 };
@@ -45,6 +49,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--in-device") o.inDevice = next();
         else if (a == "--play") o.sample = next();
         else if (a == "--block") o.block = std::atoi(next().c_str());
+        else if (a == "--buffers") o.buffers = std::atoi(next().c_str());
         else if (a == "--rate") o.rate = std::atoi(next().c_str());
         else if (a == "--bad-from") o.badFrom = std::atof(next().c_str());
         else if (a == "--list") o.list = true;
@@ -64,6 +69,7 @@ public:
         settings.numInputChannels = o.inFile.empty() ? 0 : 1;
         settings.sampleRate = std::size_t(o.rate);
         settings.bufferSize = std::size_t(o.block);
+        settings.numBuffers = std::size_t(o.buffers);
         if (!o.inDevice.empty()) {
             ofSoundDevice device;
             device.name = o.inDevice;
