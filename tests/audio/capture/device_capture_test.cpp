@@ -54,17 +54,30 @@ struct Received {
   }
 };
 
+// The disk driver recording `samples` (raw floats in a scratch file) as
+// fast as it is read, while this lives.
+class DiskRecording {
+ public:
+  explicit DiskRecording(const std::vector<float>& samples)
+      : file_(folder_.path("in.raw")),
+        driver_("SDL_AUDIODRIVER", "disk"),
+        in_("SDL_DISKAUDIOFILEIN", file_.c_str()),
+        delay_("SDL_DISKAUDIODELAY", "0") {
+    std::ofstream(file_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+  }
+
+ private:
+  ScratchFolder folder_;
+  std::string file_;
+  ScopedEnv driver_, in_, delay_;
+};
+
 TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
   DUET_SKIP_WITHOUT_DISK_CAPTURE();
-  ScratchFolder folder;
-  const std::string file = folder.path("in.raw");
   std::vector<float> recorded(2 * 6000);
   for (size_t i = 0; i < recorded.size(); ++i) recorded[i] = float(i % 1000) / 1000.0f - 0.5f;
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(recorded.data()), std::streamsize(recorded.size() * sizeof(float)));
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv in("SDL_DISKAUDIOFILEIN", file.c_str());
-  ScopedEnv delay("SDL_DISKAUDIODELAY", "0");
+  DiskRecording disk(recorded);
   Received received;
   DUET_CAPTURE* capture = nullptr;
   // 100 frames a block: SDL's blocks are 128, cut and joined to 100.
@@ -86,14 +99,7 @@ TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
 // Close stops the deliveries for good, with the device still recording.
 TEST(DeviceCapture, DeliversNothingOnceClosed) {
   DUET_SKIP_WITHOUT_DISK_CAPTURE();
-  ScratchFolder folder;
-  const std::string file = folder.path("in.raw");
-  std::vector<float> recorded(48000, 0.25f);
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(recorded.data()), std::streamsize(recorded.size() * sizeof(float)));
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv in("SDL_DISKAUDIOFILEIN", file.c_str());
-  ScopedEnv delay("SDL_DISKAUDIODELAY", "0");
+  DiskRecording disk(std::vector<float>(48000, 0.25f));
   Received received;
   DUET_CAPTURE* capture = nullptr;
   ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 64, Received::block, nullptr, &received, &capture), FMOD_OK);
