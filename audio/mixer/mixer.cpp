@@ -34,14 +34,14 @@ void Mixer::render(float* out, uint32_t frames) {
     if (link.mailbox.fetch()) apply(voices_[size_t(v)], link.mailbox.current());
   }
   followLimiterSwitch();
-  sourceInside_.store(true, std::memory_order_seq_cst);
+  sourceBlocks_.fetch_add(1, std::memory_order_seq_cst);
   CallbackSource* source = source_.load(std::memory_order_seq_cst);
   for (uint32_t done = 0; done < frames;) {
     const int n = int(std::min<uint32_t>(kChunkFrames, frames - done));
     mixChunk(kernels, source, out + size_t(done) * 2, n);
     done += uint32_t(n);
   }
-  sourceInside_.store(false, std::memory_order_release);
+  sourceBlocks_.fetch_add(1, std::memory_order_release);
   publishReports();
   blocks_.fetch_add(1, std::memory_order_seq_cst);
 }
@@ -66,7 +66,9 @@ void Mixer::followLimiterSwitch() {
 
 void Mixer::setSource(CallbackSource* source) {
   source_.store(source, std::memory_order_seq_cst);
-  while (sourceInside_.load(std::memory_order_seq_cst)) std::this_thread::yield();
+  const uint64_t blocks = sourceBlocks_.load(std::memory_order_seq_cst);
+  if (blocks % 2 == 0) return;
+  while (sourceBlocks_.load(std::memory_order_acquire) == blocks) std::this_thread::yield();
 }
 
 void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames) {

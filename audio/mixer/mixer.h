@@ -88,12 +88,14 @@ class Mixer {
   // Frames into the crossfade of the last switch of the limiter; -1: none
   // under way.
   int switchFrame_ = -1;
-  // The source, and whether a block is reading it: set before the block
-  // reads the source and cleared after, both sequentially consistent, as
-  // setSource clears the source before it reads the flag, so one of the two
-  // always sees the other.
+  // The source, and the blocks that read it: the count goes up as a block
+  // begins (odd: one is under way) and again as it ends. A block counts
+  // itself in before it reads the source, and setSource stores the source
+  // before it reads the count, both sequentially consistent, so one of the
+  // two always sees the other; setSource then waits for that one block
+  // only, however closely the next follows it.
   std::atomic<CallbackSource*> source_{nullptr};
-  std::atomic<bool> sourceInside_{false};
+  std::atomic<uint64_t> sourceBlocks_{0};
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };
