@@ -7,9 +7,13 @@
 // the program has no other use for ALSA's complaints.
 #include "io/output_device.h"
 
+#include "io/pulse_server_check.h"
 #include "io/sdl_audio_library.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <string_view>
 
 #ifdef DUET_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -32,6 +36,27 @@ void silenceAlsa() {
 #ifdef DUET_HAVE_ALSA
   snd_lib_error_set_handler(sayNothing);
 #endif
+}
+
+// Whether SDL's start may try its PulseAudio driver: it does unless
+// SDL_AUDIODRIVER names the drivers to try and that one is not among them
+// (SDL also takes "pulse" for it).
+bool sdlMayTryPulse(const SdlAudioLibrary& sdl) {
+  const char* wanted = sdl.GetHint(SDL_HINT_AUDIODRIVER);
+  if (!wanted || !*wanted) return true;
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  std::string_view list(wanted);
+  for (size_t start = 0; start <= list.size();) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    const std::string_view name = list.substr(start, end - start);
+    if (same(name, "pulseaudio") || same(name, "pulse")) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
@@ -71,8 +96,14 @@ bool OutputDevice::open(int rate, unsigned blockFrames, RenderFunction render, v
 }
 
 // SDL picks the driver (SDL_AUDIODRIVER when set, else its own order) and
-// its default device.
+// its default device. Its PulseAudio driver is first asked about
+// (pulse_server_check.h): a server without a sink would crash it. Then no
+// device opens now, and the keeper tries again until a sink appears,
+// rather than let SDL go on to a driver past the server's (ALSA would find
+// the card the server let go, and the program would not come back to the
+// server when its sink does).
 bool OutputDevice::openWith(const SdlAudioLibrary& sdl, int rate, unsigned blockFrames) {
+  if (sdlMayTryPulse(sdl) && !pulseServerReadyForSdl()) return false;
   if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = rate;
