@@ -72,13 +72,14 @@ const PulseLibrary* pulseLibrary() {
 
 // ---- Descriptors ---------------------------------------------------------
 
-// What libpulse and then SDL's driver hold at once while a device opens:
-// our check's main loop and connection (about 4, closed before SDL's
-// start), SDL's watching connection and the device's (a main loop's wake-up
-// pipe, the socket, the shared-memory pools and the fast channel's event
-// descriptors: about 8 each), with room to spare. Measured with SDL 2.26
-// and libpulse 16 under `ulimit -n`: an open that got fewer printed.
-constexpr int kDescriptorsForAnOpen = 32;
+// What a device's open takes: measured with SDL 2.26 and libpulse 16, a
+// program playing on the server holds 10 descriptors more than one without
+// a device (SDL's watching connection and the device's: each a main loop's
+// wake-up pipe, the socket, shared memory and the fast channel's events),
+// and an open with 9 free got through while one with 8 printed. Ours is a
+// few of those, closed before SDL starts. Room to spare for a server that
+// passes more (PipeWire's).
+constexpr int kDescriptorsForAnOpen = 16;
 
 // Whether at least `wanted` descriptors are free below the process's
 // limit. Counted by asking poll about the numbers in turn, which opens
