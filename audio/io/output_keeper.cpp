@@ -68,13 +68,8 @@ void renderFromDevice(void* state, float* out, uint32_t frames) {
     return;
   }
   shared.render(shared.user, out, frames);
-  // The audio rendered so far lasts one block longer, counted from now at
-  // the earliest: a device that calls back faster than real time (SDL's
-  // does so in bursts, and for a while after it loses its server) is ahead,
-  // and a clock taking over waits for the audio to run out.
-  const auto blockTime = std::chrono::duration_cast<SteadyClock::duration>(
-      std::chrono::duration<double>(double(frames) / shared.rate));
-  shared.turn.renderedUntil(std::max(shared.turn.renderedUntil(), SteadyClock::now()) + blockTime);
+  shared.turn.deviceRendered(std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::duration<double>(double(frames) / shared.rate)));
   shared.turn.leave(Side::Device);
 }
 

@@ -36,15 +36,22 @@ class RenderTurn {
   void leave(Side side) { inside(side).store(false, std::memory_order_release); }
 
   // Audio threads, inside a block: the rendered audio lasts until `until`
-  // (the block's end on the clock's schedule; on the device, a block past
-  // the audio rendered before, counted from now at the earliest), so the
-  // renderer taking over next goes on from there.
+  // (the block's end on the clock's schedule; on the device, a block from
+  // now), so the renderer taking over next goes on from there.
   void renderedUntil(Clock::time_point until) {
     renderedUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
   }
   Clock::time_point renderedUntil() const {
     return Clock::time_point(Clock::duration(renderedUntil_.load(std::memory_order_relaxed)));
   }
+  // The device's callback, inside a block of `blockTime`: its audio lasts
+  // until a block from now, however fast the device called back before.
+  // What a device asks for ahead of real time is not waiting to be heard:
+  // a server that was stopped and goes on pulls the seconds it missed in a
+  // burst, to catch its own clock up, and a clock taking over after such a
+  // burst would otherwise wait those seconds out with every voice standing
+  // still.
+  void deviceRendered(Clock::duration blockTime) { renderedUntil(Clock::now() + blockTime); }
 
   // The clock's thread, between renders: waits until it is the side's
   // turn (true) or the system closed (false). Not for the device callback.

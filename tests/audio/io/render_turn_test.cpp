@@ -151,5 +151,36 @@ INSTANTIATE_TEST_SUITE_P(RealTimeClock, ClockTakingOver,
                                            TakeOverCase{"AheadOnceItRanOut", 300ms, 500ms, 0.1, 0.35}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A device that called back ahead of real time (a server catching up after
+// a stop pulls seconds in a burst) leaves no more than a block to be heard.
+TEST(RenderTurn, ADevicesBlockLastsABlockFromNowHoweverFarAheadItsRendersRan) {
+  RenderTurn turn;
+  const auto block = std::chrono::duration_cast<RenderTurn::Clock::duration>(10ms);
+  turn.renderedUntil(RenderTurn::Clock::now() + 20s);
+  const auto before = RenderTurn::Clock::now();
+  turn.deviceRendered(block);
+  EXPECT_GE(turn.renderedUntil(), before + block);
+  EXPECT_LE(turn.renderedUntil(), RenderTurn::Clock::now() + block);
+}
+
+// However far ahead the last renderer's audio was said to last (a device
+// that burst ahead of real time), the clock waits for it a block at a time:
+// a close, which joins the clock's thread, is not held up by that wait.
+TEST(RealTimeClock, AClosedTurnEndsItsThreadWithinABlockWhileItWaitsForAudioFarAhead) {
+  RenderTurn turn;
+  ASSERT_TRUE(turn.handOver(Side::Clock, Side::Device));
+  turn.renderedUntil(RenderTurn::Clock::now() + 20s);
+  CountingMixer mixer;
+  RealTimeClock clock(turn, 48000, 480, CountingMixer::renderInto, &mixer);
+  ASSERT_TRUE(clock.start());
+  ASSERT_TRUE(turn.handOver(Side::Device, Side::Clock));
+  std::this_thread::sleep_for(100ms);  // the clock is asleep by now
+  const auto closing = RenderTurn::Clock::now();
+  turn.close();
+  clock.join();
+  EXPECT_LT(RenderTurn::Clock::now() - closing, 1s);
+  EXPECT_EQ(mixer.frames.load(), 0);
+}
+
 }  // namespace
 }  // namespace duet::audio::test
