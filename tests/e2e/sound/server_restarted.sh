@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sound server is killed while the left loop plays and started again in
 # the same place a second later: the program's sound comes back by itself.
-# The loop is heard again without a press, one pass every 0.5 s in step
+# The loop is heard again without a press, fading in (no click), one pass every 0.5 s in step
 # with where it was before the outage (the mixer kept time meanwhile); a
 # right press made once the server is back is heard; a left press restarts
 # the loop (one voice, at the new volume: the old one was stopped through
@@ -60,6 +60,14 @@ else
         printf \"%.6f\", (d - int(d + 0.5)) * $LEFT_SECONDS }")
     rig_check_near "a pass begins where the loop's own time puts it (s off)" "$offset" 0 0.04
 fi
+
+# The return fades in, as every start does: from the silence before it to
+# the loop, no step larger than the loop's own largest (its mark's), taken
+# from a stretch of the loop well after the return.
+own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$back_at + 0.4")" \
+    --to "$(calc "$right_at - 0.1")" | awk '{print $NF}')
+rig_check "the loop comes back without a click: its steps at most 1.1 times its own ($own)" maxstep \
+    --to "$(calc "$back_at + 0.3")" --at-most "$(calc "1.1 * $own")"
 
 voice=$(calc "0.5 * $RIGHT_RMS")
 read -r -a right_on <<<"$(rig_steps rises "${RIGHT_BAND[@]}" --from "$right_at" --min "$(calc "$voice / 2")")"
