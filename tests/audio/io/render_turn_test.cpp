@@ -151,17 +151,39 @@ INSTANTIATE_TEST_SUITE_P(RealTimeClock, ClockTakingOver,
                                            TakeOverCase{"AheadOnceItRanOut", 300ms, 500ms, 0.1, 0.35}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A device that called back ahead of real time (a server catching up after
-// a stop pulls seconds in a burst) leaves no more than a block to be heard.
-TEST(RenderTurn, ADevicesBlockLastsABlockFromNowHoweverFarAheadItsRendersRan) {
+// A device's block lasts a block past the audio before it, from now at
+// the earliest: the blocks a device asks for ahead of real time fill its
+// buffers and are still to be heard. But no more than a few blocks ahead,
+// however fast it called back: a server catching up after a stop pulls
+// seconds in a burst, and those are not waiting to be heard.
+struct DeviceBlockCase {
+  const char* name;
+  std::chrono::milliseconds before;  // where the audio rendered before runs out, from now
+  int atLeastBlocks, atMostBlocks;   // where it runs out after the block, in blocks from now
+};
+
+class DeviceBlock : public ::testing::TestWithParam<DeviceBlockCase> {};
+
+TEST_P(DeviceBlock, LastsABlockPastTheAudioBeforeItAndAFewBlocksFromNowAtMost) {
+  const DeviceBlockCase& c = GetParam();
+  using Duration = RenderTurn::Clock::duration;
+  const auto block = std::chrono::duration_cast<Duration>(10ms);
   RenderTurn turn;
-  const auto block = std::chrono::duration_cast<RenderTurn::Clock::duration>(10ms);
-  turn.renderedUntil(RenderTurn::Clock::now() + 20s);
   const auto before = RenderTurn::Clock::now();
+  turn.renderedUntil(RenderTurn::Clock::now() + c.before);
   turn.deviceRendered(block);
-  EXPECT_GE(turn.renderedUntil(), before + block);
-  EXPECT_LE(turn.renderedUntil(), RenderTurn::Clock::now() + block);
+  const auto after = RenderTurn::Clock::now();
+  EXPECT_GE(turn.renderedUntil(), before + c.atLeastBlocks * block);
+  EXPECT_LE(turn.renderedUntil(), after + c.atMostBlocks * block);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderTurn, DeviceBlock,
+    ::testing::Values(DeviceBlockCase{"AfterAudioThatRanOut", -500ms, 1, 1},
+                      DeviceBlockCase{"AfterTwoBlocksStillToBeHeard", 20ms, 3, 3},
+                      DeviceBlockCase{"AfterABurstSecondsAhead", 20s, RenderTurn::kDeviceBlocksAhead,
+                                      RenderTurn::kDeviceBlocksAhead}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // However far ahead the last renderer's audio was said to last (a device
 // that burst ahead of real time), the clock waits for it a block at a time:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sound server is killed while the left loop plays and started again in
 # the same place a second later: the program's sound comes back by itself.
-# The loop is heard again without a press, fading in (no click), one pass every 0.5 s in step
+# The loop is heard again without a press, fading in, one pass every 0.5 s in step
 # with where it was before the outage (the mixer kept time meanwhile); a
 # right press made once the server is back is heard; a left press restarts
 # the loop (one voice, at the new volume: the old one was stopped through
@@ -61,13 +61,20 @@ else
     rig_check_near "a pass begins where the loop's own time puts it (s off)" "$offset" 0 0.04
 fi
 
-# The return fades in, as every start does: from the silence before it to
-# the loop, no step larger than the loop's own largest (its mark's), taken
-# from a stretch of the loop well after the return.
-own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$back_at + 0.4")" \
+# The return fades in, as every start does, rather than going on
+# mid-waveform. The sink's monitor loses the first few milliseconds of a new
+# stream (5 to 8 ms seen), so the fade is judged just after them: the first
+# full cycle of the tone heard peaks well below the loop's own peak (a return
+# mid-waveform has it at full height).
+first=$("$SOUND_ANALYSE" "$RIG_RECORDING" firstsound --ch 0 --to "$(calc "$back_at + 0.3")" | awk '{print $NF}')
+own=$("$SOUND_ANALYSE" "$RIG_RECORDING" peak --ch 0 --from "$(calc "$back_at + 0.4")" \
     --to "$(calc "$right_at - 0.1")" | awk '{print $NF}')
-rig_check "the loop comes back without a click: its steps at most 1.1 times its own ($own)" maxstep \
-    --to "$(calc "$back_at + 0.3")" --at-most "$(calc "1.1 * $own")"
+if awk "BEGIN { exit !($first < 0) }"; then
+    rig_fail "no sound in the recording up to the stream's return"
+else
+    rig_check "the loop comes back fading in: its first cycle peaks at most 0.8 of its own peak ($own)" \
+        peak --from "$first" --to "$(calc "$first + 0.0025")" --at-most "$(calc "0.8 * $own")"
+fi
 
 voice=$(calc "0.5 * $RIGHT_RMS")
 read -r -a right_on <<<"$(rig_steps rises "${RIGHT_BAND[@]}" --from "$right_at" --min "$(calc "$voice / 2")")"
