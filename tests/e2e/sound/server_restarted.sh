@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The sound server is killed while the left loop plays and started again in
 # the same place a second later: the program's sound comes back by itself.
-# The loop is heard again without a press, fading in, one pass every 0.5 s in step
-# with where it was before the outage (the mixer kept time meanwhile); a
-# right press made once the server is back is heard; a left press restarts
-# the loop (one voice, at the new volume: the old one was stopped through
-# its handle); Escape ends the program with status 0.
+# The loop is heard again without a press, fading in, one pass every 0.5 s
+# in step with where it was before the outage (the mixer kept time
+# meanwhile); a right press made once the server is back is heard; a left
+# press restarts the loop (one voice, at the new volume: the old one was
+# stopped through its handle); Escape ends the program with status 0.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
