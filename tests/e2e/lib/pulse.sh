@@ -13,7 +13,8 @@
 # (pulse_start again), so that its clients find it where they lost it; or
 # start it without a sink (pulse_start_server, pulse_open_to_clients) and
 # load and unload its sink while clients play (pulse_load_sink,
-# pulse_unload_sink).
+# pulse_unload_sink), or give it a sink that runs ahead of real time
+# (pulse_load_unpaced_sink).
 #
 # Everything lives under the test's own directory (socket, cookie, logs), so
 # several tests can run side by side, each with its own server.
@@ -24,8 +25,10 @@ PULSE_RECORD_PID=""
 PULSE_SINK=test_sink
 PULSE_RATE=48000
 PULSE_FROZEN=0
+PULSE_DIR=""
 PULSE_RIG_SOCKET=""
 PULSE_SINK_MODULE=""
+PULSE_DRAIN_PID=""
 # Wall time ($EPOCHREALTIME) of the first frame of the newest recording.
 PULSE_RECORD_T0=""
 
@@ -56,6 +59,7 @@ pulse_start_server() {
     local dir=$1 waited=0
     export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg"
     mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    PULSE_DIR=$dir
     PULSE_RIG_SOCKET="unix:$dir/rig.socket"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --no-cpu-limit \
         --log-target="file:$dir/pulse.log" \
@@ -91,6 +95,18 @@ pulse_load_sink() {
     PULSE_SERVER=$PULSE_RIG_SOCKET parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
     PULSE_KEEPALIVE_PID=$!
     sleep 2.5
+}
+
+# Loads, as the default sink, one that takes its streams as fast as they
+# are rendered: a pipe drained at once. A stopped server's null sink does
+# so for a while when it goes on, catching its clock up; this one does for
+# as long as it is there.
+pulse_load_unpaced_sink() {
+    PULSE_SINK_MODULE=$(PULSE_SERVER=$PULSE_RIG_SOCKET pactl load-module module-pipe-sink sink_name=unpaced \
+        file="$PULSE_DIR/unpaced.fifo" rate="$PULSE_RATE" channels=2 format=float32le)
+    cat "$PULSE_DIR/unpaced.fifo" >/dev/null &
+    PULSE_DRAIN_PID=$!
+    PULSE_SERVER=$PULSE_RIG_SOCKET pactl set-default-sink unpaced
 }
 
 # Unloads the sink, the server's only one: its streams, the keepalive and
@@ -142,6 +158,8 @@ pulse_kill_server() {
     pulse_record_stop
     pulse_end_process "$PULSE_KEEPALIVE_PID"
     PULSE_KEEPALIVE_PID=""
+    pulse_end_process "$PULSE_DRAIN_PID"
+    PULSE_DRAIN_PID=""
 }
 
 # Stops the server in its tracks (SIGSTOP), as a hung server: its socket
@@ -164,4 +182,6 @@ pulse_stop() {
     PULSE_KEEPALIVE_PID=""
     pulse_end_process "$PULSE_PID"
     PULSE_PID=""
+    pulse_end_process "$PULSE_DRAIN_PID"
+    PULSE_DRAIN_PID=""
 }

@@ -8,13 +8,9 @@
 #   before_start  before the program starts, so its device is still opening
 #                 at the first press; once the server thaws, the loop that
 #                 press started is heard without another press
-#   thawed_then_lost  while the loop plays, for some seconds; on the thaw its
-#                 sink pulls the program's stream as fast as it renders, to
-#                 catch up, and then the server is killed: no wait for the
-#                 audio that burst rendered
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
-case_name=${1:?which case: running, mid_run, before_start or thawed_then_lost}
+case_name=${1:?which case: running, mid_run or before_start}
 
 rig_require_duet
 rig_begin
@@ -38,16 +34,6 @@ case $case_name in
         rig_check "after the thaw, the left loop of the press made while frozen sounds" level \
             "${LEFT_BAND[@]}" --from "$(calc "$end - 1")" --to "$(calc "$end - 0.2")" \
             --at-least "$(calc "0.25 * $LEFT_RMS")"
-        ;;
-    thawed_then_lost)
-        rig_start_duet
-        rig_presses_taken "left 256 384"
-        pulse_freeze
-        sleep "${FROZEN_FOR:-6}"
-        pulse_thaw
-        sleep 1.5
-        pulse_kill_server
-        sleep 0.3
         ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
