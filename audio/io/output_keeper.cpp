@@ -67,7 +67,7 @@ namespace {
 // whole block rather than the voices' few milliseconds: a server may drop
 // the first milliseconds of a new stream, and the step at the first frame
 // it plays is then the fade's height there.
-void fadeIn(float* out, uint32_t frames) {
+void fadeInFromSilence(float* out, uint32_t frames) {
   const float step = 1.0f / float(frames);
   for (uint32_t i = 0; i < frames; ++i) {
     const float gain = float(i + 1) * step;
@@ -85,7 +85,7 @@ void renderFromDevice(void* state, float* out, uint32_t frames) {
     return;
   }
   shared.render(shared.user, out, frames);
-  if (shared.fadeIn.exchange(false, std::memory_order_relaxed)) fadeIn(out, frames);
+  if (shared.fadeIn.exchange(false, std::memory_order_relaxed)) fadeInFromSilence(out, frames);
   shared.turn.deviceRendered(std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(double(frames) / shared.rate)));
   shared.turn.leave(Side::Device);

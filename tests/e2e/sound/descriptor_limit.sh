@@ -23,14 +23,8 @@ rig_check_printed_nothing
 [ -z "$(pactl list short sink-inputs 2>/dev/null)" ] || rig_fail "a stream opened with no descriptor to spare"
 
 prlimit --pid "$DUET_PID" --nofile="$(ulimit -Hn)"
-waited=0
-until [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; do
-    [ "$waited" -lt 100 ] || { rig_fail "no stream within 5 s of the limit's raise"; rig_finish; }
-    sleep 0.05
-    waited=$(( waited + 1 ))
-done
-back_at=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
-echo "- the program's stream came $(( waited * 50 )) ms after the limit's raise"
+rig_wait_for_stream "the limit's raise"
+back_at=$STREAM_BACK_AT
 sleep 1
 rig_stop_recording
 rig_check "the loop sounds once the stream is there" level "${LEFT_BAND[@]}" \

@@ -29,14 +29,8 @@ after_t0=$PULSE_RECORD_T0
 # back within a few seconds. Then it is left alone for 1.5 s, pressed on
 # the right, then on the left; their sounds are told apart by band and by
 # time.
-waited=0
-until [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; do
-    [ "$waited" -lt 100 ] || { rig_fail "the program's stream did not come back within 5 s"; rig_finish; }
-    sleep 0.05
-    waited=$(( waited + 1 ))
-done
-back_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
-echo "- the program's stream is back $back_at s after the server"
+rig_wait_for_stream "the server's return"
+back_at=$STREAM_BACK_AT
 sleep 1.5
 right_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
 rig_press 768 384

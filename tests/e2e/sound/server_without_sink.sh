@@ -35,14 +35,8 @@ rig_presses_taken "right 896 300"
 pulse_load_sink
 RIG_RECORDING=$RIG_DIR/after.wav
 pulse_record_start "$RIG_RECORDING"
-t0=$PULSE_RECORD_T0
-waited=0
-until [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; do
-    [ "$waited" -lt 100 ] || { rig_fail "the program's stream did not come with the sink within 5 s"; rig_finish; }
-    sleep 0.05
-    waited=$(( waited + 1 ))
-done
-back_at=$(calc "${EPOCHREALTIME/,/.} - $t0")
+rig_wait_for_stream "the sink's coming"
+back_at=$STREAM_BACK_AT
 sleep 1.2
 rig_stop_recording
 rig_check "the loop sounds again without a press" level "${LEFT_BAND[@]}" \
