@@ -1,0 +1,312 @@
+#include "ofAppGLFWWindow.h"
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <string>
+#include "ofExitWatchdog.h"
+#include "ofGLRenderer.h"
+#include "ofLog.h"
+
+namespace {
+
+// While the window is being created GLFW's first complaint is kept, so that
+// a failure makes one line that says both what failed and why.
+bool creatingWindow = false;
+int creationErrorCode = 0;
+std::string creationError;
+
+void logGlfwError(int code, const char* description) {
+    ofWindowSystemCallback inKit;
+    if (!creatingWindow) {
+        ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+    } else if (creationError.empty()) {
+        creationErrorCode = code;
+        creationError = description;
+    }
+}
+
+std::nullptr_t failCreation(const char* what) {
+    creatingWindow = false;
+    ofLogError("ofAppGLFWWindow") << what << (creationError.empty() ? "" : ": ") << creationError;
+    return nullptr;
+}
+
+// A complaint on the way to a window that GLFW did create still gets its line.
+void endCreation() {
+    creatingWindow = false;
+    if (!creationError.empty()) logGlfwError(creationErrorCode, creationError.c_str());
+}
+
+// The kit numbers the middle button 1 and the right one 2.
+int ofButtonFromGlfw(int button) {
+    if (button == GLFW_MOUSE_BUTTON_RIGHT) return 2;
+    if (button == GLFW_MOUSE_BUTTON_MIDDLE) return 1;
+    return button;
+}
+
+} // namespace
+
+int ofKeyFromGlfw(int glfwKey, int glfwMods) {
+    switch (glfwKey) {
+    case GLFW_KEY_ESCAPE: return 27;
+    case GLFW_KEY_ENTER: return 13;
+    case GLFW_KEY_TAB: return 9;
+    case GLFW_KEY_BACKSPACE: return 8;
+    case GLFW_KEY_DELETE: return 127;
+    default: break;
+    }
+    bool shifted = (glfwMods & GLFW_MOD_SHIFT) != 0;
+    if (glfwKey >= GLFW_KEY_A && glfwKey <= GLFW_KEY_Z && !shifted) return glfwKey - 'A' + 'a';
+    return glfwKey;
+}
+
+// Every call into GLFW that may wait on the display server is marked as
+// such (ofExitWatchdog.h), and so is each of its callbacks into the kit.
+std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, ofWindowMode mode) {
+    ofWindowSystemCall inWindowSystem;
+    creatingWindow = true;
+    creationError.clear();
+    glfwSetErrorCallback(logGlfwError);
+    if (!glfwInit()) return failCreation("could not start GLFW");
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_DECORATED, GLFW_TRUE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    GLFWmonitor* monitor = mode == OF_FULLSCREEN ? glfwGetPrimaryMonitor() : nullptr;
+    GLFWwindow* handle = glfwCreateWindow(width, height, "", monitor, nullptr);
+    if (!handle) {
+        glfwTerminate();
+        return failCreation("could not create the window with an OpenGL 2.1 context");
+    }
+    endCreation();
+    std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
+    glfwMakeContextCurrent(handle);
+    glfwSwapInterval(1);
+
+    // Measured once: a window that moves to a screen of another density
+    // keeps the scale it started with, as mouse and drawing pixels must agree.
+    int unitsWide = 0, pixelsWide = 0, unused = 0;
+    glfwGetWindowSize(handle, &unitsWide, &unused);
+    glfwGetFramebufferSize(handle, &pixelsWide, &unused);
+    window->pixelScale_ = unitsWide > 0 && pixelsWide > unitsWide ? pixelsWide / unitsWide : 1;
+    if (window->pixelScale_ > 1)
+        glfwSetWindowSize(handle, width / window->pixelScale_, height / window->pixelScale_);
+    window->limitToViewport();
+    window->readSizeWithinLimits();
+    window->installCallbacks();
+    return window;
+}
+
+ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window) : window_(window) {
+    glfwSetWindowUserPointer(window_, this);
+}
+
+ofAppGLFWWindow::~ofAppGLFWWindow() {
+    ofWindowSystemCall inWindowSystem;
+    glfwDestroyWindow(window_);
+    // One window per process: its end is GLFW's end.
+    glfwTerminate();
+}
+
+ofAppGLFWWindow* ofAppGLFWWindow::of(GLFWwindow* window) {
+    return static_cast<ofAppGLFWWindow*>(glfwGetWindowUserPointer(window));
+}
+
+void ofAppGLFWWindow::bind(ofBaseApp* app, ofWindowKitHandlers* kit) {
+    app_ = app;
+    kit_ = kit;
+}
+
+void ofAppGLFWWindow::makeCurrent() {
+    ofWindowSystemCall inWindowSystem;
+    glfwMakeContextCurrent(window_);
+}
+
+void ofAppGLFWWindow::show() {
+    ofWindowSystemCall inWindowSystem;
+    glfwShowWindow(window_);
+}
+
+// The drawable is kept within the largest viewport the context can handle:
+// Mesa's software rasteriser crashes in the buffer swap of a larger one
+// (32767 x 32767, where it handles 16384). A window manager keeps a user's
+// resizing within the limits; without one, another client may resize the
+// window past them, and the window is then shrunk back as soon as its
+// resize is reported, which is before the next frame is drawn unless the
+// resize lands in the instant between the event processing and that
+// frame's first drawing. The drawing and the application see no more than
+// the limits meanwhile.
+void ofAppGLFWWindow::limitToViewport() {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    if (dims[0] <= 0 || dims[1] <= 0) return; // no answer: nothing to keep within
+    maxWidth_ = dims[0];
+    maxHeight_ = dims[1];
+    glfwSetWindowSizeLimits(window_, GLFW_DONT_CARE, GLFW_DONT_CARE, maxWidth_ / pixelScale_,
+                            maxHeight_ / pixelScale_);
+}
+
+// True when the window was past the limits, and has been asked to shrink.
+bool ofAppGLFWWindow::readSizeWithinLimits() {
+    int w = 0, h = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    width_ = w * pixelScale_;
+    height_ = h * pixelScale_;
+    if ((maxWidth_ <= 0 || width_ <= maxWidth_) && (maxHeight_ <= 0 || height_ <= maxHeight_)) return false;
+    width_ = std::min(width_, maxWidth_);
+    height_ = std::min(height_, maxHeight_);
+    glfwSetWindowSize(window_, width_ / pixelScale_, height_ / pixelScale_);
+    return true;
+}
+
+// The size is not asked for here: on X11 that is a round trip to the server
+// every frame, and the resize callback keeps it current already. GL asks,
+// though: Mesa's first call after a swap checks the drawable's size with
+// the server, and that is where a frozen display server holds the main
+// thread, or else in the swap itself.
+void ofAppGLFWWindow::beginFrame() {
+    ofWindowSystemCall inWindowSystem;
+    ofGetGLRenderer().startFrame(width_, height_);
+}
+
+void ofAppGLFWWindow::endFrame() {
+    ofWindowSystemCall inWindowSystem;
+    glfwSwapBuffers(window_);
+}
+
+// Polled, never waited on: a termination signal must be seen at the next
+// pass even when no window event comes.
+void ofAppGLFWWindow::pollEvents() {
+    ofWindowSystemCall inWindowSystem;
+    glfwPollEvents();
+}
+
+void ofAppGLFWWindow::waitEvents(std::chrono::nanoseconds timeout) {
+    ofWindowSystemCall inWindowSystem;
+    glfwWaitEventsTimeout(std::chrono::duration<double>(timeout).count());
+}
+
+double ofAppGLFWWindow::getRefreshRate() const {
+    ofWindowSystemCall inWindowSystem;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode ? mode->refreshRate : 0;
+}
+
+ofMouseEventArgs ofAppGLFWWindow::mouseAtCursor() const {
+    ofMouseEventArgs mouse;
+    mouse.x = cursorX_;
+    mouse.y = cursorY_;
+    mouse.button = lastButton_;
+    return mouse;
+}
+
+void ofAppGLFWWindow::storeCursor(double x, double y) {
+    // Whole pixels, as the drawing uses them.
+    cursorX_ = static_cast<float>(static_cast<int>(x * pixelScale_));
+    cursorY_ = static_cast<float>(static_cast<int>(y * pixelScale_));
+}
+
+void ofAppGLFWWindow::onCursor(double x, double y) {
+    storeCursor(x, y);
+    if (!app_) return;
+    ofMouseEventArgs mouse = mouseAtCursor();
+    if (buttonsHeld_ > 0) app_->mouseDragged(mouse);
+    else app_->mouseMoved(mouse);
+}
+
+// A press carries the cursor's position, asked of the window as the button
+// event arrives: the position kept from motion reports can be stale, since
+// GLFW's X11 code drops a motion to the point where it last put the cursor,
+// which is (0, 0) until it moves it, so a move to the corner is never
+// reported.
+void ofAppGLFWWindow::onButton(int button, int action) {
+    double x = 0, y = 0;
+    {
+        ofWindowSystemCall inWindowSystem;
+        glfwGetCursorPos(window_, &x, &y);
+    }
+    storeCursor(x, y);
+    lastButton_ = ofButtonFromGlfw(button);
+    if (action == GLFW_PRESS) ++buttonsHeld_;
+    else if (buttonsHeld_ > 0) --buttonsHeld_;
+    if (!app_) return;
+    ofMouseEventArgs mouse = mouseAtCursor();
+    if (action == GLFW_PRESS) app_->mousePressed(mouse);
+    else app_->mouseReleased(mouse);
+}
+
+void ofAppGLFWWindow::onKey(int key, int action, int mods) {
+    ofKeyEventArgs args;
+    args.key = ofKeyFromGlfw(key, mods);
+    if (action == GLFW_RELEASE) {
+        if (app_) app_->keyReleased(args);
+        return;
+    }
+    if (app_) app_->keyPressed(args);
+    if (kit_) kit_->kitKeyPressed(args.key);
+}
+
+void ofAppGLFWWindow::onFramebufferResized() {
+    // The application hears of the size the window is shrunk to when that
+    // resize is reported in turn.
+    if (readSizeWithinLimits()) return;
+    ofResizeEventArgs resize;
+    resize.width = width_;
+    resize.height = height_;
+    if (app_) app_->windowResized(resize);
+}
+
+void ofAppGLFWWindow::installCallbacks() {
+    glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) {
+        ofWindowSystemCallback inKit;
+        of(w)->onCursor(x, y);
+    });
+    glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
+        ofWindowSystemCallback inKit;
+        of(w)->onButton(button, action);
+    });
+    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int mods) {
+        ofWindowSystemCallback inKit;
+        of(w)->onKey(key, action, mods);
+    });
+    glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int, int) {
+        ofWindowSystemCallback inKit;
+        of(w)->onFramebufferResized();
+    });
+    glfwSetScrollCallback(window_, [](GLFWwindow* w, double dx, double dy) {
+        ofWindowSystemCallback inKit;
+        ofAppGLFWWindow* self = of(w);
+        ofMouseEventArgs mouse = self->mouseAtCursor();
+        mouse.scrollX = static_cast<float>(dx);
+        mouse.scrollY = static_cast<float>(dy);
+        if (self->app_) self->app_->mouseScrolled(mouse);
+    });
+    glfwSetCursorEnterCallback(window_, [](GLFWwindow* w, int entered) {
+        ofWindowSystemCallback inKit;
+        ofAppGLFWWindow* self = of(w);
+        ofMouseEventArgs mouse = self->mouseAtCursor();
+        if (!self->app_) return;
+        if (entered) self->app_->mouseEntered(mouse);
+        else self->app_->mouseExited(mouse);
+    });
+    glfwSetDropCallback(window_, [](GLFWwindow* w, int count, const char** paths) {
+        ofWindowSystemCallback inKit;
+        ofAppGLFWWindow* self = of(w);
+        ofDragInfo drag;
+        drag.files.assign(paths, paths + count);
+        drag.x = self->cursorX_;
+        drag.y = self->cursorY_;
+        if (self->app_) self->app_->dragged(drag);
+    });
+    // The close control; on macOS GLFW routes the menu's Quit (Command-Q) here
+    // for every window, so it closes the same way.
+    glfwSetWindowCloseCallback(window_, [](GLFWwindow* w) {
+        ofWindowSystemCallback inKit;
+        ofAppGLFWWindow* self = of(w);
+        glfwSetWindowShouldClose(w, GLFW_FALSE);
+        if (self->kit_) self->kit_->kitCloseControl();
+    });
+}
