@@ -271,7 +271,7 @@ rig_sleep_until() {
 
 # Waits up to 5 s for the program's stream to be on the server (after the
 # server or its sink came back), and sets STREAM_BACK_AT to when it was
-# seen, in seconds into the current recording; $1 says after what, for the
+# seen, in seconds into the current recording if any; $1 says after what, for the
 # messages. Ends the test when it does not come.
 rig_wait_for_stream() {
     local waited=0
@@ -280,7 +280,7 @@ rig_wait_for_stream() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    STREAM_BACK_AT=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+    STREAM_BACK_AT=$(calc "${EPOCHREALTIME/,/.} - ${PULSE_RECORD_T0:-0}")
     echo "- the program's stream came about $(( waited * 50 )) ms after $1"
 }
 
