@@ -1,110 +1,31 @@
-// Opening SDL's audio without a word on the console: SDL's own log lines
-// (the disk driver's warnings) are swallowed while we talk to SDL, and
-// libasound's "ALSA lib ..." lines, printed when probing finds no sound
-// card, are silenced by giving libasound an error handler that says
-// nothing. SDL loads the same libasound we link, so the handler applies
-// to SDL's use of it too. It stays installed for the life of the process:
-// the program has no other use for ALSA's complaints.
+// Opening SDL's audio without a word on the console (sdl_audio_lock.h).
 #include "output/output_device.h"
 
-#include "output/pulse_server_check.h"
 #include "output/sdl_audio_library.h"
-
-#include <algorithm>
-#include <cctype>
-#include <mutex>
-#include <string_view>
-
-#ifdef DUET_HAVE_ALSA
-#include <alsa/asoundlib.h>
-#endif
+#include "output/sdl_audio_lock.h"
 
 namespace duet::audio {
-namespace {
-
-// Systems open their devices on threads of their own: one at a time talks
-// to SDL's audio subsystem, whose set-up and shut-down are not made for
-// several threads at once. Every call we make to SDL is made under it (the
-// device callback, which SDL makes, takes it never).
-std::mutex sdlAudioLock;
-
-#ifdef DUET_HAVE_ALSA
-void sayNothing(const char*, int, const char*, int, const char*, ...) {}
-#endif
-
-void silenceAlsa() {
-#ifdef DUET_HAVE_ALSA
-  snd_lib_error_set_handler(sayNothing);
-#endif
-}
-
-// Whether SDL's start may try its PulseAudio driver: it does unless
-// SDL_AUDIODRIVER names the drivers to try and that one is not among them
-// (SDL also takes "pulse" for it).
-bool sdlMayTryPulse(const SdlAudioLibrary& sdl) {
-  const char* wanted = sdl.GetHint(SDL_HINT_AUDIODRIVER);
-  if (!wanted || !*wanted) return true;
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-  };
-  std::string_view list(wanted);
-  for (size_t start = 0; start <= list.size();) {
-    const size_t end = std::min(list.find(',', start), list.size());
-    const std::string_view name = list.substr(start, end - start);
-    if (same(name, "pulseaudio") || same(name, "pulse")) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
-
-class QuietSdlLog {
- public:
-  explicit QuietSdlLog(const SdlAudioLibrary& sdl) : sdl_(sdl) {
-    sdl_.LogGetOutputFunction(&previous_, &previousUser_);
-    sdl_.LogSetOutputFunction(discardLog, nullptr);
-  }
-  ~QuietSdlLog() { sdl_.LogSetOutputFunction(previous_, previousUser_); }
-
- private:
-  const SdlAudioLibrary& sdl_;
-  SDL_LogOutputFunction previous_ = nullptr;
-  void* previousUser_ = nullptr;
-};
-
-}  // namespace
 
 bool OutputDevice::open(int rate, unsigned blockFrames, RenderFunction render, void* user) {
   if (device_ != 0) return true;
   const SdlAudioLibrary* sdl = sdlAudioLibrary();
   if (!sdl) return false;
-  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
   QuietSdlLog quiet(*sdl);
-  silenceAlsa();
-  // Signals belong to the host program. Unasked, SDL's start puts its own
-  // handlers on SIGINT and SIGTERM wherever they are at their default, as
-  // they are again after a host's handler has taken a first signal and put
-  // the default back so that a second one ends the process at once; SDL's
-  // handler would swallow that second one.
-  sdl->SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  prepareSdlAudio(*sdl);
   render_ = render;
   user_ = user;
   return openWith(*sdl, rate, blockFrames);
 }
 
 // SDL picks the driver (SDL_AUDIODRIVER when set, else its own order) and
-// its default device. Its PulseAudio driver is first asked about
-// (pulse_server_check.h): a server without a sink would crash it. Then no
-// device opens now, and the keeper tries again until a sink appears,
-// rather than let SDL go on to a driver past the server's (ALSA would find
-// the card the server let go, and the program would not come back to the
-// server when its sink does).
+// its default device. Where its PulseAudio driver may not start now
+// (startSdlAudio), no device opens, and the keeper tries again until it
+// may, rather than let SDL go on to a driver past the server's (ALSA would
+// find the card the server let go, and the program would not come back to
+// the server when its sink does).
 bool OutputDevice::openWith(const SdlAudioLibrary& sdl, int rate, unsigned blockFrames) {
-  if (sdlMayTryPulse(sdl) && !pulseServerReadyForSdl()) return false;
-  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!startSdlAudio(sdl)) return false;
   SDL_AudioSpec want{};
   want.freq = rate;
   want.format = AUDIO_F32SYS;
@@ -130,30 +51,20 @@ bool OutputDevice::openWith(const SdlAudioLibrary& sdl, int rate, unsigned block
 void OutputDevice::forgetCallingThread() {
   const SdlAudioLibrary* sdl = sdlAudioLibrary();
   if (!sdl) return;
-  std::lock_guard<std::mutex> lock(sdlAudioLock);
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
   sdl->TLSCleanup();
 }
 
 void OutputDevice::start() {
-  if (device_ == 0) return;
-  std::lock_guard<std::mutex> lock(sdlAudioLock);
-  sdlAudioLibrary()->PauseAudioDevice(device_, 0);
+  if (device_ != 0) startSdlDevice(device_);
 }
 
-bool OutputDevice::lost() const {
-  if (device_ == 0) return false;
-  std::lock_guard<std::mutex> lock(sdlAudioLock);
-  return sdlAudioLibrary()->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
-}
+bool OutputDevice::lost() const { return device_ != 0 && sdlDeviceLost(device_); }
 
 void OutputDevice::close() {
   if (device_ == 0) return;
-  const SdlAudioLibrary& sdl = *sdlAudioLibrary();  // loaded: it opened the device
-  std::lock_guard<std::mutex> lock(sdlAudioLock);
-  QuietSdlLog quiet(sdl);
-  sdl.CloseAudioDevice(device_);
+  closeSdlDevice(device_);
   device_ = 0;
-  sdl.QuitSubSystem(SDL_INIT_AUDIO);
   driver_ = "none";
 }
 
