@@ -29,7 +29,7 @@ FMOD_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
 FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   startWithoutDevice(channels, kDeviceRate);
   blockFrames_ = blockFrames;
-  output_ = OutputKeeper::start(kDeviceRate, blockFrames, renderMixer, this);
+  output_ = SystemOutput::start(kDeviceRate, blockFrames, renderMixer, this);
   return output_ ? FMOD_OK : DUET_ERR_OUTPUT;
 }
 

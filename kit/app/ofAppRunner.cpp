@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include "ofAppGLFWWindow.h"
+#include "ofFrameLoop.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 #include "ofMainLoop.h"
@@ -35,12 +36,13 @@ int ofRunApp(ofBaseApp* rawApp) {
         return 1;
     }
     mainLoop.setup(app);
-    mainLoop.loop();
-    int status = mainLoop.getStatus();
-    mainLoop.exit();
-    app.reset(); // the last reference: the app and its players go here
-    ofExitCallback();
-    return status;
+    return ofRunFrames(mainLoop, [app = std::move(app)]() mutable {
+        int status = ofGetMainLoop().getStatus();
+        ofGetMainLoop().exit();
+        app.reset(); // the last reference: the app and its players go here
+        ofExitCallback();
+        return status;
+    });
 }
 
 int ofGetWidth() {

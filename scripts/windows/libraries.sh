@@ -23,35 +23,8 @@ packages=(glfw3 libsdl2 mpg123 lame libsndfile)
 say() { echo "windows libraries: $*" >&2; }
 
 # --- The private deb-src list: the machine's sources, as source indexes.
-apt_dir=$cache/apt
-mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial"
-apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
-    -o "Dir::State::Lists=$apt_dir/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-make_source_list() {
-    local out=$apt_dir/sources/machine.sources file
-    : >"$out"
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$file" ] && sed -E 's/^Types:.*/Types: deb-src/' "$file" >>"$out" && echo >>"$out"
-    done
-    if [ -f /etc/apt/sources.list ]; then
-        sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/sources/machine.list"
-    fi
-}
-make_source_list
-# Without the network, indexes fetched before still name the versions.
-if ! apt-get "${apt_options[@]}" update >"$apt_dir/update.log" 2>&1; then
-    ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
-    say "apt-get update failed; using the source indexes fetched before"
-fi
-
-# The newest version of a source package in those indexes.
-source_version() {
-    local v best=""
-    while read -r v; do
-        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
-    done < <(apt-cache "${apt_options[@]}" showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p')
-    echo "$best"
-}
+. "$here/../lib/debian_sources.sh"
+debian_sources_init "$cache"
 declare -A version
 for p in "${packages[@]}"; do
     version[$p]=$(source_version "$p")
@@ -68,25 +41,9 @@ if [ -f "$prefix/complete" ]; then
 fi
 
 # --- Sources: fetched into <cache>/src/<package>_<version>, unpacked once.
-src=$cache/src
-mkdir -p "$src"
 declare -A source_dir
 for p in "${packages[@]}"; do
-    v=${version[$p]}
-    dir=$src/${p}_$v
-    if [ ! -f "$dir/.unpacked" ]; then
-        say "fetching $p $v"
-        rm -rf "$dir" && mkdir -p "$dir"
-        # apt-get exits 100 when a signature file is missing on the archive
-        # although the tarballs arrived: the unpacking below is the check.
-        (cd "$dir" && apt-get "${apt_options[@]}" source --download-only "$p=$v" >fetch.log 2>&1) || true
-        dsc=$(ls "$dir"/*.dsc 2>/dev/null | head -n1)
-        [ -n "$dsc" ] || { cat "$dir/fetch.log" >&2; say "could not fetch $p $v"; exit 1; }
-        (cd "$dir" && dpkg-source --no-check -x "$dsc" tree >unpack.log 2>&1) ||
-            { cat "$dir/unpack.log" >&2; exit 1; }
-        touch "$dir/.unpacked"
-    fi
-    source_dir[$p]=$dir/tree
+    source_dir[$p]=$(fetch_source "$p" "${version[$p]}")
 done
 
 # --- The builds, straight into the prefix (the installed package files

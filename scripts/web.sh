@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The browser build: Duet as WebAssembly with Debian's emscripten, in a page
+# of its own, and its tests: the unit tests in node, the page in Debian's
+# chromium with its sound recorded.
+#
+# Usage: scripts/web.sh [build | test]
+#   build (the default): installs what is missing (scripts/deps.sh web),
+#         builds the libraries from Debian's source packages with emcc
+#         (once; a second run reuses them), then the browser tree.
+#   test: the same, then runs the tree's tests: the engine's, the player's
+#         and the kit's unit tests in node through ctest, then the page's
+#         end-to-end tests in chromium (headless, driven over DevTools by
+#         puppeteer-core from npm; no browser is downloaded) with a
+#         PulseAudio null sink, checked with the Linux tree's tools (built
+#         here when missing).
+#
+# Where things are (DUET_* variables change them):
+#   build-web/bin/             index.html, duet.js, duet.wasm and duet.data
+#                              (the samples): the folder to serve
+#                              (DUET_WEB_TREE)
+#   ~/.cache/duet-web/         (DUET_WEB_CACHE) the Debian sources, a private
+#                              apt list, and the libraries in libs-<key>/
+#                              (mpg123, lame, libsndfile, GoogleTest),
+#                              keyed by their versions and emscripten's
+#   build/                     the Linux tree the end-to-end tools come from
+#                              (DUET_HOST_TREE)
+# DUET_WEB_JOBS limits the parallel compiles (default: all processors).
+# emscripten's own system libraries are Debian's prebuilt ones.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-build}
+case "$mode" in build | test) ;; *) echo "usage: scripts/web.sh [build | test]" >&2; exit 2 ;; esac
+
+tree=${DUET_WEB_TREE:-build-web}
+host_tree=${DUET_HOST_TREE:-build}
+cache=${DUET_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/duet-web}
+jobs=${DUET_WEB_JOBS:-$(nproc)}
+export DUET_WEB_JOBS=$jobs
+# Debian's emcc runs its JavaScript tools in the machine's node, which finds
+# their modules (acorn) in /usr/share/nodejs only when it is Debian's own.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+step_start=$SECONDS
+step() {
+    echo "web: $1 ($(( SECONDS - step_start )) s)"
+    step_start=$SECONDS
+}
+
+scripts/deps.sh web
+step "packages"
+
+prefix=$(scripts/web/libraries.sh "$cache")
+echo "web: libraries: $prefix"
+step "libraries"
+
+host_args=()
+if [ "$mode" = test ]; then
+    # The page's tests check it with the Linux tree's tools.
+    host_tools=(duet_frame_check duet_e2e_sound_fixtures duet_e2e_sound_analyse)
+    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
+    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
+    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
+    step "host tools in $host_tree"
+fi
+# Libraries of other versions mean a fresh configuration.
+if [ -f "$tree/CMakeCache.txt" ] && ! grep -qxF "DUET_WEB_PREFIX:PATH=$prefix" "$tree/CMakeCache.txt"; then
+    rm -f "$tree/CMakeCache.txt"
+fi
+cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
+    -DCMAKE_BUILD_TYPE=Release "-DDUET_WEB_PREFIX=$prefix" "${host_args[@]}" >/dev/null
+cmake --build "$tree" -j"$jobs"
+step "build of $tree"
+[ "$mode" = test ] || exit 0
+
+status=0
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
+step "unit tests in node"
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -L '^e2e$' || status=$?
+step "page tests in chromium"
+exit "$status"
