@@ -72,6 +72,16 @@ cmake --build "$tree" -j"$jobs"
 step "build of $tree"
 [ "$mode" = test ] || exit 0
 
+# The page's driver: puppeteer-core alone, from npm (its lock file pins it;
+# it downloads no browser), installed in the tree once per lock file.
+driver=$tree/page-driver
+if ! cmp -s tests/e2e/web/driver/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
+    rm -rf "$driver" && mkdir -p "$driver"
+    cp tests/e2e/web/driver/package.json tests/e2e/web/driver/package-lock.json "$driver/"
+    (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error)
+    step "the page's driver (npm)"
+fi
+
 status=0
 ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
 step "unit tests in node"

@@ -16,7 +16,7 @@
 
 WEB_DRIVER_JS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../web/driver" && pwd)
 WEB_SERVER_PID=""
-WEB_DRIVER_PID=""
+WEB_DRIVER_CHILD=""
 WEB_ANSWER=""
 WEB_DIR=""
 
@@ -25,8 +25,16 @@ WEB_DIR=""
 # empty folder gives an empty package: a page without its samples.
 web_package_data() {
     local dir=$1
+    rm -f "$dir/duet.data" "$dir/duet-data.js"
+    if [ -z "$(ls -A "$dir/data")" ]; then
+        # The packager makes nothing of an empty folder: a loader that
+        # makes the folder alone.
+        echo "(Module.preRun = Module.preRun || []).push(function() { Module.FS_createPath('/', 'data', true, true); });" \
+            >"$dir/duet-data.js"
+        return 0
+    fi
     ( cd "$dir" && python3 /usr/share/emscripten/tools/file_packager.py duet.data --preload data@/data \
-        --js-output=duet-data.js >/dev/null )
+        --js-output=duet-data.js >packager.log 2>&1 ) || { cat "$dir/packager.log" >&2; return 1; }
 }
 
 web_serve() {
@@ -43,8 +51,12 @@ web_serve() {
 }
 
 web_do() {
-    echo "$*" >&"${WEB_DRIVER[1]}"
-    IFS= read -r WEB_ANSWER <&"${WEB_DRIVER[0]}" || WEB_ANSWER="error the driver ended"
+    if [ -z "${WEB_DRIVER[1]:-}" ]; then
+        WEB_ANSWER="error the driver ended"
+    else
+        echo "$*" >&"${WEB_DRIVER[1]}"
+        IFS= read -r WEB_ANSWER <&"${WEB_DRIVER[0]}" || WEB_ANSWER="error the driver ended"
+    fi
     case "$WEB_ANSWER" in ok*) return 0 ;; *) echo "page driver: $* -> $WEB_ANSWER" >&2; return 1 ;; esac
 }
 
@@ -66,7 +78,8 @@ web_page_start() {
     web_serve "$dir"
     coproc WEB_DRIVER { DUET_WEB_PROFILE="$WEB_DIR/profile" NODE_PATH="$DUET_WEB_DRIVER/node_modules" \
         exec node "$WEB_DRIVER_JS/page_driver.js" 2>"$WEB_DIR/driver.err"; }
-    WEB_DRIVER_PID=$WEB_DRIVER_PID
+    # bash forgets WEB_DRIVER_PID once the coprocess ends.
+    WEB_DRIVER_CHILD=$WEB_DRIVER_PID
     web_do open "$WEB_URL" || return 1
     until [ "$(web_pixel 300 400)" = "200,200,200" ]; do
         [ "$waited" -lt 200 ] || { echo "no frame was drawn" >&2; return 1; }
@@ -81,13 +94,13 @@ web_console() {
 }
 
 web_page_stop() {
-    if [ -n "$WEB_DRIVER_PID" ]; then
+    if [ -n "$WEB_DRIVER_CHILD" ]; then
         web_do quit >/dev/null 2>&1 || true
         local waited=0
-        while is_running "$WEB_DRIVER_PID" && [ "$waited" -lt 40 ]; do sleep 0.05; waited=$(( waited + 1 )); done
-        kill "$WEB_DRIVER_PID" 2>/dev/null || true
-        wait "$WEB_DRIVER_PID" 2>/dev/null || true
-        WEB_DRIVER_PID=""
+        while is_running "$WEB_DRIVER_CHILD" && [ "$waited" -lt 40 ]; do sleep 0.05; waited=$(( waited + 1 )); done
+        kill "$WEB_DRIVER_CHILD" 2>/dev/null || true
+        wait "$WEB_DRIVER_CHILD" 2>/dev/null || true
+        WEB_DRIVER_CHILD=""
     fi
     if [ -n "$WEB_SERVER_PID" ]; then
         kill "$WEB_SERVER_PID" 2>/dev/null || true

@@ -23,7 +23,7 @@ rig_begin_files() {
 rig_start_duet() {
     web_page_start "$RIG_DIR/app" || { rig_fail "the page did not show its first frame"; rig_finish; }
     # The page is the program: it runs while the driver holds it.
-    DUET_PID=$WEB_DRIVER_PID
+    DUET_PID=$WEB_DRIVER_CHILD
 }
 
 rig_pixel() { web_pixel "$1" "$2"; }

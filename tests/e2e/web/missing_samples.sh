@@ -12,9 +12,10 @@ wait_for_page_frame "${FRAME[@]}" || fail "presses did not change the text"
 web_do key Escape
 web_do ended 2 || fail "the program did not end after Escape"
 web_console "$E2E_TMP/console.txt"
-grep -v '^pageerror' "$E2E_TMP/console.txt" >"$E2E_TMP/lines.txt" || true
+# The browser's own warnings aside (the script processor's deprecation),
+# every console line: the program's output, its errors, the page's.
+grep -v '^warn ' "$E2E_TMP/console.txt" >"$E2E_TMP/lines.txt" || true
 [ "$(wc -l <"$E2E_TMP/lines.txt")" -eq 2 ] || { cat "$E2E_TMP/console.txt" >&2; fail "expected exactly two console lines"; }
-! grep -q '^pageerror' "$E2E_TMP/console.txt" || { cat "$E2E_TMP/console.txt" >&2; fail "the page had errors"; }
 for name in 334021__tovarine__holding-a-glass-bottle 334027__brindlecot__baby-alligator-calling-for-mom; do
     line='^error \[ error \] ofFmodSoundPlayer: loadSound\(\): could not load "([^"]*/)?'"$name"'\.(wav|mp3)"$'
     [ "$(grep -cE "$line" "$E2E_TMP/lines.txt")" -eq 1 ] || { cat "$E2E_TMP/lines.txt" >&2; fail "no error line for $name"; }
