@@ -13,7 +13,15 @@ void duet_web_audio_close(int context);
 namespace duet::audio {
 namespace {
 
-// A script processor's block sizes.
+// A script processor's block sizes: the powers of two from 256 to 16384.
+// The block is the system's buffer length (1024 frames unless set), as a
+// desktop device's is. The browser holds about two blocks ahead, so the
+// block is most of what the page adds to the browser's own press-to-sound
+// (bench/web/press_to_sound.sh): 1024 frames gave 82 ms against 46 ms of a
+// bare page's AudioBufferSourceNode in the same run, 256 frames 62 against
+// 52; but the processor runs on the page's main thread, and on a loaded
+// machine (software WebGL, 12 busy cores of 15) blocks of 256 or 512
+// frames came late and the browser dropped audio.
 constexpr unsigned kSmallestBlock = 256;
 constexpr unsigned kLargestBlock = 16384;
 

@@ -27,7 +27,7 @@ class WebAudioOutput {
 
   // Makes the context and its processor, `blockFrames` a block (a power of
   // two from 256 to 16384; others are taken to the nearest). Null when the
-  // page has no Web Audio.
+  // page has no Web Audio (node, where the unit tests run).
   static std::unique_ptr<WebAudioOutput> start(int rate, unsigned blockFrames, RenderFunction render, void* user);
   ~WebAudioOutput() { close(Clock::now()); }
   WebAudioOutput(const WebAudioOutput&) = delete;
