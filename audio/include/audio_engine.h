@@ -33,6 +33,16 @@
  * (a frozen one) holds its device, and the voices on it, still until it
  * answers; only the keeper thread waits for it, and closing does not.
  *
+ * In a browser page (WebAssembly) there are no threads and no SDL: the
+ * output is a Web Audio context at 48 kHz whose script processor renders
+ * the mixer on the page's one thread, between the caller's calls, one block
+ * of the system's buffer length a callback. The page keeps it suspended
+ * until the user's first press or key, and the mixer stands still until
+ * then; a voice started by that press is heard from its first frame.
+ * Closing fades the context out and closes it, without waiting. A sound
+ * created with FMOD_CREATESTREAM is decoded whole there, as any sound
+ * without the flag is.
+ *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed
  * system, a released sound, or a voice that ended, was stopped or was
