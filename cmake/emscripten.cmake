@@ -7,19 +7,11 @@
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 # Libraries, headers and CMake packages come from the sysroot and the
-# prefix only; programs (pkg-config, the code generators) from the host.
+# prefix only (everything is linked in).
 set(DUET_WEB_PREFIX "" CACHE PATH "Where the emcc-built libraries are installed")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DUET_WEB_PREFIX)
-if(DUET_WEB_PREFIX)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${DUET_WEB_PREFIX})
-  list(APPEND CMAKE_PREFIX_PATH ${DUET_WEB_PREFIX})
-  list(APPEND CMAKE_MODULE_PATH ${DUET_WEB_PREFIX}/lib/cmake/modules)
-  # pkg-config reads the prefix's .pc files only, with their static
-  # dependencies: everything is linked in.
-  set(ENV{PKG_CONFIG_LIBDIR} ${DUET_WEB_PREFIX}/lib/pkgconfig)
-  set(ENV{PKG_CONFIG_PATH} "")
-  set(PKG_CONFIG_ARGN --static CACHE STRING "")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/prefix_libraries.cmake)
+duet_libraries_from("${DUET_WEB_PREFIX}")
 
 # Test programs run in node. Node 18 and later have a fetch of their own,
 # which emscripten's loader prefers and which cannot read a file path.

@@ -9,8 +9,9 @@
 # Prints the prefix on stdout; everything else goes to stderr.
 #
 # The prefix is <cache>/libs-<key>, the key a digest of the source versions,
-# of emscripten's, and of this script and the toolchain file, so that a second
-# run (or a run from another clone) finds it finished and reuses it.
+# of emscripten's, and of the scripts and CMake files that build them, so
+# that a second run (or a run from another clone) finds it finished and
+# reuses it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 toolchain=$(cd "$here/../../cmake" && pwd)/emscripten.cmake
@@ -21,55 +22,17 @@ jobs=${DUET_WEB_JOBS:-$(nproc)}
 packages=(mpg123 lame libsndfile)
 say() { echo "web libraries: $*" >&2; }
 
-. "$here/../lib/debian_sources.sh"
-debian_sources_init "$cache"
-declare -A version
-for p in "${packages[@]}"; do
-    version[$p]=$(source_version "$p")
-    [ -n "${version[$p]}" ] || { say "no source package $p in the machine's apt sources"; exit 1; }
-done
+. "$here/../lib/library_builds.sh"
+library_versions "${packages[@]}"
 versions=$(for p in "${packages[@]}"; do echo "$p ${version[$p]}"; done
     echo "googletest $(dpkg-query -W -f='${Version}' googletest)"
     echo "emscripten $(dpkg-query -W -f='${Version}' emscripten)")
-key=$( { echo "$versions"; cat "$0" "$toolchain" "$here"/*.cmake; } | sha256sum | cut -c1-16)
-prefix=$cache/libs-$key
-if [ -f "$prefix/complete" ]; then
-    say "reusing $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-declare -A source_dir
-for p in "${packages[@]}"; do
-    source_dir[$p]=$(fetch_source "$p" "${version[$p]}")
-done
-
-# --- The builds, straight into the prefix; it counts only once the last
-# one has written "complete".
-work=$cache/build-$key
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix"
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=""
+library_prefix "$0" "$toolchain" "$here"/*.cmake "$here/../../cmake/prefix_libraries.cmake" \
+    "$here/../lib/library_builds.sh"
+library_sources "${packages[@]}"
 cmake_common=(-C "$here/wasm32-sizes.cmake" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=$toolchain"
     -DCMAKE_BUILD_TYPE=Release "-DDUET_WEB_PREFIX=$prefix" "-DCMAKE_INSTALL_PREFIX=$prefix"
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
-
-timed() {
-    local name=$1 start=$SECONDS
-    shift
-    if ! "$@" >"$work/$name.log" 2>&1; then
-        tail -n 30 "$work/$name.log" >&2
-        say "$name failed (log: $work/$name.log)"
-        exit 1
-    fi
-    say "$name built in $(( SECONDS - start )) s"
-}
-cmake_library() {
-    local name=$1 source=$2
-    shift 2
-    cmake -S "$source" -B "$work/$name" "${cmake_common[@]}" "$@" &&
-        cmake --build "$work/$name" -j"$jobs" && cmake --install "$work/$name"
-}
 
 build_mpg123() {
     cmake_library mpg123 "${source_dir[mpg123]}/ports/cmake" -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF \
@@ -103,33 +66,11 @@ build_googletest() {
     cmake_library googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
 }
 
-# Side by side, as for Windows: a configure step runs one check at a time.
 # Only libsndfile needs others (mpg123 and lame).
-build_in_background() {
-    timed "$1" "build_$1" &
-    builds[$1]=$!
-}
-await() {
-    local name failed=0
-    for name in "$@"; do
-        wait "${builds[$name]}" || failed=1
-    done
-    if [ "$failed" -ne 0 ]; then
-        wait
-        say "a library failed to build (its log is above)"
-        exit 1
-    fi
-}
-total=$SECONDS
-declare -A builds
 for step in googletest mpg123 lame; do
     build_in_background "$step"
 done
 await mpg123 lame
 build_in_background sndfile
 await googletest sndfile
-echo "$versions" >"$prefix/versions.txt"
-touch "$prefix/complete"
-rm -rf "$work"
-say "all built in $(( SECONDS - total )) s into $prefix"
-echo "$prefix"
+library_done

@@ -22,56 +22,15 @@ jobs=${DUET_WINDOWS_JOBS:-$(nproc)}
 packages=(glfw3 libsdl2 mpg123 lame libsndfile)
 say() { echo "windows libraries: $*" >&2; }
 
-# --- The private deb-src list: the machine's sources, as source indexes.
-. "$here/../lib/debian_sources.sh"
-debian_sources_init "$cache"
-declare -A version
-for p in "${packages[@]}"; do
-    version[$p]=$(source_version "$p")
-    [ -n "${version[$p]}" ] || { say "no source package $p in the machine's apt sources"; exit 1; }
-done
+. "$here/../lib/library_builds.sh"
+library_versions "${packages[@]}"
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 versions=$(for p in "${packages[@]}"; do echo "$p ${version[$p]}"; done; echo "googletest $gtest_version")
-key=$( { echo "$versions"; cat "$0" "$toolchain"; } | sha256sum | cut -c1-16)
-prefix=$cache/libs-$key
-if [ -f "$prefix/complete" ]; then
-    say "reusing $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-# --- Sources: fetched into <cache>/src/<package>_<version>, unpacked once.
-declare -A source_dir
-for p in "${packages[@]}"; do
-    source_dir[$p]=$(fetch_source "$p" "${version[$p]}")
-done
-
-# --- The builds, straight into the prefix (the installed package files
-# name it); it counts only once the last one has written "complete".
-work=$cache/build-$key
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix"
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=""
+library_prefix "$0" "$toolchain" "$here/../../cmake/prefix_libraries.cmake" "$here/../lib/library_builds.sh"
+library_sources "${packages[@]}"
 cmake_common=(-G Ninja "-DCMAKE_TOOLCHAIN_FILE=$toolchain" -DCMAKE_BUILD_TYPE=Release
     "-DDUET_WINDOWS_PREFIX=$prefix" "-DCMAKE_INSTALL_PREFIX=$prefix" -DBUILD_SHARED_LIBS=OFF
     -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
-
-timed() {
-    local name=$1 start=$SECONDS
-    shift
-    if ! "$@" >"$work/$name.log" 2>&1; then
-        tail -n 30 "$work/$name.log" >&2
-        say "$name failed (log: $work/$name.log)"
-        exit 1
-    fi
-    say "$name built in $(( SECONDS - start )) s"
-}
-cmake_library() {
-    local name=$1 source=$2
-    shift 2
-    cmake -S "$source" -B "$work/$name" "${cmake_common[@]}" "$@" &&
-        cmake --build "$work/$name" -j"$jobs" && cmake --install "$work/$name"
-}
 
 build_glfw() {
     cmake_library glfw "${source_dir[glfw3]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
@@ -112,35 +71,12 @@ build_googletest() {
     cmake_library googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 }
 
-# Side by side: a configure step runs one check at a time, so on a machine
-# of few processors one library's configuration fills the time another's
-# compiles leave. Only libsndfile needs others (mpg123 and lame); none looks
-# for what the others install.
-build_in_background() {
-    timed "$1" "build_$1" &
-    builds[$1]=$!
-}
-await() {
-    local name failed=0
-    for name in "$@"; do
-        wait "${builds[$name]}" || failed=1
-    done
-    if [ "$failed" -ne 0 ]; then
-        wait # for the others, which write into the cache too
-        say "a library failed to build (its log is above)"
-        exit 1
-    fi
-}
-total=$SECONDS
-declare -A builds
+# Only libsndfile needs others (mpg123 and lame); none looks for what the
+# others install.
 for step in sdl2 googletest mpg123 lame glfw; do
     build_in_background "$step"
 done
 await mpg123 lame
 build_in_background sndfile
 await sdl2 googletest glfw sndfile
-echo "$versions" >"$prefix/versions.txt"
-touch "$prefix/complete"
-rm -rf "$work"
-say "all built in $(( SECONDS - total )) s into $prefix"
-echo "$prefix"
+library_done
