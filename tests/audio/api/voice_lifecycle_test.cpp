@@ -92,6 +92,10 @@ TEST_F(VoiceLifecycle, AStoppedVoiceIsRefusedAndFadesOut) {
 // ---- Stale handles ---------------------------------------------------------
 
 enum class Ending { Stopped, Stolen, Ended };
+const char* endingName(Ending ending) {
+  return ending == Ending::Stopped ? "Stopped" : ending == Ending::Stolen ? "Stolen" : "Ended";
+}
+void PrintTo(Ending ending, std::ostream* out) { *out << endingName(ending); }
 
 class StaleHandle : public VoiceLifecycle, public ::testing::WithParamInterface<Ending> {};
 
@@ -123,11 +127,7 @@ TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StaleHandle, ::testing::Values(Ending::Stopped, Ending::Stolen, Ending::Ended),
-                         [](const auto& info) {
-                           return std::string(info.param == Ending::Stopped  ? "Stopped"
-                                              : info.param == Ending::Stolen ? "Stolen"
-                                                                             : "Ended");
-                         });
+                         [](const auto& info) { return std::string(endingName(info.param)); });
 
 TEST_F(VoiceLifecycle, NullAndForeignHandlesAreRefused) {
   FMOD_BOOL flag = 0;
@@ -206,6 +206,18 @@ TEST_F(VoiceLifecycle, SettingsMadeBeforeTheUpdateApplyFromTheFirstFrame) {
   const auto right = channelOf(out, 1);
   for (size_t i = 0; i < right.size(); ++i)
     ASSERT_NEAR(right[i], 0.25 * kAmplitude * std::sin(2 * M_PI * 2000.0 * double(i) / 48000), 2e-3) << i;
+}
+
+// Creating a sound frees what was released before, but a voice started
+// since the last update still waits for the update to reach the mixer.
+TEST_F(VoiceLifecycle, AVoiceStartsAtTheUpdateEvenWhenASoundIsCreatedBefore) {
+  FMOD_CHANNEL* voice = system.play(tone(), false);
+  ASSERT_NE(tone({.hz = 500, .amplitude = kAmplitude}, "other.wav"), nullptr);
+  EXPECT_TRUE(allZero(system.render(256)));
+  EXPECT_EQ(system.sounding(), 0);
+  FMOD_System_Update(system.get());
+  EXPECT_GT(rms(system.render(4800)), 0.1);
+  EXPECT_TRUE(playing(voice));
 }
 
 // ---- Positions -------------------------------------------------------------

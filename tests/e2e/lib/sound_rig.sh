@@ -39,6 +39,7 @@ rig_begin() {
     RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/duet-sound.XXXXXX")
     export E2E_TMP=$RIG_DIR
     trap rig_end EXIT
+    program_env "$RIG_DIR/cache"
     eval "$("$SOUND_FIXTURES" --describe)"
     # Bands that part the two samples: the left tone and its mark (to 880 Hz
     # at speed 1) from the right sweep (1500 Hz and up).
@@ -113,8 +114,8 @@ rig_restart_sound() {
 # for its first drawn frame: the background grey at a pixel no text covers.
 rig_start_duet() {
     # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=$NO_SESSION_BUS \
-        exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
+    ( cd "$RIG_DIR" && exec env "${PROGRAM_ENV[@]}" ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" \
+        >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
     DUET_PID=$!
     DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
     local waited=0
