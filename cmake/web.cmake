@@ -8,6 +8,12 @@ add_library(PkgConfig::GLFW INTERFACE IMPORTED)
 target_link_options(PkgConfig::GLFW INTERFACE -sUSE_GLFW=3)
 add_library(OpenGL::GL INTERFACE IMPORTED)
 
+# WebAssembly's 128-bit vectors, which every browser of the last years runs
+# (Chrome 91, Firefox 89, Safari 16.4): the mixer's SSE2 table is built on
+# them (audio/mixer/kernels/kernel_sets.h), and the compiler may use them
+# anywhere.
+add_compile_options(-msimd128)
+
 # Every program may grow its memory (a sample decoded whole, a test's
 # scenes); the page has no threads, so none is built for.
 add_link_options(-sALLOW_MEMORY_GROWTH=1)
