@@ -14,6 +14,8 @@
 #   library_sources PACKAGE...   source_dir[PACKAGE], fetched and unpacked
 #   timed NAME COMMAND...        runs a build, its output in the work folder
 #   cmake_library NAME SOURCE ARGUMENTS...
+#   build_sndfile                libsndfile with MPEG (once mpg123 and lame
+#                                are in the prefix)
 #   build_in_background NAME     runs build_NAME beside the others
 #   await NAME...                waits for those; exits when one failed
 #   library_done                 marks the prefix complete and prints it
@@ -71,6 +73,18 @@ cmake_library() {
     shift 2
     cmake -S "$source" -B "$work/$name" "${cmake_common[@]}" "$@" &&
         cmake --build "$work/$name" -j"$jobs" && cmake --install "$work/$name"
+}
+
+# MPEG needs both lame and mpg123; the find modules libsndfile brings go into
+# the prefix for whoever links it (its installed package asks for them).
+build_sndfile() {
+    local source=${source_dir[libsndfile]}
+    mkdir -p "$prefix/lib/cmake/modules" &&
+        cp "$source"/cmake/Find{Mpg123,mp3lame}.cmake "$prefix/lib/cmake/modules/" &&
+        cmake_library sndfile "$source" -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=ON \
+            -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
+            -DINSTALL_MANPAGES=OFF "-DCMAKE_MODULE_PATH=$prefix/lib/cmake/modules" &&
+        grep -q 'ENABLE_MPEG:BOOL=ON' "$work/sndfile/CMakeCache.txt"
 }
 
 # Side by side: a configure step runs one check at a time, so on a machine

@@ -55,17 +55,6 @@ build_lame() {
             --disable-gtktest --disable-dependency-tracking &&
         make -j"$jobs" && make install
 }
-# MPEG needs both lame and mpg123; the find modules libsndfile brings go into
-# the prefix for whoever links it (its installed package asks for them).
-build_sndfile() {
-    local source=${source_dir[libsndfile]}
-    mkdir -p "$prefix/lib/cmake/modules" &&
-        cp "$source"/cmake/Find{Mpg123,mp3lame}.cmake "$prefix/lib/cmake/modules/" &&
-        cmake_library sndfile "$source" -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=ON \
-            -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
-            -DINSTALL_MANPAGES=OFF "-DCMAKE_MODULE_PATH=$prefix/lib/cmake/modules" &&
-        grep -q 'ENABLE_MPEG:BOOL=ON' "$work/sndfile/CMakeCache.txt"
-}
 # GoogleTest alone: the tests use no GoogleMock.
 build_googletest() {
     cmake_library googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
