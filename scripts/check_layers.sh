@@ -3,7 +3,8 @@
 # sideways: the application on the kit's app, on the sound player, on the
 # kit's utilities and the engine's public headers; inside the engine, the
 # C calls on the engine proper, on the mixer, decoding and output (which do
-# not include each other), on what the threads share. Each line of
+# not include each other), capture on output's SDL layer, on what the
+# threads share. Each line of
 # `layers` is a folder and the folders it may include besides its own; a
 # folder of ours missing from it is an error too, so a new folder takes its
 # place here. Prints each include that breaks the order; fails if any does.
@@ -16,11 +17,12 @@ src           kit sound base audio/include
 kit           sound base audio/include
 sound         base audio/include
 base
-audio/api     audio/engine audio/mixer audio/decode audio/output audio/shared audio/include
+audio/api     audio/engine audio/mixer audio/decode audio/output audio/capture audio/shared audio/include
 audio/engine  audio/mixer audio/decode audio/output audio/shared audio/include
 audio/mixer   audio/shared audio/include
 audio/decode  audio/shared audio/include
 audio/output  audio/shared audio/include
+audio/capture audio/output audio/shared audio/include
 audio/shared  audio/include
 audio/include
 '
@@ -67,7 +69,13 @@ while IFS= read -r file; do
     elif [[ -n ${home[$name]+set} ]]; then
       target=${home[$name]}
     fi
-    [[ -z $target ]] && continue  # not ours (a system or library header)
+    if [[ -z $target ]]; then
+      # Quotes name our own headers (a library's go in <>): one that names
+      # none was moved or misspelt, and its layer cannot be checked.
+      echo "$file:$line: includes \"$name\", which names no header of ours"
+      failed=1
+      continue
+    fi
     below=$(layer_of "$target")
     if [[ ${allowed[$layer]} != *" $below "* ]]; then
       echo "$file:$line: includes $name ($below), which is not below $layer"
@@ -78,7 +86,7 @@ while IFS= read -r file; do
 done < <(find src kit sound base audio -name '*.h' -o -name '*.cpp' -o -name '*.c' | sort)
 
 if (( failed )); then
-  echo "check_layers: includes that point up or sideways (see above)"
+  echo "check_layers: includes that point up or sideways, or name no header of ours (see above)"
   exit 1
 fi
 echo "check_layers: every include points down"

@@ -42,10 +42,16 @@ public:
     static void initializeFmod();
     // Closes the shared system if it is open; the next load opens a new one.
     static void closeFmod();
+    // The shared system, for a sound stream's output: created and
+    // initialised with device blocks of blockFrames unless it exists
+    // already, whose blocks then stay as they are.
+    static FMOD_SYSTEM* getSystem(unsigned int blockFrames);
 
 private:
     bool multiPlayEnabled;
     bool loopEnabled;
+    // Whether a sample is loaded; sampleHandle names it then, and is null
+    // otherwise.
     bool sampleLoaded;
     bool pausedState;
     float stereoPan;

@@ -288,5 +288,25 @@ rig_check_printed_nothing() {
     done
 }
 
+# Checks that the sound ending at $1 s (the recording's last sound) stops
+# as a fade, not a cut: silence after it, no click at it (no step between
+# neighbouring samples larger than the sounds' own largest just before; a
+# climbing sweep's steps grow by about 3 % over the 30 ms that follow), and
+# its last millisecond well below the level just before (a cut at a lucky
+# moment, near a zero of every sound, makes no large step, yet ends the
+# sound at full level).
+rig_check_fades_out() {
+    local stop=$1 own before
+    rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
+    own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
+        --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
+    rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
+        --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
+    before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
+        --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
+    rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
+        --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
+}
+
 # In a browser page the program's steps are the page's.
 if [ "$(duet_system)" = web ]; then . "$rig_lib/web_rig.sh"; fi
