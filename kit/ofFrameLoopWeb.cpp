@@ -22,9 +22,11 @@ void runFrame() {
     emscripten_cancel_main_loop();
     int status = frames.finish();
     frames = Frames{};
-    EM_ASM({
-        if (Module["duetEnded"]) Module["duetEnded"]($0);
-    }, status);
+    EM_ASM(
+        {
+            if (Module["duetEnded"]) Module["duetEnded"]($0);
+        },
+        status);
 }
 
 } // namespace

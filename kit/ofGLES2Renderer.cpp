@@ -96,7 +96,9 @@ void fillTriangles(const std::vector<GLfloat>& vertices, const ofColor& color) {
 }
 
 // Window pixels (y upwards) of a point in the frame's screen units.
-float windowY(float y) { return static_cast<float>(frameViewport[3]) - y; }
+float windowY(float y) {
+    return static_cast<float>(frameViewport[3]) - y;
+}
 
 } // namespace
 
@@ -106,7 +108,9 @@ ofGLRenderer& ofGetGLRenderer() {
 }
 
 // The members' initialisers are the defaults, written once.
-void ofGLRenderer::setupDefaults() { *this = ofGLRenderer(); }
+void ofGLRenderer::setupDefaults() {
+    *this = ofGLRenderer();
+}
 
 void ofGLRenderer::startFrame(int width, int height) {
     frameViewport[2] = width;

@@ -5,8 +5,6 @@
 
 namespace duet::audio {
 
-std::optional<std::vector<DeviceEntry>> listDevices(std::chrono::milliseconds) {
-  return std::vector<DeviceEntry>{};
-}
+std::optional<std::vector<DeviceEntry>> listDevices(std::chrono::milliseconds) { return std::vector<DeviceEntry>{}; }
 
 }  // namespace duet::audio
