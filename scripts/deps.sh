@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Duet needs to build, run and test, when any is
 # missing. Safe to run again: it does nothing when everything is there.
-# Usage: scripts/deps.sh [windows | arm64]
+# Usage: scripts/deps.sh [windows | web | arm64]
 #   windows: also the MinGW-w64 cross compilers, Wine and the tools that
 #            unpack and build Debian source packages, for scripts/windows.sh
+#   web:     also emscripten, node and chromium, for scripts/web.sh
 #   arm64:   also the aarch64 cross compiler, qemu-user and the :arm64
 #            development packages, for scripts/arm64.sh. This changes the
 #            machine's apt setup: it adds the foreign architecture arm64
@@ -23,6 +24,8 @@ packages=(
   dpkg-dev
   # window, drawing, decoding, audio output
   libglfw3-dev libgl-dev libsndfile1-dev libsdl2-dev
+  # the headers of the check before SDL's PulseAudio driver (io/pulse_server_check.h)
+  libpulse-dev
   # the font the glyph table is made from
   console-setup-linux
   # test rig: a real X server and a real sound server, and their tools
@@ -42,6 +45,21 @@ if [ "${1:-}" = windows ]; then
     # running the .exe files here
     wine wine64
   )
+fi
+if [ "${1:-}" = web ]; then
+  packages+=(
+    # the WebAssembly compilers and their optimiser; node runs emcc's own
+    # tools and the unit tests built for it
+    emscripten binaryen nodejs
+    # unpacking the libraries' Debian source packages; lame builds with make
+    dpkg-dev make
+    # the browser the page is tested in
+    chromium
+  )
+  # The page's test driver (puppeteer-core) comes through npm. A node from
+  # elsewhere (NodeSource's) brings its own npm, and Debian's npm would not
+  # install beside it.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 if [ "${1:-}" = arm64 ]; then
   packages+=(

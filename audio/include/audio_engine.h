@@ -27,18 +27,41 @@
  * server died or was restarted), while the keeper tries the default device
  * again at once, then after 0.1 s, the wait doubling up to 2 s between tries,
  * so a server that comes back is heard within about 2 s, every voice
- * where it would have been and every sound and handle as it was; and for
- * good where no device opens at all (no server, no card, no SDL), the
- * keeper still trying. A server that stops answering without going away
- * (a frozen one) holds its device, and the voices on it, still until it
- * answers; only the keeper thread waits for it, and closing does not.
+ * where it would have been and every sound and handle as it was, its
+ * first block fading in; and for good where no device opens at all (no
+ * server, no card, no SDL), the keeper still trying. A PulseAudio server
+ * that answers without a sink, or a process without the descriptors a
+ * connection to it takes, counts as no device (SDL is not let near it:
+ * its PulseAudio driver crashes on the one and libpulse prints on the
+ * other) until a sink appears or descriptors are free. A server that
+ * stops answering without going away (a frozen one) holds its device, and
+ * the voices on it, still until it answers; only the keeper thread waits
+ * for it, and closing does not.
+ *
+ * In a browser page (WebAssembly) there are no threads and no SDL: the
+ * output is a Web Audio context at 48 kHz whose script processor renders
+ * the mixer on the page's one thread, between the caller's calls, one block
+ * of the system's buffer length a callback. The page keeps it suspended
+ * until the user's first press or key, and the mixer stands still until
+ * then; a voice started by that press is heard from its first frame.
+ * Closing fades the context out and closes it, without waiting. A sound
+ * created with FMOD_CREATESTREAM is decoded whole there, as any sound
+ * without the flag is.
  *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed
  * system, a released sound, or a voice that ended, was stopped or was
  * stolen is refused with DUET_ERR_INVALID_HANDLE and never reaches a
- * different object that later took its place. Handles need 64-bit
- * pointers.
+ * different object that later took its place. A handle is as wide as a
+ * pointer and holds an index and a serial. With 64-bit pointers a
+ * handle's serial never comes back in the life of the process. With 32-bit
+ * ones (WebAssembly in a browser page) it has fewer bits: 26 for a system,
+ * 20 for a sound, 16 for a channel, drawn from one counter that every
+ * system, sound and voice made advances; so a stale handle is refused as
+ * long as fewer than 2^16 (65536) systems, sounds and voices in all have
+ * been made since it was (2^20 for a sound's handle, 2^26 for a system's),
+ * and only after that might it name the object that took its place. A
+ * program with 32-bit handles has at most 4095 sounds at once.
  *
  * Voices start at the next FMOD_System_Update. FMOD_System_PlaySound
  * makes the voice and answers it as playing at once, but the mixer hears

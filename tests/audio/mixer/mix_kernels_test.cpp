@@ -71,6 +71,11 @@ TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   EXPECT_EQ(processorKernels().set, InstructionSet::Neon);
   EXPECT_FALSE(isSupported(InstructionSet::Sse2));
 #endif
+#if defined(__wasm_simd128__)
+  // WebAssembly with its vectors (the browser tree) runs the SSE2 table on them.
+  EXPECT_TRUE(isSupported(InstructionSet::Sse2));
+  EXPECT_EQ(&processorKernels(), &kernelsFor(InstructionSet::Sse2));
+#endif
 }
 
 TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
