@@ -4,7 +4,10 @@
 // which is what AVX2's shuffles do cheaply: half the shuffles a frame of the
 // SSE2 kernels. The fractions advance as a vector: the low 32 bits of a
 // 32.32 position wrap exactly when added, so eight lanes step by 8 * step
-// with no scalar work.
+// with no scalar work. A mono run at up to 15/7 source frames an output
+// frame (most of what a program plays) takes its taps from windows of the
+// sound by permutes instead (resampleWindowed): a third fewer instructions
+// than loading them frame by frame, and the same taps, so the same frames.
 //
 // Compiled for AVX2 and FMA function by function (the target attribute),
 // not by a flag on the file: a flag would also compile this file's copies
@@ -24,6 +27,8 @@
 #if defined(DUET_HAVE_X86_64_KERNELS)
 
 #include <immintrin.h>
+
+#include <algorithm>
 
 // The shared templates are compiled for no instruction set and are inlined
 // into this file's kernels. GCC inlines them so as they are; clang first
@@ -187,15 +192,15 @@ struct StereoEight {
   }
 };
 
-// Runs `eight` on each whole group of eight frames; returns how many
-// frames that was, leaving the rest to the scalar loop.
+// Runs `eight` on each whole group of eight frames from frame `from` on;
+// returns where that ended, leaving the rest to the scalar loop.
 template <class Eight>
-DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, const Eight& eight) {
-  __m256i fraction = fractionLanes(position, step);
+DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int from, int frames, const Eight& eight) {
+  int64_t p = position + int64_t(from) * step;
+  __m256i fraction = fractionLanes(p, step);
   const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * step));
   const EightIndices index(step);
-  int64_t p = position;
-  int i = 0;
+  int i = from;
   for (; i + 8 <= frames; i += 8, p += 8 * step) {
     eight(p, index, fractionsOf(fraction), i);
     fraction = _mm256_add_epi32(fraction, fractionStep);
@@ -203,11 +208,116 @@ DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, 
   return i;
 }
 
+// A mono group's taps picked out of windows of the sound instead of
+// loaded frame by frame. While the step is at most one source frame an
+// output frame (or at most 15/7 of one, with two windows), the eight
+// frames' taps from index - 1 on lie within 8 (16) frames of the first
+// one's: tap t of frame k is window[t + d_k], d_k the frame's index less
+// the first frame's. So each tap is one permute of a window loaded at
+// offset t (two permutes and a blend with two windows), the same offsets
+// d for all four: four to twelve operations in place of the eight loads,
+// eight shuffles and sixteen scalar index operations of MonoEight, and
+// the frames, being the same taps, are MonoEight's to the bit.
+//
+// d_k comes as in the AVX-512 kernel: k * step = high_k * 2^32 + low_k,
+// and the frame's index is the first one's plus high_k, plus one where
+// its fraction (the first frame's plus low_k, in 32 bits) wrapped, that is
+// came out below the first frame's.
+template <int Windows>
+class WindowLanes {
+ public:
+  static bool fits(int64_t step) { return step >= 0 && ((int64_t(0xFFFFFFFF) + 7 * step) >> 32) < 8 * Windows; }
+
+  DUET_AVX2 WindowLanes(int64_t position, int64_t step) {
+    alignas(32) int32_t high[8];
+    for (int k = 0; k < 8; ++k) high[k] = int32_t((k * step) >> 32) + 1;
+    highPlusOne_ = _mm256_load_si256(reinterpret_cast<const __m256i*>(high));
+    fractions_ = fractionLanes(position, step);
+    first_ = _mm256_set1_epi32(int32_t(position));
+    groupStep_ = _mm256_set1_epi32(int32_t(8 * step));
+  }
+  DUET_AVX2 __m256i fractionBits() const { return fractions_; }
+  // d_k: high_k + 1, less one where the fraction did not wrap (the
+  // comparison's all-ones lanes are -1).
+  DUET_AVX2 __m256i offsets() const {
+    const __m256i notWrapped = _mm256_cmpeq_epi32(_mm256_max_epu32(fractions_, first_), fractions_);
+    return _mm256_add_epi32(highPlusOne_, notWrapped);
+  }
+  DUET_AVX2 void advance() {
+    fractions_ = _mm256_add_epi32(fractions_, groupStep_);
+    first_ = _mm256_add_epi32(first_, groupStep_);
+  }
+
+ private:
+  __m256i highPlusOne_, fractions_, first_, groupStep_;
+};
+
+// Tap t of eight frames from the window at w: w[t + d_k] in lane k.
+template <int Windows>
+DUET_AVX2 inline __m256 windowTap(const float* w, __m256i d, __m256 upper) {
+  const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(w), d);
+  if constexpr (Windows == 1) {
+    return low;
+  } else {
+    // The second window where d_k >= 8 (its bit 3, shifted to the sign,
+    // in `upper`); the permute reads the low three bits of d alone.
+    return _mm256_blendv_ps(low, _mm256_permutevar8x32_ps(_mm256_loadu_ps(w + 8), d), upper);
+  }
+}
+
+// How many whole groups of eight, from the run's first frame on, read
+// from their first frame's index - 1 to that index + reach at most, within
+// what the run itself reads (up to its last frame's index + 2): the
+// groups g with (position + 8 g step) >> 32 <= lastTap - reach.
+inline int groupsWithin(int64_t position, int64_t step, int frames, int reach) {
+  if (step <= 0 || frames < 8) return 0;
+  const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
+  const int64_t end = (lastTap - reach + 1) << 32;  // the first position past them
+  if (end <= position) return 0;
+  return int(std::min<int64_t>(frames / 8, (end - position - 1) / (8 * step) + 1));
+}
+
+// The groups of a mono run that groupsWithin allows, to `put`; returns the
+// frames done. Needs a step that WindowLanes<Windows>::fits.
+template <int Windows, class Put>
+DUET_AVX2 inline int resampleWindowed(const float* data, int64_t position, int64_t step, int frames,
+                                      const Put& put) {
+  // A group reads from its first index - 1 to that + 3 + 8 * Windows - 1.
+  const int end = 8 * groupsWithin(position, step, frames, 8 * Windows + 1);
+  WindowLanes<Windows> lanes(position, step);
+  int64_t p = position;
+  for (int i = 0; i < end; i += 8, p += 8 * step) {
+    const float* w = data + (p >> 32) - 1;
+    const __m256i d = lanes.offsets();
+    const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(d, 28));
+    const __m256 xm1 = windowTap<Windows>(w, d, upper), x0 = windowTap<Windows>(w + 1, d, upper);
+    const __m256 x1 = windowTap<Windows>(w + 2, d, upper), x2 = windowTap<Windows>(w + 3, d, upper);
+    put(catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
+    lanes.advance();
+  }
+  return end;
+}
+
+// A mono run's whole groups of eight, windowed where the step allows, the
+// rest frame by frame; returns the frames done, leaving the scalar tail.
+template <class Put>
+DUET_AVX2 inline int resampleMonoEights(const float* data, int64_t position, int64_t step, int frames,
+                                        const Put& put) {
+  int i = 0;
+  if (frames >= 16) {
+    if (WindowLanes<1>::fits(step))
+      i = resampleWindowed<1>(data, position, step, frames, put);
+    else if (WindowLanes<2>::fits(step))
+      i = resampleWindowed<2>(data, position, step, frames, put);
+  }
+  return resampleEights(position, step, i, frames, MonoEight<Put>{data, put});
+}
+
 }  // namespace
 
 DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                 int frames) {
-  const int i = resampleEights(position, step, frames, MonoEight<StoreEight>{data, {left}});
+  const int i = resampleMonoEights(data, position, step, frames, StoreEight{left});
   resampleLoop<1, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
 }
 
@@ -215,21 +325,21 @@ DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t 
                                    float gainRight, float* mixLeft, float* mixRight, int frames) {
   using Add = AddLanesGained<Avx2Lanes>;
   const Add add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
-  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, add});
+  const int i = resampleMonoEights(data, position, step, frames, add);
   resampleAddLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
                                          mixRight + i, frames - i);
 }
 
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                                   int frames) {
-  const int i = resampleEights(position, step, frames, StereoEight<StoreEightStereo>{data, {left, right}});
+  const int i = resampleEights(position, step, 0, frames, StereoEight<StoreEightStereo>{data, {left, right}});
   resampleLoop<2, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
 }
 
 DUET_AVX2 void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
                                      int frames) {
   using Add = AddLanesCentre<Avx2Lanes>;
-  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, Add{_mm256_set1_ps(gain), mixCentre}});
+  const int i = resampleMonoEights(data, position, step, frames, Add{_mm256_set1_ps(gain), mixCentre});
   resampleAddCentreLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gain, mixCentre + i,
                                                frames - i);
 }
@@ -237,7 +347,7 @@ DUET_AVX2 void resampleAddAvx2Centre(const float* data, int64_t position, int64_
 DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
                                      float gainRight, float* mixLeft, float* mixRight, int frames) {
   const AddEightStereoGained add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
-  const int i = resampleEights(position, step, frames, StereoEight<AddEightStereoGained>{data, add});
+  const int i = resampleEights(position, step, 0, frames, StereoEight<AddEightStereoGained>{data, add});
   resampleAddStereoLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight,
                                                mixLeft + i, mixRight + i, frames - i);
 }

@@ -469,6 +469,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"FastestStepOfOneWindowToTheLastFrame", 1.8666, 120.99999, 256},
                       EdgeCase{"JustTooFastForOneWindow", 1.8667, 3.5, 256},
                       EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
+                      // The AVX2 kernels' windows of eight frames: one up
+                      // to a step of one source frame, two up to 15/7, each
+                      // to the sound's last frame from a fraction near 1.
+                      EdgeCase{"OneSourceFrameAFrameToTheLastFrame", 1.0, 343.99999, 256},
+                      // A group whose window would end one frame past the
+                      // sound where the run's last frame does not.
+                      EdgeCase{"SlowToTheLastFrameAWindowShort", 0.4, 495.5, 256},
+                      EdgeCase{"JustFasterThanOneSourceFrameAFrame", 1.0000001, 343.99999, 256},
+                      EdgeCase{"FastestStepOfTwoWindowsToTheLastFrame", 2.142857, 60.99999, 256},
+                      EdgeCase{"JustTooFastForTwoWindows", 2.1429, 60.99999, 256},
                       EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
