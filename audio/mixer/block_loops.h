@@ -8,7 +8,10 @@
 // the bit. Real-time.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+
+#include "mixer/kernels/mix_kernels.h"
 
 namespace duet::audio {
 
@@ -63,24 +66,41 @@ template <int N>
   }
 }
 
-// Each frame into the delay line, the one it displaces out as it is.
-template <int N>
-[[gnu::always_inline]] inline void exchangeLoop(float* __restrict io, float* __restrict delayed, int n) {
-  for (int i = 0; i < (N ? N : n); ++i) {
-    const float in = io[i];
-    io[i] = delayed[i];
-    delayed[i] = in;
+// The largest magnitude on either side of each limiter step's frames in
+// a run: peaks[0] of the first min(first, frames) frames (the rest of a
+// step under way), then one a whole step, the last of what is left.
+[[gnu::always_inline]] inline void stepPeaksLoop(const float* left, const float* right, int first, int frames,
+                                                 float* peaks) {
+  int at = 0;
+  for (int n = first < frames ? first : frames; at < frames; n = kLimiterStepFrames) {
+    if (n > frames - at) n = frames - at;
+    *peaks++ = n == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left + at, right + at, n)
+                                       : peakLoop<0>(left + at, right + at, n);
+    at += n;
   }
 }
 
-// The same, the displaced frame gained by from + (i + 1) * delta.
+// One run's frames gained by from + (offset + i + 1) * delta, clamped to
+// [-1, 1], interleaved.
 template <int N>
-[[gnu::always_inline]] inline void exchangeGainedLoop(float* __restrict io, float* __restrict delayed, int n,
-                                                      float from, float delta) {
+[[gnu::always_inline]] inline void interleaveGainedLoop(const float* __restrict left, const float* __restrict right,
+                                                        float* __restrict out, int n, float from, float delta,
+                                                        int offset) {
   for (int i = 0; i < (N ? N : n); ++i) {
-    const float in = io[i];
-    io[i] = delayed[i] * (from + float(i + 1) * delta);
-    delayed[i] = in;
+    const float gain = from + float(offset + i + 1) * delta;
+    out[2 * i] = std::clamp(left[i] * gain, -1.0f, 1.0f);
+    out[2 * i + 1] = std::clamp(right[i] * gain, -1.0f, 1.0f);
+  }
+}
+
+[[gnu::always_inline]] inline void interleaveLimitedLoop(const LimitedRun* runs, int count, float* out) {
+  for (int r = 0; r < count; ++r) {
+    const LimitedRun& run = runs[r];
+    if (run.frames == kLimiterStepFrames && run.offset == 0)
+      interleaveGainedLoop<kLimiterStepFrames>(run.left, run.right, out, run.frames, run.from, run.delta, 0);
+    else
+      interleaveGainedLoop<0>(run.left, run.right, out, run.frames, run.from, run.delta, run.offset);
+    out += 2 * run.frames;
   }
 }
 
@@ -107,21 +127,12 @@ template <int N>
   attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {            \
     addCentreLoop(centre, left, right, frames);                                                              \
   }                                                                                                          \
-  attributes float peak##suffix(const float* left, const float* right, int frames) {                         \
-    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                  \
-                                        : peakLoop<0>(left, right, frames);                                  \
+  attributes void stepPeaks##suffix(const float* left, const float* right, int first, int frames,              \
+                                    float* peaks) {                                                          \
+    stepPeaksLoop(left, right, first, frames, peaks);                                                        \
   }                                                                                                          \
-  attributes void exchange##suffix(float* io, float* delayed, int frames) {                                  \
-    if (frames == kLimiterStepFrames)                                                                        \
-      exchangeLoop<kLimiterStepFrames>(io, delayed, frames);                                                 \
-    else                                                                                                     \
-      exchangeLoop<0>(io, delayed, frames);                                                                  \
-  }                                                                                                          \
-  attributes void exchangeGained##suffix(float* io, float* delayed, int frames, float from, float delta) {   \
-    if (frames == kLimiterStepFrames)                                                                        \
-      exchangeGainedLoop<kLimiterStepFrames>(io, delayed, frames, from, delta);                              \
-    else                                                                                                     \
-      exchangeGainedLoop<0>(io, delayed, frames, from, delta);                                               \
+  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) {                 \
+    interleaveLimitedLoop(runs, count, out);                                                                 \
   }
 
 }  // namespace duet::audio

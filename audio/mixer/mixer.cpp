@@ -69,20 +69,21 @@ void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   for (MixVoice& v : fades_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
   kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
-  if (crossfading())
+  if (crossfading()) {
     limitCrossfading(kernels, s, frames);
-  else if (limiterOn_)
-    limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
-  kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+    kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+  } else if (limiterOn_) {
+    limiter_.processInterleaved(kernels, s.mixLeft, s.mixRight, out, frames);
+  } else {
+    kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+  }
 }
 
 // The pass's frames while a switch crossfades: the limiter runs through
 // it either way, and each frame is the limited output and the unlimited
 // mix in the crossfade's proportions at that frame.
 void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames) {
-  std::copy(s.mixLeft, s.mixLeft + frames, s.unlimitedLeft);
-  std::copy(s.mixRight, s.mixRight + frames, s.unlimitedRight);
-  limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
+  limiter_.process(kernels, s.mixLeft, s.mixRight, s.limitedLeft, s.limitedRight, frames);
   const int lookAhead = limiter_.latencyFrames();
   // Switched on, the fade begins once the delay has filled.
   const int fadeStart = limiterOn_ ? lookAhead : 0;
@@ -91,14 +92,14 @@ void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frame
   for (; i < frames && switchFrame_ < fadeEnd; ++i, ++switchFrame_) {
     const float in = std::clamp(float(switchFrame_ - fadeStart + 1) / float(lookAhead), 0.0f, 1.0f);
     const float limited = limiterOn_ ? in : 1.0f - in;
-    s.mixLeft[i] = s.mixLeft[i] * limited + s.unlimitedLeft[i] * (1.0f - limited);
-    s.mixRight[i] = s.mixRight[i] * limited + s.unlimitedRight[i] * (1.0f - limited);
+    s.mixLeft[i] = s.limitedLeft[i] * limited + s.mixLeft[i] * (1.0f - limited);
+    s.mixRight[i] = s.limitedRight[i] * limited + s.mixRight[i] * (1.0f - limited);
   }
   // Past the crossfade's end the pass is the side switched to alone: the
-  // limited output is in place already, the unlimited mix goes back.
-  if (!limiterOn_) {
-    std::copy(s.unlimitedLeft + i, s.unlimitedLeft + frames, s.mixLeft + i);
-    std::copy(s.unlimitedRight + i, s.unlimitedRight + frames, s.mixRight + i);
+  // unlimited mix is in place already, the limited output goes in.
+  if (limiterOn_) {
+    std::copy(s.limitedLeft + i, s.limitedLeft + frames, s.mixLeft + i);
+    std::copy(s.limitedRight + i, s.limitedRight + frames, s.mixRight + i);
   }
   if (switchFrame_ == fadeEnd) switchFrame_ = -1;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace duet::audio {
 namespace {
@@ -63,52 +64,104 @@ PeakLimiter::PeakLimiter(int outputRate)
       delayRight_(new float[size_t(delaySteps_) * kStepFrames]),
       recentGains_(new float[size_t(attackSteps_)]),
       // The hold must cover the look-ahead for the ceiling to hold.
-      hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)))) {
+      hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)))),
+      peaks_(new float[kMaxRuns]),
+      runs_(new LimitedRun[kMaxRuns]),
+      inputLeft_(new float[kPlanFrames]),
+      inputRight_(new float[kPlanFrames]) {
   reset();
 }
 
 PeakLimiter::~PeakLimiter() = default;
 
 void PeakLimiter::reset() {
-  const size_t delayFrames = size_t(delaySteps_) * kStepFrames;
+  const size_t delayFrames = size_t(latencyFrames());
   std::fill(delayLeft_.get(), delayLeft_.get() + delayFrames, 0.0f);
   std::fill(delayRight_.get(), delayRight_.get() + delayFrames, 0.0f);
   std::fill(recentGains_.get(), recentGains_.get() + attackSteps_, 1.0f);
   hold_->clear();
-  phase_ = step_ = recentNext_ = 0;
+  phase_ = recentNext_ = 0;
   stepPeak_ = 0.0f;
   released_ = rampFrom_ = rampTo_ = 1.0f;
 }
 
-// Frames [phase_, phase_ + n) of the current step: each goes into the
-// delay line, and the frame it displaces comes out at the ramped gain.
-void PeakLimiter::processWithinStep(const MixKernels& kernels, float* left, float* right, int n) {
-  float* delayedLeft = delayLeft_.get() + step_ * kStepFrames + phase_;
-  float* delayedRight = delayRight_.get() + step_ * kStepFrames + phase_;
-  stepPeak_ = larger(stepPeak_, kernels.peak(left, right, n));
-  if (rampFrom_ == 1.0f && rampTo_ == 1.0f) {
-    // Unity: the delayed frames as they are, not multiplied by 1.
-    kernels.exchange(left, delayedLeft, n);
-    kernels.exchange(right, delayedRight, n);
-    return;
-  }
-  const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
-  const float from = rampFrom_ + float(phase_) * delta;
-  kernels.exchangeGained(left, delayedLeft, n, from, delta);
-  kernels.exchangeGained(right, delayedRight, n, from, delta);
-}
-
-void PeakLimiter::process(const MixKernels& kernels, float* left, float* right, int frames) {
-  while (frames > 0) {
-    // The mixer's chunks are whole steps, so the kernels mostly see a whole
-    // step, the length their loops are unrolled for.
-    const int n = std::min(frames, kStepFrames - phase_);
-    processWithinStep(kernels, left, right, n);
-    left += n;
-    right += n;
-    frames -= n;
+// Plans `frames` frames (at most planned()): each step's peak goes in,
+// and its output frames, the delay line's up to its end and then the
+// input's, become runs at the step's ramp, from where the step stands
+// (phase_). Returns the runs.
+int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
+  kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
+  const int latency = latencyFrames();
+  int count = 0;
+  for (int at = 0, step = 0; at < frames; ++step) {
+    const int n = std::min(frames - at, kStepFrames - phase_);
+    // At unity delta is 0 and from 1: the frames as they are.
+    const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
+    const float from = rampFrom_ + float(phase_) * delta;
+    for (int done = 0; done < n;) {
+      const int frame = at + done;
+      const bool delayed = frame < latency;
+      const int m = delayed ? std::min(n - done, latency - frame) : n - done;
+      runs_[size_t(count++)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
+                                delayed ? delayRight_.get() + frame : right + (frame - latency), m, done, from, delta};
+      done += m;
+    }
+    stepPeak_ = larger(stepPeak_, peaks_[size_t(step)]);
+    at += n;
     phase_ += n;
     if (phase_ == kStepFrames) finishStep();
+  }
+  return count;
+}
+
+// After a call's output: its input's last frames become the delay line.
+void PeakLimiter::keep(const float* left, const float* right, int frames) {
+  const int latency = latencyFrames();
+  for (auto [in, delay] : {std::pair{left, delayLeft_.get()}, std::pair{right, delayRight_.get()}}) {
+    if (frames >= latency) {
+      std::copy(in + frames - latency, in + frames, delay);
+    } else {
+      std::copy(delay + frames, delay + latency, delay);
+      std::copy(in, in + frames, delay + latency - frames);
+    }
+  }
+}
+
+void PeakLimiter::processInterleaved(const MixKernels& kernels, const float* left, const float* right, float* out,
+                                     int frames) {
+  while (frames > 0) {
+    const int n = planned(frames);
+    kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
+    keep(left, right, n);
+    left += n;
+    right += n;
+    out += 2 * size_t(n);
+    frames -= n;
+  }
+}
+
+void PeakLimiter::process(const MixKernels& kernels, const float* left, const float* right, float* outLeft,
+                          float* outRight, int frames) {
+  while (frames > 0) {
+    const int n = planned(frames);
+    // The output may be the input: the runs read a copy.
+    std::copy(left, left + n, inputLeft_.get());
+    std::copy(right, right + n, inputRight_.get());
+    const int count = plan(kernels, inputLeft_.get(), inputRight_.get(), n);
+    for (int r = 0, at = 0; r < count; at += runs_[size_t(r)].frames, ++r) {
+      const LimitedRun& run = runs_[size_t(r)];
+      for (int i = 0; i < run.frames; ++i) {
+        const float gain = run.from + float(run.offset + i + 1) * run.delta;
+        outLeft[at + i] = run.left[i] * gain;
+        outRight[at + i] = run.right[i] * gain;
+      }
+    }
+    keep(inputLeft_.get(), inputRight_.get(), n);
+    left += n;
+    right += n;
+    outLeft += n;
+    outRight += n;
+    frames -= n;
   }
 }
 
@@ -119,16 +172,20 @@ void PeakLimiter::finishStep() {
   released_ = releasedGain(hold_->push(needed));
   recentGains_[size_t(recentNext_)] = released_;
   if (++recentNext_ == attackSteps_) recentNext_ = 0;
-  // Summed exactly (a few dozen floats of like size fit a double), then
-  // rounded once, and rounding never crosses a float: so the mean is at
-  // most the gain any frame it covers needs, and exactly 1 only when all are.
-  double sum = 0.0;
-  for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
   rampFrom_ = rampTo_;
-  rampTo_ = float(sum / attackSteps_);
+  if (attackSteps_ == 1) {
+    rampTo_ = released_;  // the mean of one, as the sum below would give it
+  } else {
+    // Summed exactly (a few dozen floats of like size fit a double), then
+    // rounded once, and rounding never crosses a float: so the mean is at
+    // most the gain any frame it covers needs, and exactly 1 only when all
+    // are.
+    double sum = 0.0;
+    for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
+    rampTo_ = float(sum / attackSteps_);
+  }
   stepPeak_ = 0.0f;
   phase_ = 0;
-  if (++step_ == delaySteps_) step_ = 0;
 }
 
 // Down to the held gain at once (the attack's glide comes from the mean);

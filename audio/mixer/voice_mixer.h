@@ -66,10 +66,10 @@ struct MixScratch {
   // the pass's end (Mixer::mixChunk): one product and sum a frame for them
   // instead of two.
   alignas(64) float mixCentre[kChunkFrames];
-  // The pass's sum before the limiter, while a switch of the limiter
-  // crossfades between the two.
-  alignas(64) float unlimitedLeft[kChunkFrames];
-  alignas(64) float unlimitedRight[kChunkFrames];
+  // The limiter's output for the pass, while a switch of the limiter
+  // crossfades between it and the sum.
+  alignas(64) float limitedLeft[kChunkFrames];
+  alignas(64) float limitedRight[kChunkFrames];
   // A stream voice's frames for one pass, copied out of its ring.
   alignas(64) float streamTaps[kMaxStreamTaps * 2];
 };

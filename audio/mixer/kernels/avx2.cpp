@@ -415,10 +415,9 @@ constinit const MixKernels kAvx2FmaKernels = {
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .clearBlock = clearBlockAvx2,
     .addCentre = addCentreAvx2,
-    .peak = peakAvx2,
-    .exchange = exchangeAvx2,
-    .exchangeGained = exchangeGainedAvx2,
+    .stepPeaks = stepPeaksAvx2,
     .interleaveClamped = interleaveClampedAvx2,
+    .interleaveLimited = interleaveLimitedAvx2,
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
     // 10^8 random frames, full-scale ones included; the bound allows for
     // more than the worst seen.

@@ -245,10 +245,9 @@ constinit const MixKernels kAvx512Kernels = {
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .clearBlock = clearBlockAvx2,
     .addCentre = addCentreAvx2,
-    .peak = peakAvx2,
-    .exchange = exchangeAvx2,
-    .exchangeGained = exchangeGainedAvx2,
+    .stepPeaks = stepPeaksAvx2,
     .interleaveClamped = interleaveClampedAvx2,
+    .interleaveLimited = interleaveLimitedAvx2,
     .maxDeviationFromPortable = 2e-6f,
 };
 

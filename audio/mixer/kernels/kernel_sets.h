@@ -32,9 +32,8 @@ void addGainedStereoFramePortable(float left, float right, float gainLeft, float
 void interleaveClampedPortable(const float* left, const float* right, float* out, int frames);
 void clearBlockPortable(float* left, float* right, float* centre, int frames);
 void addCentrePortable(const float* centre, float* left, float* right, int frames);
-float peakPortable(const float* left, const float* right, int frames);
-void exchangePortable(float* io, float* delayed, int frames);
-void exchangeGainedPortable(float* io, float* delayed, int frames, float from, float delta);
+void stepPeaksPortable(const float* left, const float* right, int first, int frames, float* peaks);
+void interleaveLimitedPortable(const LimitedRun* runs, int count, float* out);
 
 #if defined(DUET_HAVE_X86_64_KERNELS)
 // sse2.cpp
@@ -64,9 +63,8 @@ void addGainedStereoFrameFused(float left, float right, float gainLeft, float ga
 void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames);
 void clearBlockAvx2(float* left, float* right, float* centre, int frames);
 void addCentreAvx2(const float* centre, float* left, float* right, int frames);
-float peakAvx2(const float* left, const float* right, int frames);
-void exchangeAvx2(float* io, float* delayed, int frames);
-void exchangeGainedAvx2(float* io, float* delayed, int frames, float from, float delta);
+void stepPeaksAvx2(const float* left, const float* right, int first, int frames, float* peaks);
+void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out);
 
 // avx512.cpp: only where the processor runs AVX-512 F and DQ too.
 extern const MixKernels kAvx512Kernels;

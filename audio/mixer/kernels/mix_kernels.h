@@ -13,6 +13,12 @@
 // through a given table).
 //
 // Every kernel is real-time: plain loops over arrays, no call out.
+//
+// A table of another instruction set (NEON, say) fills every entry: the
+// block's own loops come ready from DUET_BLOCK_LOOP_KERNELS (block_loops.h)
+// compiled for its set. The limiter's entries changed: `peak`, `exchange`
+// and `exchangeGained` gave way to `stepPeaks` and `interleaveLimited`,
+// which the macro makes too.
 #pragma once
 
 #include <cstdint>
@@ -82,15 +88,29 @@ using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, f
 
 // The block's own loops (block_loops.h), once a pass whatever the voices:
 // its three accumulators zeroed; the centre's sum added into both sides;
-// and the limiter's: the largest magnitude on either side of a run, and a
-// run exchanged with the limiter's delay line (each frame of io goes in,
-// the one it displaces comes out, as it is or gained by
-// from + (i + 1) * delta).
+// and the limiter's: the peak of each of its steps in a run (the largest
+// magnitude on either side; the first step's frames may be fewer), and its
+// output, run after run of delayed frames, each gained, clamped and
+// interleaved (interleaveLimited, below).
 using ClearBlockKernel = void (*)(float* left, float* right, float* centre, int frames);
 using AddCentreKernel = void (*)(const float* centre, float* left, float* right, int frames);
-using PeakKernel = float (*)(const float* left, const float* right, int frames);
-using ExchangeKernel = void (*)(float* io, float* delayed, int frames);
-using ExchangeGainedKernel = void (*)(float* io, float* delayed, int frames, float from, float delta);
+using StepPeaksKernel = void (*)(const float* left, const float* right, int first, int frames, float* peaks);
+
+// A run of the limiter's output: `frames` frames of left and right, frame
+// i gained by from + (offset + i + 1) * delta (a product, a sum and a
+// product, each rounded: no table fuses them). At unity, from 1 and
+// delta 0, which leaves every frame as it is.
+struct LimitedRun {
+  const float* left;
+  const float* right;
+  int frames;
+  int offset;
+  float from;
+  float delta;
+};
+// The runs one after another into out, each frame gained, clamped to
+// [-1, 1] and interleaved as interleaveClamped does.
+using InterleaveLimitedKernel = void (*)(const LimitedRun* runs, int count, float* out);
 
 // The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
 // clamped to [-1, 1].
@@ -114,10 +134,9 @@ struct MixKernels {
   AddGainedStereoFrame addGainedStereoFrame;
   ClearBlockKernel clearBlock;
   AddCentreKernel addCentre;
-  PeakKernel peak;
-  ExchangeKernel exchange;
-  ExchangeGainedKernel exchangeGained;
+  StepPeaksKernel stepPeaks;
   InterleaveKernel interleaveClamped;
+  InterleaveLimitedKernel interleaveLimited;
   // How far a resampled sample may lie from the portable table's: 0 for a
   // table that does the portable loop's operations exactly, more for one
   // that fuses multiplies and adds (rounding once where the portable loop

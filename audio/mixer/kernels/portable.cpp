@@ -92,10 +92,9 @@ constinit const MixKernels kPortableKernels = {
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .clearBlock = clearBlockPortable,
     .addCentre = addCentrePortable,
-    .peak = peakPortable,
-    .exchange = exchangePortable,
-    .exchangeGained = exchangeGainedPortable,
+    .stepPeaks = stepPeaksPortable,
     .interleaveClamped = interleaveClampedPortable,
+    .interleaveLimited = interleaveLimitedPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

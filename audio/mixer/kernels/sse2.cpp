@@ -151,10 +151,9 @@ constinit const MixKernels kSse2Kernels = {
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .clearBlock = clearBlockPortable,
     .addCentre = addCentrePortable,
-    .peak = peakPortable,
-    .exchange = exchangePortable,
-    .exchangeGained = exchangeGainedPortable,
+    .stepPeaks = stepPeaksPortable,
     .interleaveClamped = interleaveClampedPortable,
+    .interleaveLimited = interleaveLimitedPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

@@ -90,13 +90,13 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
   }
 }
 
-// The block's own loops (the clear, the centre's sum, the limiter's peak
-// and delay line) do the portable loops' operations in every table, for a
-// limiter step's whole 32 frames and for any other count.
+// The block's own loops (the clear, the centre's sum, the limiter's peaks
+// and its gained interleave) do the portable loops' operations in every
+// table, for a limiter step's whole 32 frames and for any other count.
 TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
   const MixKernels& ref = portable();
   for (const MixKernels* table : supportedTables()) {
-    for (const int frames : {32, 13, 1}) {
+    for (const int frames : {32, 13, 1, 101}) {
       SCOPED_TRACE(std::string(table->name) + ", " + std::to_string(frames) + " frames");
       const size_t n = static_cast<size_t>(frames);
       std::vector<float> left(n), right(n), centre(n);
@@ -105,7 +105,12 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
         right[size_t(i)] = -std::cos(0.23f * float(i)) * 1.3f;  // the peak on the right, negative
         centre[size_t(i)] = std::sin(0.05f * float(i) + 1.0f) * 0.4f;
       }
-      EXPECT_EQ(table->peak(left.data(), right.data(), frames), ref.peak(left.data(), right.data(), frames));
+      // A step under way first (5 frames of it left), then whole steps.
+      std::vector<float> gotPeaks(8, -1.0f), wantPeaks(8, -1.0f);
+      table->stepPeaks(left.data(), right.data(), 5, frames, gotPeaks.data());
+      ref.stepPeaks(left.data(), right.data(), 5, frames, wantPeaks.data());
+      EXPECT_EQ(gotPeaks, wantPeaks) << "stepPeaks";
+      EXPECT_EQ(wantPeaks[0], std::fabs(right[0])) << "the first step's frames alone";
 
       std::vector<float> gotL = left, gotR = right, wantL = left, wantR = right;
       table->addCentre(centre.data(), gotL.data(), gotR.data(), frames);
@@ -113,18 +118,18 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
       EXPECT_EQ(gotL, wantL) << "addCentre";
       EXPECT_EQ(gotR, wantR) << "addCentre";
 
-      for (const bool gained : {false, true}) {
-        std::vector<float> gotIo = left, gotDelayed = right, wantIo = left, wantDelayed = right;
-        if (gained) {
-          table->exchangeGained(gotIo.data(), gotDelayed.data(), frames, 0.9f, -0.0071f);
-          ref.exchangeGained(wantIo.data(), wantDelayed.data(), frames, 0.9f, -0.0071f);
-        } else {
-          table->exchange(gotIo.data(), gotDelayed.data(), frames);
-          ref.exchange(wantIo.data(), wantDelayed.data(), frames);
-        }
-        EXPECT_EQ(gotIo, wantIo) << (gained ? "exchangeGained" : "exchange");
-        EXPECT_EQ(gotDelayed, left) << "the delay line holds what came in";
-      }
+      // A gained run, a unity run from an offset, a gained run to the end.
+      const int first = frames / 3, second = frames / 3;
+      const LimitedRun runs[] = {
+          {left.data(), right.data(), first, 0, 0.9f, -0.0071f},
+          {left.data() + first, right.data() + first, second, 7, 1.0f, 0.0f},
+          {left.data() + first + second, right.data() + first + second, frames - first - second, 3, 1.2f, 0.03f}};
+      std::vector<float> got(2 * n), want(2 * n);
+      table->interleaveLimited(runs, 3, got.data());
+      ref.interleaveLimited(runs, 3, want.data());
+      EXPECT_EQ(got, want) << "interleaveLimited";
+      for (int i = first; i < first + second; ++i)
+        EXPECT_EQ(want[2 * size_t(i)], std::clamp(left[size_t(i)], -1.0f, 1.0f)) << "unity leaves frame " << i;
 
       table->clearBlock(left.data(), right.data(), centre.data(), frames);
       for (const auto* side : {&left, &right, &centre})

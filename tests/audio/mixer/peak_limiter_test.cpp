@@ -27,13 +27,23 @@ struct Stereo {
 // the processor's kernel table (the limiter's loops give the same output
 // on every table: the kernel tests hold them to it, and the render call's
 // limiter tests run on each).
+// Each call also goes through a second limiter's interleaving form (the
+// mixer's), which must give the same frames, clamped to [-1, 1].
 Stereo limited(const Stereo& in, std::vector<int> calls = {1024}) {
-  PeakLimiter limiter(kRate);
+  PeakLimiter limiter(kRate), interleaving(kRate);
   Stereo out = in;
+  std::vector<float> interleaved;
   size_t at = 0;
   for (size_t call = 0; at < out.frames(); ++call) {
     const int n = int(std::min<size_t>(size_t(calls[call % calls.size()]), out.frames() - at));
+    interleaved.resize(2 * size_t(n));
+    interleaving.processInterleaved(processorKernels(), in.left.data() + at, in.right.data() + at,
+                                    interleaved.data(), n);
     limiter.process(processorKernels(), out.left.data() + at, out.right.data() + at, n);
+    for (size_t i = 0; i < size_t(n); ++i) {
+      EXPECT_EQ(interleaved[2 * i], std::clamp(out.left[at + i], -1.0f, 1.0f)) << "frame " << at + i;
+      EXPECT_EQ(interleaved[2 * i + 1], std::clamp(out.right[at + i], -1.0f, 1.0f)) << "frame " << at + i;
+    }
     at += size_t(n);
   }
   return out;
