@@ -69,13 +69,15 @@ template <int N>
 // The largest magnitude on either side of each limiter step's frames in
 // a run: peaks[0] of the first min(first, frames) frames (the rest of a
 // step under way), then one a whole step, the last of what is left.
+// `peakOfStep` is the kernel file's peakLoop for a step's frames: a call
+// of its own, where the compiler keeps the whole step's fold in vectors.
+template <class PeakOfStep>
 [[gnu::always_inline]] inline void stepPeaksLoop(const float* left, const float* right, int first, int frames,
-                                                 float* peaks) {
+                                                 float* peaks, PeakOfStep peakOfStep) {
   int at = 0;
   for (int n = first < frames ? first : frames; at < frames; n = kLimiterStepFrames) {
     if (n > frames - at) n = frames - at;
-    *peaks++ = n == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left + at, right + at, n)
-                                       : peakLoop<0>(left + at, right + at, n);
+    *peaks++ = peakOfStep(left + at, right + at, n);
     at += n;
   }
 }
@@ -127,10 +129,19 @@ template <int N>
   attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {            \
     addCentreLoop(centre, left, right, frames);                                                              \
   }                                                                                                          \
+  [[gnu::noinline]] attributes static float peakOfStep##suffix(const float* left, const float* right,          \
+                                                                int frames) {                                \
+    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                  \
+                                        : peakLoop<0>(left, right, frames);                                  \
+  }                                                                                                          \
   attributes void stepPeaks##suffix(const float* left, const float* right, int first, int frames,              \
                                     float* peaks) {                                                          \
-    stepPeaksLoop(left, right, first, frames, peaks);                                                        \
-  }                                                                                                          \
+    stepPeaksLoop(left, right, first, frames, peaks, peakOfStep##suffix);                                    \
+  }
+
+// The limiter's gained interleave, for a file that has no faster one of
+// its own.
+#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                                   \
   attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) {                 \
     interleaveLimitedLoop(runs, count, out);                                                                 \
   }

@@ -390,12 +390,55 @@ DUET_AVX2 void addGainedStereoFrameFused(float left, float right, float gainLeft
   addGainedTo<true>(right, gainRight, mixRight);
 }
 
-[[gnu::target("avx2")]] void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames) {
-  interleaveClampedLoop(left, right, out, frames);
-}
-
 // The block's own loops likewise: AVX2 without FMA, the portable output.
 DUET_BLOCK_LOOP_KERNELS([[gnu::target("avx2")]], Avx2)
+
+namespace {
+
+// std::clamp(x, -1, 1) to the bit, a NaN included: each of max and min
+// returns its second operand where its comparison fails, as std::clamp's
+// comparisons do. (The compiler, given std::clamp, blends masks instead.)
+[[gnu::target("avx2")]] inline __m256 clampToUnit(__m256 x) {
+  return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_set1_ps(-1.0f), x));
+}
+
+// Eight frames of left and right, interleaved, into out.
+[[gnu::target("avx2")]] inline void storeInterleaved(float* out, __m256 l, __m256 r) {
+  const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
+  _mm256_storeu_ps(out, _mm256_permute2f128_ps(low, high, 0x20));
+  _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(low, high, 0x31));
+}
+
+}  // namespace
+
+// The limiter's output eight frames at a time, each gain a product and a
+// sum as the portable loop has them (the frame's number counted in a float,
+// exact), the rest of a run by that loop.
+[[gnu::target("avx2")]] void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out) {
+  for (int r = 0; r < count; ++r) {
+    const LimitedRun& run = runs[r];
+    const __m256 from = _mm256_set1_ps(run.from), delta = _mm256_set1_ps(run.delta);
+    __m256 number = _mm256_add_ps(_mm256_set1_ps(float(run.offset + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+    int i = 0;
+    for (; i + 8 <= run.frames; i += 8) {
+      const __m256 gain = _mm256_add_ps(from, _mm256_mul_ps(number, delta));
+      storeInterleaved(out + 2 * i, clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.left + i), gain)),
+                       clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.right + i), gain)));
+      number = _mm256_add_ps(number, _mm256_set1_ps(8.0f));
+    }
+    interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                            run.offset + i);
+    out += 2 * run.frames;
+  }
+}
+
+// And the block's plain clamped interleave so.
+[[gnu::target("avx2")]] void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames) {
+  int i = 0;
+  for (; i + 8 <= frames; i += 8)
+    storeInterleaved(out + 2 * i, clampToUnit(_mm256_loadu_ps(left + i)), clampToUnit(_mm256_loadu_ps(right + i)));
+  interleaveClampedLoop(left + i, right + i, out + 2 * i, frames - i);
+}
 
 constinit const MixKernels kAvx2FmaKernels = {
     .set = InstructionSet::Avx2Fma,

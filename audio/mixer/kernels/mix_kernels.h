@@ -15,10 +15,11 @@
 // Every kernel is real-time: plain loops over arrays, no call out.
 //
 // A table of another instruction set (NEON, say) fills every entry: the
-// block's own loops come ready from DUET_BLOCK_LOOP_KERNELS (block_loops.h)
-// compiled for its set. The limiter's entries changed: `peak`, `exchange`
-// and `exchangeGained` gave way to `stepPeaks` and `interleaveLimited`,
-// which the macro makes too.
+// block's own loops come ready from DUET_BLOCK_LOOP_KERNELS and
+// DUET_INTERLEAVE_LIMITED_KERNEL (block_loops.h), compiled for its set.
+// The limiter's entries changed: `peak`, `exchange` and `exchangeGained`
+// gave way to `stepPeaks` (from the first macro) and `interleaveLimited`
+// (from the second, or a file's own, as avx2.cpp's).
 #pragma once
 
 #include <cstdint>

@@ -73,6 +73,7 @@ void interleaveClampedPortable(const float* left, const float* right, float* out
 }
 
 DUET_BLOCK_LOOP_KERNELS(, Portable)
+DUET_INTERLEAVE_LIMITED_KERNEL(, Portable)
 
 constinit const MixKernels kPortableKernels = {
     .set = InstructionSet::Portable,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,6 +136,40 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
       for (const auto* side : {&left, &right, &centre})
         EXPECT_TRUE(std::all_of(side->begin(), side->end(), [](float x) { return x == 0.0f; })) << "clearBlock";
     }
+  }
+}
+
+// The bits of each float, so that NaNs compare too.
+std::vector<uint32_t> bitsOf(const std::vector<float>& floats) {
+  std::vector<uint32_t> bits(floats.size());
+  std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+  return bits;
+}
+
+// The clamp of every interleave keeps what std::clamp gives for every
+// value, in whole vectors and in the tail: a NaN stays a NaN, -0 stays -0,
+// an infinity goes to full scale.
+TEST(KernelTable, EveryTablesInterleavesClampAsThePortableOneDoes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {nan, inf, -inf, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -0.75f, 1e-40f};
+  std::vector<float> left, right;
+  for (int i = 0; i < 37; ++i) {  // a tail after any vector width
+    left.push_back(values[size_t(i) % values.size()]);
+    right.push_back(values[size_t(i * 5 + 3) % values.size()]);
+  }
+  const int n = int(left.size());
+  const LimitedRun runs[] = {{left.data(), right.data(), 20, 0, 1.0f, 0.0f},
+                             {left.data() + 20, right.data() + 20, n - 20, 4, 0.9f, 0.002f}};
+  const MixKernels& ref = portable();
+  for (const MixKernels* table : supportedTables()) {
+    std::vector<float> got(2 * size_t(n)), want(2 * size_t(n));
+    table->interleaveClamped(left.data(), right.data(), got.data(), n);
+    ref.interleaveClamped(left.data(), right.data(), want.data(), n);
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name << ": interleaveClamped";
+    EXPECT_TRUE(std::isnan(want[0]) && std::signbit(want[2 * 8]) && want[2] == 1.0f) << "as std::clamp gives";
+    table->interleaveLimited(runs, 2, got.data());
+    ref.interleaveLimited(runs, 2, want.data());
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name << ": interleaveLimited";
   }
 }
 
