@@ -416,7 +416,8 @@ namespace {
 // exact), the rest of a run by that loop.
 [[gnu::target("avx2")]] void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out) {
   for (int r = 0; r < count; ++r) {
-    const LimitedRun& run = runs[r];
+    // Copied out, so that the stores to `out` are not taken to change them.
+    const LimitedRun run = runs[r];
     const __m256 from = _mm256_set1_ps(run.from), delta = _mm256_set1_ps(run.delta);
     __m256 number = _mm256_add_ps(_mm256_set1_ps(float(run.offset + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
     int i = 0;
@@ -426,8 +427,9 @@ namespace {
                        clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.right + i), gain)));
       number = _mm256_add_ps(number, _mm256_set1_ps(8.0f));
     }
-    interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
-                            run.offset + i);
+    if (i < run.frames)
+      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                              run.offset + i);
     out += 2 * run.frames;
   }
 }
