@@ -21,7 +21,7 @@ if(WIN32)
   endif()
   install(FILES ${DUET_SDL2_DLL} DESTINATION . COMPONENT Runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt DESTINATION . COMPONENT Runtime)
-  install(FILES ${PROJECT_SOURCE_DIR}/kit/app/ofBitmapFontTable.OFL.txt
+  install(FILES ${PROJECT_SOURCE_DIR}/kit/ofBitmapFontTable.OFL.txt
     DESTINATION . RENAME FONT-LICENCE.txt COMPONENT Runtime)
 else()
   # A relative link, so that it points into the same tree wherever the tree
@@ -38,7 +38,7 @@ else()
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/duet.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT Runtime)
-  install(FILES ${PROJECT_SOURCE_DIR}/kit/app/ofBitmapFontTable.OFL.txt
+  install(FILES ${PROJECT_SOURCE_DIR}/kit/ofBitmapFontTable.OFL.txt
     DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME font-licence COMPONENT Runtime)
 endif()
 

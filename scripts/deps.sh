@@ -10,6 +10,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # the style check (scripts/check_format.sh)
+  clang-format
   # the .deb's dependencies (dpkg-shlibdeps)
   dpkg-dev
   # window, drawing, decoding, audio output

@@ -13,6 +13,9 @@ stage() {
 
 scripts/deps.sh
 stage "packages"
+# Includes point only down the layers (the folders' READMEs name them).
+scripts/check_layers.sh
+stage "layers"
 scripts/build.sh build
 stage "build of build"
 ctest --test-dir build --output-on-failure --timeout 600

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the kit's bitmap font table (kit/app/ofBitmapFontTable.cpp) from an
+"""Writes the kit's bitmap font table (kit/ofBitmapFontTable.cpp) from an
 8 x 14 PSF console font, picking each printable ASCII glyph through the
 font's own unicode table, so that the glyph order of the console font does
 not matter.
 
 Run by hand when the font should change; the build only compiles the result:
     python3 tools/make_font_table.py \
-        /usr/share/consolefonts/Lat15-Terminus14.psf.gz kit/app/ofBitmapFontTable.cpp
+        /usr/share/consolefonts/Lat15-Terminus14.psf.gz kit/ofBitmapFontTable.cpp
 The source font comes with Debian's console-setup-linux package (Terminus Font,
-SIL Open Font License 1.1; the licence text is kept in kit/app).
+SIL Open Font License 1.1; the licence text is kept in kit/).
 """
 import gzip
 import struct

@@ -5,8 +5,8 @@
 #include "api/handle_table.h"
 #include "audio_engine.h"
 #include "engine/engine.h"
-#include "io/sound_decoder.h"
-#include "io/stream_source.h"
+#include "decode/sound_decoder.h"
+#include "decode/stream_source.h"
 
 using namespace duet::audio;
 
@@ -34,7 +34,7 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   if (FMOD_RESULT running = findEngine(system, &engine, &record); running != FMOD_OK) return running;
   if (!name || !sound || exinfo) return DUET_ERR_INVALID_PARAM;
   if ((mode & ~kKnownModeBits) != 0 || (mode & kLoopBits) == kLoopBits) return DUET_ERR_INVALID_PARAM;
-  engine->update();  // frees sounds released earlier
+  engine->collectReleased();  // voices wait for the update: see audio_engine.h
 
   std::unique_ptr<DecodedSound> sample;
   std::unique_ptr<StreamSource> stream;

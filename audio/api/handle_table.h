@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "audio_engine.h"
-#include "engine/sound_data.h"
-#include "io/stream_source.h"
+#include "shared/sound_data.h"
+#include "decode/stream_source.h"
 
 namespace duet::audio {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "io/stream_source.h"
+#include "decode/stream_source.h"
 
 namespace duet::audio {
 namespace {
@@ -29,16 +29,14 @@ FMOD_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
 FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   startWithoutDevice(channels, kDeviceRate);
   blockFrames_ = blockFrames;
-  output_ = OutputKeeper::start(kDeviceRate, blockFrames, renderMixer, this);
+  // The output renders the mixer itself: nothing of the engine is on the
+  // audio threads' path.
+  output_ = OutputKeeper::start(kDeviceRate, blockFrames, Mixer::renderFor, mixer_.get());
   return output_ ? FMOD_OK : DUET_ERR_OUTPUT;
 }
 
 void Engine::awaitFirstOpening() const {
   if (output_) output_->awaitFirstAttempt(std::chrono::seconds(2));
-}
-
-void Engine::renderMixer(void* engine, float* out, uint32_t frames) {
-  static_cast<Engine*>(engine)->mixer_->render(out, frames);
 }
 
 // ---- Voices ----------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio_engine.h"
-#include "io/output_keeper.h"
+#include "output/output_keeper.h"
 #include "mixer/mixer.h"
 
 namespace duet::audio {
@@ -90,7 +90,12 @@ class Engine {
   void changed(int index);
   void stop(int index);
 
+  // Publishes the voices pending since the last update (they start in the
+  // mixer's next block), then frees what collectReleased frees.
   void update();
+  // Frees the released sounds that the mixer (and a stream's decoder) is
+  // done with, and publishes nothing: for calls other than the update.
+  void collectReleased();
   // Stops the sound's voices and frees its data once the mixer is done.
   void releaseSound(std::unique_ptr<PlayableSound> data);
   // Frees data that no voice will be started on again once the mixer (and
@@ -114,9 +119,7 @@ class Engine {
  private:
   bool isLive(int index);
   int pickFreeChannel();
-  void collectReleased();
   void drainFades(std::chrono::steady_clock::time_point deadline);
-  static void renderMixer(void* engine, float* out, uint32_t frames);
 
   struct Released {
     std::unique_ptr<PlayableSound> data;
@@ -128,6 +131,8 @@ class Engine {
   std::vector<Released> released_;
   uint64_t starts_ = 0;
   unsigned blockFrames_ = 0;
+  // After the mixer, which it renders: it is closed (and renders no more)
+  // before the mixer goes.
   std::unique_ptr<OutputKeeper> output_;
 };
 

@@ -55,6 +55,19 @@
  * the resampler interpolates across the loop point. The final mix is
  * limited to [-1, 1].
  *
+ * Memory. One sound holds at most 2^30 frames (about 6 h 12 min at
+ * 48 kHz; decoded whole, 4 GiB of mono or 8 GiB of stereo floats): the
+ * mixer keeps a voice's position as 32.32 fixed point in a signed 64-bit
+ * number (so below 2^31 frames), and this bound leaves room above it for a
+ * whole block of steps at the fastest speed. A longer sound (or a stream whose header claims more) is refused
+ * with DUET_ERR_MEMORY, as is a decode the machine cannot hold. A decode
+ * takes what the file really decodes to, never what its header claims:
+ * what is reserved before decoding is bounded by what the file's size can
+ * carry (24 frames a byte, the densest MP3), and the buffer grows past
+ * that only with frames actually decoded. So a small file with a lying
+ * header (an MP3's Xing frame count can say anything) costs little, on a
+ * 32-bit address space as on a 64-bit one. A stream holds only its ring.
+ *
  * Every call returns FMOD_OK or one of the DUET_ERR_* codes below, and
  * prints nothing.
  */

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/cross_thread.h"
-#include "engine/sound_data.h"
+#include "shared/cross_thread.h"
+#include "shared/sound_data.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
 #include "mixer/voice_mixer.h"
@@ -45,6 +45,9 @@ class Mixer {
   // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
   // Real-time safe: no lock, allocation, I/O or print.
   void render(float* out, uint32_t frames);
+  // Audio thread: render for an output that is handed a function and its
+  // argument (output/output_keeper.h); `mixer` is the Mixer.
+  static void renderFor(void* mixer, float* out, uint32_t frames) { static_cast<Mixer*>(mixer)->render(out, frames); }
 
  private:
   struct Link {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/sound_data.h"
+#include "shared/sound_data.h"
 
 namespace duet::audio {
 

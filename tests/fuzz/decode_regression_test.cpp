@@ -1,10 +1,11 @@
 // What the decoding fuzzer is held to, replayed as plain tests in every
 // build: the seeds load and play; damaged files of the kinds met in the
 // wild are refused or play sanely; and every input the fuzzer ever
-// stopped on (regressions/) runs clean.
+// stopped on (regressions/) gives what it must.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
@@ -122,11 +123,58 @@ TEST_F(SeedFiles, NonFiniteAndHugeSamplesNeverReachTheOutput) {
   EXPECT_TRUE(outcome.saneOutput);
 }
 
-TEST(FuzzerFindings, EveryInputTheFuzzerStoppedOnRunsClean) {
+// What each input the fuzzer stopped on must give: it plays sanely, and
+// it loads as what it really holds, or is refused with the reason stated.
+// The tests run under a memory cap (memory_cap.cpp), so an input that
+// makes the engine reserve far more than it holds fails here too.
+struct Finding {
+  const char* file;
+  FMOD_RESULT created;
+  unsigned mostFrames;  // when it loads: no more than the file holds
+  const char* why;
+};
+
+const Finding kFindings[] = {
+    {"float_wav_huge_neighbours_render_nan.wav", FMOD_OK, 200,
+     "its 200 frames load; neighbours of +-FLT_MAX are limited before the interpolator sums them"},
+    {"mp3_xing_frame_count_reserves_gigabytes.mp3", FMOD_OK, 1152,
+     "one MPEG frame and garbage whose Xing header claims 600 million frames: it loads as the few "
+     "frames it decodes to, and reserves no more than 1387 bytes can hold"},
+};
+
+void PrintTo(const Finding& finding, std::ostream* out) { *out << finding.file; }
+
+class FuzzerFinding : public ::testing::TestWithParam<Finding> {};
+
+TEST_P(FuzzerFinding, GivesWhatItHolds) {
+  const Finding& finding = GetParam();
+  SCOPED_TRACE(finding.why);
+  const PlayOutcome outcome = play(readBytes(std::string(DUET_FUZZ_REGRESSIONS "/") + finding.file));
+  EXPECT_EQ(outcome.created, finding.created);
+  if (finding.created == FMOD_OK) {
+    EXPECT_GT(outcome.frames, 0u);
+    EXPECT_LE(outcome.frames, finding.mostFrames);
+  }
+  EXPECT_TRUE(outcome.saneOutput);
+}
+
+// A stem of the file's name: letters, digits and underscores only.
+std::string caseName(const ::testing::TestParamInfo<Finding>& info) {
+  std::string name = std::filesystem::path(info.param.file).stem().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, FuzzerFinding, ::testing::ValuesIn(kFindings), caseName);
+
+TEST(FuzzerFindings, EveryStoredInputSaysWhatItMustGive) {
   for (const auto& entry : std::filesystem::directory_iterator(DUET_FUZZ_REGRESSIONS)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    SCOPED_TRACE(entry.path().string());
-    EXPECT_TRUE(play(readBytes(entry.path().string())).saneOutput);
+    const std::string name = entry.path().filename().string();
+    const bool listed = std::any_of(std::begin(kFindings), std::end(kFindings),
+                                    [&](const Finding& finding) { return name == finding.file; });
+    EXPECT_TRUE(listed) << name << " has no entry in kFindings";
   }
 }
 

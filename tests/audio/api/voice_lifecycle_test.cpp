@@ -208,6 +208,18 @@ TEST_F(VoiceLifecycle, SettingsMadeBeforeTheUpdateApplyFromTheFirstFrame) {
     ASSERT_NEAR(right[i], 0.25 * kAmplitude * std::sin(2 * M_PI * 2000.0 * double(i) / 48000), 2e-3) << i;
 }
 
+// Creating a sound frees what was released before, but a voice started
+// since the last update still waits for the update to reach the mixer.
+TEST_F(VoiceLifecycle, AVoiceStartsAtTheUpdateEvenWhenASoundIsCreatedBefore) {
+  FMOD_CHANNEL* voice = system.play(tone(), false);
+  ASSERT_NE(tone({.hz = 500, .amplitude = kAmplitude}, "other.wav"), nullptr);
+  EXPECT_TRUE(allZero(system.render(256)));
+  EXPECT_EQ(system.sounding(), 0);
+  FMOD_System_Update(system.get());
+  EXPECT_GT(rms(system.render(4800)), 0.1);
+  EXPECT_TRUE(playing(voice));
+}
+
 // ---- Positions -------------------------------------------------------------
 
 TEST_F(VoiceLifecycle, PositionsSetAndReadBackInFramesAndMilliseconds) {

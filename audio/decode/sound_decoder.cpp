@@ -1,0 +1,135 @@
+// Decoding through libsndfile, which reads WAV in all its variants, MP3
+// (through libmpg123), FLAC, Ogg and more, and converts every sample
+// format to float for us. We parse no file format by hand.
+#include "decode/sound_decoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "decode/native_file.h"
+#include "decode/quiet_stderr.h"
+
+namespace duet::audio {
+namespace {
+
+constexpr float kMaxSampleMagnitude = 1000.0f;
+
+}  // namespace
+
+// Tells a missing file from one we cannot decode before libsndfile sees
+// it: libsndfile answers "does not exist" for data it merely failed to
+// recognise, and "not recognised" for a folder.
+FMOD_RESULT checkSoundPath(const char* path) {
+  namespace fs = std::filesystem;
+  const fs::path file = pathFromUtf8(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (error || !fs::exists(status) || fs::is_directory(status)) return DUET_ERR_FILE_NOTFOUND;
+  // A named pipe is read as it comes (libsndfile reads WAV from a pipe); its
+  // size says nothing, and the load waits for its writer as any read would.
+  if (fs::is_fifo(status)) return mayRead(file) ? FMOD_OK : DUET_ERR_FILE_NOTFOUND;
+  if (!fs::is_regular_file(status)) return DUET_ERR_FORMAT;
+  const auto size = fs::file_size(file, error);
+  if (error || size == 0) return DUET_ERR_FORMAT;
+  if (!mayRead(file)) return DUET_ERR_FILE_NOTFOUND;
+  return FMOD_OK;
+}
+
+FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
+  if (FMOD_RESULT checked = checkSoundPath(path); checked != FMOD_OK) return checked;
+  QuietStderr quiet;
+  info = SF_INFO{};
+  file.reset(openSndfile(pathFromUtf8(path), SFM_READ, &info));
+  if (!file) return DUET_ERR_FORMAT;
+  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
+  return FMOD_OK;
+}
+
+// A float file may hold NaN, infinities or absurd magnitudes; none may
+// reach a mix. Non-finite samples become 0. Finite ones are limited to
+// +-kMaxSampleMagnitude, 60 dB above full scale: far more headroom than
+// any real float file uses, and small enough that the interpolator's
+// sums of neighbours (and the sum of every voice) can never overflow to
+// infinity and then to NaN.
+void limitSamples(float* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    samples[i] = std::isfinite(samples[i]) ? std::clamp(samples[i], -kMaxSampleMagnitude, kMaxSampleMagnitude) : 0.0f;
+}
+
+namespace {
+
+// What a file of `bytes` bytes can be trusted to decode to before it is
+// decoded: the densest of the common formats, an MP3 at 8 kbit/s and
+// 24 kHz, carries 24 frames in a byte (PCM carries at most one). A header's
+// frame count is only what its writer put there (an MP3's Xing count can be
+// anything): trusted alone, it would let a file of a kilobyte claim
+// gigabytes. A denser file (FLAC of silence) still decodes whole, its
+// buffer growing with what it really holds.
+constexpr sf_count_t kMostFramesPerByte = 24;
+
+sf_count_t framesWorthReserving(sf_count_t estimate, uintmax_t bytes) {
+  const uintmax_t fileCanHold = std::min<uintmax_t>(bytes, kMaxSoundFrames) * kMostFramesPerByte;
+  return std::clamp<sf_count_t>(estimate, 0, sf_count_t(std::min<uintmax_t>(fileCanHold, kMaxSoundFrames)));
+}
+
+// Reads until the decoder gives nothing more: an MP3's header count is
+// only an estimate, and a file cut short holds fewer frames than it says.
+// Memory follows what is decoded: `reserve` (bounded by the file's size)
+// spares the copies of growing for an honest header, and past it the
+// buffer grows as frames come.
+FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t reserve, std::vector<float>& samples) {
+  constexpr sf_count_t kBlockFrames = 16384;
+  const size_t width = size_t(channels);
+  if (reserve > 0) samples.reserve(size_t(reserve + kBlockFrames) * width);
+  size_t frames = 0;
+  for (;;) {
+    if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
+    samples.resize((frames + size_t(kBlockFrames)) * width);
+    const sf_count_t got = sf_readf_float(file, samples.data() + frames * width, kBlockFrames);
+    if (got <= 0) break;
+    frames += size_t(got);
+  }
+  if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
+  samples.resize(frames * width);
+  samples.shrink_to_fit();
+  return FMOD_OK;
+}
+
+// The file's size in bytes; 0 where it has none (a named pipe).
+uintmax_t fileBytes(const char* path) {
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(pathFromUtf8(path), error);
+  return error ? 0 : bytes;
+}
+
+}  // namespace
+
+FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
+  SF_INFO info{};
+  SndfilePtr file;
+  if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
+  QuietStderr quiet;
+  std::vector<float> samples;
+  try {
+    const sf_count_t reserve = framesWorthReserving(info.frames, fileBytes(path));
+    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, reserve, samples); read != FMOD_OK) return read;
+  } catch (const std::bad_alloc&) {
+    return DUET_ERR_MEMORY;
+  } catch (const std::length_error&) {  // more than a 32-bit address space can index
+    return DUET_ERR_MEMORY;
+  }
+  if (samples.empty()) return DUET_ERR_FORMAT;
+  limitSamples(samples.data(), samples.size());
+  const SoundFormat format{uint32_t(samples.size() / size_t(info.channels)), info.channels, info.samplerate};
+  sound->reset(new (std::nothrow) DecodedSound(std::move(samples), format));
+  return *sound ? FMOD_OK : DUET_ERR_MEMORY;
+}
+
+}  // namespace duet::audio
