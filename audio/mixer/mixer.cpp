@@ -116,7 +116,17 @@ void Mixer::publishReports() {
       const int64_t frame = v.position >> 32;
       r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(playableFrames(*v.sound)) - 1));
     }
-    links_[size_t(index)].board.write(r);
+    // Written only when it says something new: most channels of a system
+    // hold a voice that ended long ago, or none.
+    Link& link = links_[size_t(index)];
+    const VoiceReport& before = link.written;
+    if (r.serial != before.serial || r.seekSerial != before.seekSerial || r.frame != before.frame ||
+        r.state != before.state) {
+      const bool ended = r.state == PlayState::Stopped && (before.state != PlayState::Stopped || r.serial != before.serial);
+      link.board.write(r);
+      link.written = r;
+      if (ended) link.ended.store(r.serial, std::memory_order_release);
+    }
     if (holdsSound(v) && !(v.paused && isSilent(v))) ++sounding;
   }
   for (const MixVoice& v : fades_) sounding += holdsSound(v) ? 1 : 0;

@@ -30,6 +30,11 @@ class Mixer {
   void post(int voice, const VoiceProps& props) { links_[size_t(voice)].mailbox.publish(props); }
   // Caller's thread: what the mixer last said about that voice.
   VoiceReport report(int voice) const { return links_[size_t(voice)].board.read(); }
+  // Caller's thread: the serial of the voice in that channel whose report
+  // last said it stopped (0: none yet), stored after that report: whether
+  // a voice has ended is one load, where reading its report takes a
+  // sequence lock's loop, and a search for a free channel asks every one.
+  uint64_t endedSerial(int voice) const { return links_[size_t(voice)].ended.load(std::memory_order_acquire); }
   // Caller's thread: blocks rendered so far, and voices run in the last.
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
@@ -53,6 +58,8 @@ class Mixer {
   struct Link {
     LatestMailbox<VoiceProps> mailbox;
     ReportBoard board;
+    VoiceReport written;  // the audio thread's copy of the board's report
+    std::atomic<uint64_t> ended{0};
   };
 
   void apply(MixVoice& voice, const VoiceProps& props);
