@@ -19,9 +19,8 @@ namespace duet::audio {
 // limiter's loops are unrolled for.
 inline constexpr int kLimiterStepFrames = 32;
 
-[[gnu::always_inline]] inline void clearBlockLoop(float* __restrict left, float* __restrict right,
-                                                  float* __restrict centre, int frames) {
-  for (int i = 0; i < frames; ++i) left[i] = right[i] = centre[i] = 0.0f;
+[[gnu::always_inline]] inline void clearBlockLoop(float* __restrict accumulator, int frames) {
+  for (int i = 0; i < frames; ++i) accumulator[i] = 0.0f;
 }
 
 [[gnu::always_inline]] inline void addCentreLoop(const float* __restrict centre, float* __restrict left,
@@ -30,6 +29,13 @@ inline constexpr int kLimiterStepFrames = 32;
     left[i] += centre[i];
     right[i] += centre[i];
   }
+}
+
+// Both sides as cleared sides and then addCentreLoop give them: 0 + the
+// centre (which turns a -0 into +0).
+[[gnu::always_inline]] inline void spreadCentreLoop(const float* __restrict centre, float* __restrict left,
+                                                    float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) left[i] = right[i] = 0.0f + centre[i];
 }
 
 // The comparison as the vector max instruction makes it (where std::max
@@ -122,12 +128,14 @@ template <int N>
 #define DUET_KEEP_STORE_LOOP [[gnu::optimize("no-tree-loop-distribute-patterns")]]
 #endif
 #define DUET_BLOCK_LOOP_KERNELS(attributes, suffix)                                                          \
-  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(                                                   \
-      float* left, float* right, float* centre, int frames) {                                                \
-    clearBlockLoop(left, right, centre, frames);                                                             \
+  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(float* accumulator, int frames) {                   \
+    clearBlockLoop(accumulator, frames);                                                                     \
   }                                                                                                          \
   attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {            \
     addCentreLoop(centre, left, right, frames);                                                              \
+  }                                                                                                          \
+  attributes void spreadCentre##suffix(const float* centre, float* left, float* right, int frames) {         \
+    spreadCentreLoop(centre, left, right, frames);                                                           \
   }                                                                                                          \
   [[gnu::noinline]] attributes static float peakOfStep##suffix(const float* left, const float* right,          \
                                                                 int frames) {                                \

@@ -63,12 +63,20 @@ void Mixer::followLimiterSwitch() {
 
 void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
   MixScratch& s = *scratch_;
-  kernels.clearBlock(s.mixLeft, s.mixRight, s.mixCentre, frames);
+  s.passFrames = frames;
+  s.sidesInUse = false;
+  kernels.clearBlock(s.mixCentre, frames);
   for (MixVoice& v : voices_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
-  for (MixVoice& v : fades_)
-    if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
-  kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  for (int f = 0; f < fadesInUse_; ++f)
+    if (holdsSound(fades_[size_t(f)]) && !mixVoice(fades_[size_t(f)], kernels, s, frames)) finish(fades_[size_t(f)]);
+  while (fadesInUse_ > 0 && !holdsSound(fades_[size_t(fadesInUse_ - 1)])) --fadesInUse_;
+  // The sides and the centre summed, each frame as 0 + the centre where no
+  // voice used the sides, which is what the cleared sides would give.
+  if (s.sidesInUse)
+    kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  else
+    kernels.spreadCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   if (crossfading()) {
     limitCrossfading(kernels, s, frames);
     kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
@@ -129,7 +137,7 @@ void Mixer::publishReports() {
     }
     if (holdsSound(v) && !(v.paused && isSilent(v))) ++sounding;
   }
-  for (const MixVoice& v : fades_) sounding += holdsSound(v) ? 1 : 0;
+  for (int f = 0; f < fadesInUse_; ++f) sounding += holdsSound(fades_[size_t(f)]) ? 1 : 0;
   sounding_.store(sounding, std::memory_order_release);
 }
 
@@ -223,6 +231,7 @@ void Mixer::spawnFadeTail(const MixVoice& voice) {
     finish(*slot);
   }
   *slot = voice;
+  fadesInUse_ = std::max(fadesInUse_, int(slot - fades_.begin()) + 1);
   slot->sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
   if (slot->state != PlayState::Stopping) {
     slot->state = PlayState::Stopping;

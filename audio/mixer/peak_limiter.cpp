@@ -26,34 +26,42 @@ constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 
 }  // namespace
 
-// The smallest gain of the last `window` steps: a monotonic deque (each
-// entry smaller than every entry behind it) in a ring of at least `window`
-// entries (no more can be in the window at once), a power of two so that
-// its indices wrap by a mask.
+// The smallest gain of the last `window` steps: the window's gains in a
+// ring, and 1 where no step has been yet (and in the padding past the
+// window, to a power of two of at least 16), since no gain is above 1.
+// Its smallest is folded in halves, which the compiler keeps in vectors,
+// so a step costs a store and a few vector operations, with no branch that
+// depends on the gains.
 struct PeakLimiter::Hold {
-  struct Entry {
-    uint64_t step;
-    float gain;
-  };
-
-  explicit Hold(int window) : window(uint64_t(window)), mask(std::bit_ceil(unsigned(window)) - 1),
-                              entries(new Entry[mask + 1]) {}
+  explicit Hold(int window)
+      : window(window), size(std::max(16, int(std::bit_ceil(unsigned(window))))), gains(new float[size_t(size)]) {
+    clear();
+  }
 
   // Adds the next step's gain; returns the smallest of the window.
   float push(float gain) {
-    if (first != last && entries[first & mask].step + window <= next) ++first;  // left the window
-    while (first != last && entries[(last - 1) & mask].gain >= gain) --last;
-    entries[last++ & mask] = {next++, gain};
-    return entries[first & mask].gain;
+    gains[size_t(next)] = gain;
+    if (++next == window) next = 0;
+    alignas(64) float lanes[16];
+    for (int i = 0; i < 16; ++i) lanes[i] = gains[size_t(i)];
+    for (int at = 16; at < size; at += 16)
+      for (int i = 0; i < 16; ++i) lanes[i] = smaller(lanes[i], gains[size_t(at + i)]);
+    for (int i = 0; i < 8; ++i) lanes[i] = smaller(lanes[i], lanes[i + 8]);
+    for (int i = 0; i < 4; ++i) lanes[i] = smaller(lanes[i], lanes[i + 4]);
+    return smaller(smaller(lanes[0], lanes[1]), smaller(lanes[2], lanes[3]));
   }
 
-  void clear() { first = last = 0; }
+  void clear() {
+    std::fill(gains.get(), gains.get() + size, 1.0f);
+    next = 0;
+  }
 
-  const uint64_t window;
-  const unsigned mask;
-  std::unique_ptr<Entry[]> entries;
-  unsigned first = 0, last = 0;  // entries [first, last), wrapped
-  uint64_t next = 0;
+  static float smaller(float a, float b) { return b < a ? b : a; }
+
+  const int window;
+  const int size;
+  std::unique_ptr<float[]> gains;
+  int next = 0;
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
@@ -168,6 +176,13 @@ void PeakLimiter::process(const MixKernels& kernels, const float* left, const fl
 // A step is all in: its gain joins the hold, and the next step's output
 // ramps to the mean of the latest gains.
 void PeakLimiter::finishStep() {
+  // At rest (every gain in the hold and the mean 1, no release under way)
+  // a step under the ceiling changes nothing: skip the bookkeeping.
+  if (stepPeak_ <= kCeiling && released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f) {
+    stepPeak_ = 0.0f;
+    phase_ = 0;
+    return;
+  }
   const float needed = stepPeak_ > kCeiling ? kCeiling / stepPeak_ * kRoundingMargin : 1.0f;
   released_ = releasedGain(hold_->push(needed));
   recentGains_[size_t(recentNext_)] = released_;

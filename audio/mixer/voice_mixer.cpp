@@ -212,6 +212,13 @@ void jumpTo(MixVoice& voice, float left, float right) {
   voice.rampLeft = 0;
 }
 
+void useSides(const MixKernels& kernels, MixScratch& scratch) {
+  if (scratch.sidesInUse) return;
+  kernels.clearBlock(scratch.mixLeft, scratch.passFrames);
+  kernels.clearBlock(scratch.mixRight, scratch.passFrames);
+  scratch.sidesInUse = true;
+}
+
 bool isSilent(const MixVoice& voice) {
   return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
 }
@@ -229,12 +236,14 @@ bool mixFrom(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, in
     return wrapPosition(voice);
   }
   bool inside;
+  const bool stereo = voice.sound->format.channels == 2;
+  // What goes to the centre alone: a mono voice at steady and equal gains.
+  if (stereo || voice.rampLeft > 0 || voice.gain[0] != voice.gain[1]) useSides(kernels, scratch);
   if (!isStream(*voice.sound) && voice.rampLeft == 0) {
     // Most of the time: a whole sound at gains that hold still.
     inside = resample(voice, frames,
                       IntoBlockAtSteadyGains{kernels, scratch.mixLeft + at, scratch.mixRight + at,
-                                             scratch.mixCentre + at, voice.gain[0], voice.gain[1],
-                                             voice.sound->format.channels == 2});
+                                             scratch.mixCentre + at, voice.gain[0], voice.gain[1], stereo});
   } else if (voice.rampLeft > 0 && voice.rampLeft < frames) {
     // A gain change that ends within the pass: its ramp through the gain
     // stage, the rest as the voice then stands (a whole sound straight

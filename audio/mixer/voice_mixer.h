@@ -72,7 +72,16 @@ struct MixScratch {
   alignas(64) float limitedRight[kChunkFrames];
   // A stream voice's frames for one pass, copied out of its ring.
   alignas(64) float streamTaps[kMaxStreamTaps * 2];
+  // The pass's length, and whether a voice has added into the sides yet:
+  // they are cleared before the first does (useSides), not at the pass's
+  // start, since a pass of voices all at the centre never uses them (the
+  // centre is cleared at the start).
+  int passFrames = 0;
+  bool sidesInUse = false;
 };
+
+// Before a voice adds into the sides of the block (mixLeft, mixRight).
+void useSides(const MixKernels& kernels, MixScratch& scratch);
 
 // Holds a sound, and may sound: Playing or Stopping.
 inline bool holdsSound(const MixVoice& voice) { return voice.state != PlayState::Stopped; }

@@ -460,6 +460,7 @@ constinit const MixKernels kAvx2FmaKernels = {
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .clearBlock = clearBlockAvx2,
     .addCentre = addCentreAvx2,
+    .spreadCentre = spreadCentreAvx2,
     .stepPeaks = stepPeaksAvx2,
     .interleaveClamped = interleaveClampedAvx2,
     .interleaveLimited = interleaveLimitedAvx2,

@@ -245,6 +245,7 @@ constinit const MixKernels kAvx512Kernels = {
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .clearBlock = clearBlockAvx2,
     .addCentre = addCentreAvx2,
+    .spreadCentre = spreadCentreAvx2,
     .stepPeaks = stepPeaksAvx2,
     .interleaveClamped = interleaveClampedAvx2,
     .interleaveLimited = interleaveLimitedAvx2,

@@ -30,8 +30,9 @@ void addGainedSamplePortable(float y, float gain, float* mix);
 void addGainedStereoFramePortable(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                   float* mixRight);
 void interleaveClampedPortable(const float* left, const float* right, float* out, int frames);
-void clearBlockPortable(float* left, float* right, float* centre, int frames);
+void clearBlockPortable(float* accumulator, int frames);
 void addCentrePortable(const float* centre, float* left, float* right, int frames);
+void spreadCentrePortable(const float* centre, float* left, float* right, int frames);
 void stepPeaksPortable(const float* left, const float* right, int first, int frames, float* peaks);
 void interleaveLimitedPortable(const LimitedRun* runs, int count, float* out);
 
@@ -61,8 +62,9 @@ void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLef
 void addGainedStereoFrameFused(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                float* mixRight);
 void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames);
-void clearBlockAvx2(float* left, float* right, float* centre, int frames);
+void clearBlockAvx2(float* accumulator, int frames);
 void addCentreAvx2(const float* centre, float* left, float* right, int frames);
+void spreadCentreAvx2(const float* centre, float* left, float* right, int frames);
 void stepPeaksAvx2(const float* left, const float* right, int first, int frames, float* peaks);
 void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out);
 

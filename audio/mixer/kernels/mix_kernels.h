@@ -17,9 +17,10 @@
 // A table of another instruction set (NEON, say) fills every entry: the
 // block's own loops come ready from DUET_BLOCK_LOOP_KERNELS and
 // DUET_INTERLEAVE_LIMITED_KERNEL (block_loops.h), compiled for its set.
-// The limiter's entries changed: `peak`, `exchange` and `exchangeGained`
-// gave way to `stepPeaks` (from the first macro) and `interleaveLimited`
-// (from the second, or a file's own, as avx2.cpp's).
+// The block's entries changed: `clearBlock` clears one accumulator, and
+// `spreadCentre` is new; the limiter's `peak`, `exchange` and
+// `exchangeGained` gave way to `stepPeaks` (from the first macro) and
+// `interleaveLimited` (from the second, or a file's own, as avx2.cpp's).
 #pragma once
 
 #include <cstdint>
@@ -88,12 +89,14 @@ using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, f
                                       float* mixRight);
 
 // The block's own loops (block_loops.h), once a pass whatever the voices:
-// its three accumulators zeroed; the centre's sum added into both sides;
+// an accumulator zeroed (the centre at a pass's start, the sides before a
+// voice first adds into them); the centre's sum added into both sides, or,
+// where no voice used them, both sides made 0 + the centre;
 // and the limiter's: the peak of each of its steps in a run (the largest
 // magnitude on either side; the first step's frames may be fewer), and its
 // output, run after run of delayed frames, each gained, clamped and
 // interleaved (interleaveLimited, below).
-using ClearBlockKernel = void (*)(float* left, float* right, float* centre, int frames);
+using ClearBlockKernel = void (*)(float* accumulator, int frames);
 using AddCentreKernel = void (*)(const float* centre, float* left, float* right, int frames);
 using StepPeaksKernel = void (*)(const float* left, const float* right, int first, int frames, float* peaks);
 
@@ -135,6 +138,7 @@ struct MixKernels {
   AddGainedStereoFrame addGainedStereoFrame;
   ClearBlockKernel clearBlock;
   AddCentreKernel addCentre;
+  AddCentreKernel spreadCentre;
   StepPeaksKernel stepPeaks;
   InterleaveKernel interleaveClamped;
   InterleaveLimitedKernel interleaveLimited;

@@ -93,6 +93,7 @@ constinit const MixKernels kPortableKernels = {
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .clearBlock = clearBlockPortable,
     .addCentre = addCentrePortable,
+    .spreadCentre = spreadCentrePortable,
     .stepPeaks = stepPeaksPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,

@@ -151,6 +151,7 @@ constinit const MixKernels kSse2Kernels = {
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .clearBlock = clearBlockPortable,
     .addCentre = addCentrePortable,
+    .spreadCentre = spreadCentrePortable,
     .stepPeaks = stepPeaksPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,

@@ -91,6 +91,13 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
   }
 }
 
+// The bits of each float, so that NaNs compare too.
+std::vector<uint32_t> bitsOf(const std::vector<float>& floats) {
+  std::vector<uint32_t> bits(floats.size());
+  std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+  return bits;
+}
+
 // The block's own loops (the clear, the centre's sum, the limiter's peaks
 // and its gained interleave) do the portable loops' operations in every
 // table, for a limiter step's whole 32 frames and for any other count.
@@ -132,18 +139,23 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
       for (int i = first; i < first + second; ++i)
         EXPECT_EQ(want[2 * size_t(i)], std::clamp(left[size_t(i)], -1.0f, 1.0f)) << "unity leaves frame " << i;
 
-      table->clearBlock(left.data(), right.data(), centre.data(), frames);
-      for (const auto* side : {&left, &right, &centre})
-        EXPECT_TRUE(std::all_of(side->begin(), side->end(), [](float x) { return x == 0.0f; })) << "clearBlock";
+      // Both sides as cleared sides with the centre added (a -0 in the
+      // centre comes out +0 so).
+      centre[0] = -0.0f;
+      std::vector<float> spreadL(n, 5.0f), spreadR(n, 5.0f), clearedL(n, 0.0f), clearedR(n, 0.0f);
+      table->spreadCentre(centre.data(), spreadL.data(), spreadR.data(), frames);
+      ref.addCentre(centre.data(), clearedL.data(), clearedR.data(), frames);
+      EXPECT_EQ(bitsOf(spreadL), bitsOf(clearedL)) << "spreadCentre";
+      EXPECT_EQ(bitsOf(spreadR), bitsOf(clearedR)) << "spreadCentre";
+      EXPECT_FALSE(std::signbit(spreadL[0]));
+
+      for (auto* accumulator : {&left, &right, &centre}) {
+        table->clearBlock(accumulator->data(), frames);
+        EXPECT_TRUE(std::all_of(accumulator->begin(), accumulator->end(), [](float x) { return x == 0.0f; }))
+            << "clearBlock";
+      }
     }
   }
-}
-
-// The bits of each float, so that NaNs compare too.
-std::vector<uint32_t> bitsOf(const std::vector<float>& floats) {
-  std::vector<uint32_t> bits(floats.size());
-  std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
-  return bits;
 }
 
 // The clamp of every interleave keeps what std::clamp gives for every
