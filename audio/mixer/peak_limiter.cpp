@@ -26,41 +26,48 @@ constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 
 }  // namespace
 
+// Four floats, and four comparisons of them, as the compiler's vector
+// extension has them (any processor with 128-bit vectors, or in pairs of
+// scalars elsewhere).
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
 // The smallest gain of the last `window` steps: the window's gains in a
 // ring, and 1 where no step has been yet (and in the padding past the
-// window, to a power of two of at least 16), since no gain is above 1.
-// Its smallest is folded in halves, which the compiler keeps in vectors,
-// so a step costs a store and a few vector operations, with no branch that
-// depends on the gains.
+// window, to a multiple of four), since no gain is above 1. A step costs a
+// store and a vector operation or three each four entries, with no branch
+// that depends on the gains and a short chain of them: the limiter's steps
+// wait on one another.
 struct PeakLimiter::Hold {
-  explicit Hold(int window)
-      : window(window), size(std::max(16, int(std::bit_ceil(unsigned(window))))), gains(new float[size_t(size)]) {
+  explicit Hold(int window) : window(window), size((window + 3) / 4 * 4), gains(new Floats4[size_t(size / 4)]) {
     clear();
   }
 
-  // Adds the next step's gain; returns the smallest of the window.
+  // Adds the next step's gain; returns the smallest of the window. The
+  // gain it replaces is left out by a comparison, not overwritten first: a
+  // vector load of what was just stored would wait for the store.
   float push(float gain) {
-    gains[size_t(next)] = gain;
+    const Floats4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Ints4 lanes = {0, 1, 2, 3};
+    Floats4 smallest = one;
+    for (int at = 0; at < size; at += 4) {
+      const Floats4 g = lanes + at == next ? one : gains[size_t(at / 4)];
+      smallest = g < smallest ? g : smallest;
+    }
+    const float result = std::min(std::min(std::min(smallest[0], smallest[1]), std::min(smallest[2], smallest[3])), gain);
+    gains[size_t(next / 4)][next % 4] = gain;
     if (++next == window) next = 0;
-    alignas(64) float lanes[16];
-    for (int i = 0; i < 16; ++i) lanes[i] = gains[size_t(i)];
-    for (int at = 16; at < size; at += 16)
-      for (int i = 0; i < 16; ++i) lanes[i] = smaller(lanes[i], gains[size_t(at + i)]);
-    for (int i = 0; i < 8; ++i) lanes[i] = smaller(lanes[i], lanes[i + 8]);
-    for (int i = 0; i < 4; ++i) lanes[i] = smaller(lanes[i], lanes[i + 4]);
-    return smaller(smaller(lanes[0], lanes[1]), smaller(lanes[2], lanes[3]));
+    return result;
   }
 
   void clear() {
-    std::fill(gains.get(), gains.get() + size, 1.0f);
+    for (int at = 0; at < size; at += 4) gains[size_t(at / 4)] = Floats4{1.0f, 1.0f, 1.0f, 1.0f};
     next = 0;
   }
 
-  static float smaller(float a, float b) { return b < a ? b : a; }
-
   const int window;
   const int size;
-  std::unique_ptr<float[]> gains;
+  std::unique_ptr<Floats4[]> gains;
   int next = 0;
 };
 
