@@ -185,6 +185,22 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
   GroupLanes lanes(position, step);
   int64_t p = position;
   int i = 0;
+  // At most one source frame an output frame, tap t of the sixteen frames
+  // lies in the sixteen from the first one's index - 1 + t, at the same
+  // offsets for every tap: one single-source permute a tap, of a window
+  // loaded at t, while those windows lie within what the run reads.
+  if (step <= (int64_t(1) << 32)) {
+    for (; i + kLanes <= frames && (p >> 32) + kLanes + 1 <= lastTap; i += kLanes, p += kLanes * step) {
+      const float* window = data + (p >> 32) - 1;
+      const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+      const __m512 xm1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window));
+      const __m512 x0 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 1));
+      const __m512 x1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 2));
+      const __m512 x2 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 3));
+      put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
+      lanes.advance();
+    }
+  }
   // Groups whose whole window lies within what the run reads.
   for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
     const float* window = data + (p >> 32) - 1;
