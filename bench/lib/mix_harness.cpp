@@ -1,8 +1,10 @@
 #include "mix_harness.h"
 
+#include <chrono>
 #include <vector>
 
 #include "bench_clock.h"
+#include "figures.h"
 #include "mix_report.h"
 #include "mix_scene.h"
 #include "sine_fit.h"
@@ -41,11 +43,20 @@ void measureScene(const std::string &engine, const MixScene &scene, MixTarget &t
                   double minCpuSeconds) {
   SceneRandom random(20261221);
   scene.begin(target, random);
+  // The calls between blocks timed on their own too (a monotonic clock,
+  // which costs no system call), so that their share of a block shows.
+  double betweenNs = 0;
+  long blocks = 0;
   const RenderBlock render = [&](float *out, int frames) {
+    const auto before = std::chrono::steady_clock::now();
     scene.betweenBlocks(target, random);
+    betweenNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - before).count();
+    ++blocks;
     target.render(out, frames);
   };
-  measureThroughput(engine + "." + scene.name, scene.voices, totalFrames, render, minCpuSeconds);
+  const std::string name = engine + "." + scene.name;
+  measureThroughput(name, scene.voices, totalFrames, render, minCpuSeconds);
+  if (blocks > 0) printFigure(name, "between_blocks_ns_per_block", betweenNs / double(blocks));
 }
 
 void measureProbeQuality(const std::string &engine, const RenderBlock &render) {
