@@ -26,48 +26,44 @@ constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 
 }  // namespace
 
-// Four floats, and four comparisons of them, as the compiler's vector
-// extension has them (any processor with 128-bit vectors, or in pairs of
-// scalars elsewhere).
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-
-// The smallest gain of the last `window` steps: the window's gains in a
-// ring, and 1 where no step has been yet (and in the padding past the
-// window, to a multiple of four), since no gain is above 1. A step costs a
-// store and a vector operation or three each four entries, with no branch
-// that depends on the gains and a short chain of them: the limiter's steps
-// wait on one another.
+// The smallest gain of the last `window` steps, for many steps at once:
+// the window's gains in a ring, 1 where no step has been yet (no gain is
+// above 1). The steps' gains do not depend on one another, so a call's
+// are held together, as a sliding minimum over the ring's latest and the
+// new ones: vector operations, with no branch that depends on the gains
+// and no chain from step to step.
 struct PeakLimiter::Hold {
-  explicit Hold(int window) : window(window), size((window + 3) / 4 * 4), gains(new Floats4[size_t(size / 4)]) {
+  Hold(int window, int mostSteps)
+      : window(window), gains(new float[size_t(window)]), extended(new float[size_t(window - 1 + mostSteps)]) {
     clear();
   }
 
-  // Adds the next step's gain; returns the smallest of the window. The
-  // gain it replaces is left out by a comparison, not overwritten first: a
-  // vector load of what was just stored would wait for the store.
-  float push(float gain) {
-    const Floats4 one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const Ints4 lanes = {0, 1, 2, 3};
-    Floats4 smallest = one;
-    for (int at = 0; at < size; at += 4) {
-      const Floats4 g = lanes + at == next ? one : gains[size_t(at / 4)];
-      smallest = g < smallest ? g : smallest;
+  // Adds `count` steps' gains in order; held[i] is the smallest of the
+  // window that ends with needed[i].
+  void push(const float* needed, int count, float* held) {
+    float* e = extended.get();
+    // The ring's latest window - 1, oldest first (next is the oldest of all).
+    for (int j = 0; j < window - 1; ++j) e[j] = gains[size_t((next + 1 + j) % window)];
+    std::copy(needed, needed + count, e + window - 1);
+    std::copy(e, e + count, held);
+    for (int j = 1; j < window; ++j)
+      for (int i = 0; i < count; ++i) held[i] = smaller(held[i], e[i + j]);
+    for (int i = 0; i < count; ++i) {
+      gains[size_t(next)] = needed[i];
+      if (++next == window) next = 0;
     }
-    const float result = std::min(std::min(std::min(smallest[0], smallest[1]), std::min(smallest[2], smallest[3])), gain);
-    gains[size_t(next / 4)][next % 4] = gain;
-    if (++next == window) next = 0;
-    return result;
   }
 
   void clear() {
-    for (int at = 0; at < size; at += 4) gains[size_t(at / 4)] = Floats4{1.0f, 1.0f, 1.0f, 1.0f};
+    std::fill(gains.get(), gains.get() + window, 1.0f);
     next = 0;
   }
 
+  static float smaller(float a, float b) { return b < a ? b : a; }
+
   const int window;
-  const int size;
-  std::unique_ptr<Floats4[]> gains;
+  std::unique_ptr<float[]> gains;
+  std::unique_ptr<float[]> extended;
   int next = 0;
 };
 
@@ -79,8 +75,10 @@ PeakLimiter::PeakLimiter(int outputRate)
       delayRight_(new float[size_t(delaySteps_) * kStepFrames]),
       recentGains_(new float[size_t(attackSteps_)]),
       // The hold must cover the look-ahead for the ceiling to hold.
-      hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)))),
+      hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)), kMaxRuns)),
       peaks_(new float[kMaxRuns]),
+      needed_(new float[kMaxRuns]),
+      held_(new float[kMaxRuns]),
       runs_(new LimitedRun[kMaxRuns]),
       inputLeft_(new float[kPlanFrames]),
       inputRight_(new float[kPlanFrames]) {
@@ -106,9 +104,27 @@ void PeakLimiter::reset() {
 // (phase_). Returns the runs.
 int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
   kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
+  // The gain each step that the call completes needs, and what the hold
+  // makes of them, all at once: they depend on the peaks alone.
+  int finishing = 0;
+  for (int at = 0, step = 0, phase = phase_; at < frames; ++step) {
+    const int n = std::min(frames - at, kStepFrames - phase);
+    const float peak = larger(step == 0 ? stepPeak_ : 0.0f, peaks_[size_t(step)]);
+    at += n;
+    phase += n;
+    if (phase == kStepFrames) {
+      needed_[size_t(finishing++)] = peak > kCeiling ? kCeiling / peak * kRoundingMargin : 1.0f;
+      phase = 0;
+    } else {
+      stepPeak_ = peak;  // a step left under way, its peak so far
+    }
+  }
+  hold_->push(needed_.get(), finishing, held_.get());
+  // The output, step by step: each step's frames at the ramp the steps
+  // before it left.
   const int latency = latencyFrames();
   int count = 0;
-  for (int at = 0, step = 0; at < frames; ++step) {
+  for (int at = 0, finished = 0; at < frames;) {
     const int n = std::min(frames - at, kStepFrames - phase_);
     // At unity delta is 0 and from 1: the frames as they are.
     const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
@@ -121,11 +137,14 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
                                 delayed ? delayRight_.get() + frame : right + (frame - latency), m, done, from, delta};
       done += m;
     }
-    stepPeak_ = larger(stepPeak_, peaks_[size_t(step)]);
     at += n;
     phase_ += n;
-    if (phase_ == kStepFrames) finishStep();
+    if (phase_ == kStepFrames) {
+      finishStep(held_[size_t(finished++)]);
+      phase_ = 0;
+    }
   }
+  if (phase_ == 0) stepPeak_ = 0.0f;
   return count;
 }
 
@@ -180,18 +199,13 @@ void PeakLimiter::process(const MixKernels& kernels, const float* left, const fl
   }
 }
 
-// A step is all in: its gain joins the hold, and the next step's output
-// ramps to the mean of the latest gains.
-void PeakLimiter::finishStep() {
-  // At rest (every gain in the hold and the mean 1, no release under way)
-  // a step under the ceiling changes nothing: skip the bookkeeping.
-  if (stepPeak_ <= kCeiling && released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f) {
-    stepPeak_ = 0.0f;
-    phase_ = 0;
-    return;
-  }
-  const float needed = stepPeak_ > kCeiling ? kCeiling / stepPeak_ * kRoundingMargin : 1.0f;
-  released_ = releasedGain(hold_->push(needed));
+// A step is all in, and the hold made `held` of its gain: the next
+// step's output ramps to the mean of the latest gains.
+void PeakLimiter::finishStep(float held) {
+  // At rest (every gain 1, no release under way) a step whose hold is 1
+  // changes nothing.
+  if (held == 1.0f && released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f) return;
+  released_ = releasedGain(held);
   recentGains_[size_t(recentNext_)] = released_;
   if (++recentNext_ == attackSteps_) recentNext_ = 0;
   rampFrom_ = rampTo_;
@@ -206,8 +220,6 @@ void PeakLimiter::finishStep() {
     for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
     rampTo_ = float(sum / attackSteps_);
   }
-  stepPeak_ = 0.0f;
-  phase_ = 0;
 }
 
 // Down to the held gain at once (the attack's glide comes from the mean);

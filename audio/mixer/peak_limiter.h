@@ -89,7 +89,7 @@ class PeakLimiter {
   int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
   void keep(const float* left, const float* right, int frames);
-  void finishStep();
+  void finishStep(float held);
   float releasedGain(float held) const;
 
   const int delaySteps_;   // look-ahead in steps
@@ -99,8 +99,9 @@ class PeakLimiter {
   std::unique_ptr<float[]> delayLeft_, delayRight_;
   std::unique_ptr<float[]> recentGains_;             // attackSteps_, a ring
   std::unique_ptr<Hold> hold_;
-  // A call's plan: its steps' peaks, the runs of its output.
-  std::unique_ptr<float[]> peaks_;
+  // A call's plan: its steps' peaks, the gains the steps it completes
+  // need and what the hold makes of them, the runs of its output.
+  std::unique_ptr<float[]> peaks_, needed_, held_;
   std::unique_ptr<LimitedRun[]> runs_;
   // process()'s input, kept while its output overwrites it.
   std::unique_ptr<float[]> inputLeft_, inputRight_;
