@@ -63,6 +63,34 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     [ "$count" = n/a ] || counts="$counts; $path $(calc a1 "$count"), $(calc "a2 / a1" "$count" "$cubic_count")"
   done
   [ -z "$counts" ] || echo "  instructions a voice-frame (callgrind): OpenAL Soft cubic $(calc a1 "$cubic_count")$counts"
+  # Ours by part, on the fastest path callgrind ran.
+  counted=""
+  for path in $paths; do
+    [ "$(figure "callgrind_duet_$path.$scene.part.voice_kernels.instructions_per_voice_frame")" = n/a ] || counted=$path
+  done
+  if [ -n "$counted" ]; then
+    printf "  by part (callgrind, %s):" "$counted"
+    for part in voice_kernels gain_stage voice_setup clear centre_sum limiter_peaks limiter_steps limiter_interleave interleave reports render_call calls_between_blocks; do
+      printf " %s %s" "${part//_/ }" "$(calc a1 "$(figure "callgrind_duet_$counted.$scene.part.$part.instructions_per_voice_frame")")"
+    done
+    echo
+  fi
+  voices=$(figure "openal_cubic.$scene.voices")
+  between=""
+  for path in $paths; do
+    b=$(figure "duet_$path.$scene.between_blocks_ns_per_block")
+    [ "$b" = n/a ] || between="$between; $path $(calc a1 "$b") ns ($(calc "100 * a1 / (a2 * a3 * 1024)" "$b" "$(figure "duet_$path.$scene.ns_per_voice_frame")" "$voices") % of its block)"
+  done
+  [ -z "$between" ] || echo "  the calls between blocks, timed a block: OpenAL Soft cubic $(calc a1 "$(figure "openal_cubic.$scene.between_blocks_ns_per_block")") ns$between"
+done
+echo "a block's own parts and a voice's set-up, each timed alone on 1024 frames (cheapest of 300 rounds; ns, and in brackets ns a voice-frame at 8 | 32 voices):"
+for path in $paths; do
+  printf "  %s:" "$path"
+  for part in block.clear block.centre_sum block.centre_spread block.limiter_peaks block.limiter_steps block.limiter_interleave block.limiter block.interleave_unlimited; do
+    ns=$(figure "duet_$path.${part}_ns")
+    printf " %s %s [%s | %s]" "${part#block.}" "$(calc a1 "$ns")" "$(calc "a1 / 8192" "$ns")" "$(calc "a1 / 32768" "$ns")"
+  done
+  echo "; a voice's pass $(calc a1 "$(figure "duet_$path.voice.pass_ns")") ns, of it set-up $(calc a1 "$(figure "duet_$path.voice.setup_ns")") ns"
 done
 echo "steady scene, for reference: OpenAL Soft linear $(calc a1 "$(figure openal_linear.steady.ns_per_voice_frame)") ns; SDL2_mixer (speed 1, no resampling) $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)") ns"
 cubic_snr=$(figure openal_cubic.snr_db)

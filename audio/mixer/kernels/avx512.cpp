@@ -239,17 +239,85 @@ DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, in
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
 
+// A stereo run at up to one source frame an output frame, sixteen frames
+// at a time: tap t of the sixteen frames lies in the sixteen stereo frames
+// (two registers) from the first one's index - 1 + t, each frame's left at
+// twice its offset and its right one after, so each tap of each side is
+// one two-register permute of the window loaded at t. Each lane computes
+// what catmullRomFused gives for its sample and adds it as the AVX2 stereo
+// kernel does: the same frames, to the bit. The run's last groups, whose
+// windows would reach past what it reads, and faster steps go to the AVX2
+// kernel (frame by frame).
+struct AddSixteenStereoGained {
+  __m512 gainLeft, gainRight;
+  float* mixLeft;
+  float* mixRight;
+  DUET_AVX512 void operator()(__m512 l, __m512 r, int i) const {
+    _mm512_storeu_ps(mixLeft + i, _mm512_fmadd_ps(l, gainLeft, _mm512_loadu_ps(mixLeft + i)));
+    _mm512_storeu_ps(mixRight + i, _mm512_fmadd_ps(r, gainRight, _mm512_loadu_ps(mixRight + i)));
+  }
+};
+struct StoreSixteenStereo {
+  float* left;
+  float* right;
+  DUET_AVX512 void operator()(__m512 l, __m512 r, int i) const {
+    _mm512_storeu_ps(left + i, l);
+    _mm512_storeu_ps(right + i, r);
+  }
+};
+
+template <class Put>
+DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,
+                                              const Put& put) {
+  if (step <= 0 || step > (int64_t(1) << 32) || frames < kLanes) return 0;
+  const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
+  GroupLanes lanes(position, step);
+  int64_t p = position;
+  int i = 0;
+  for (; i + kLanes <= frames && (p >> 32) + kLanes + 1 <= lastTap; i += kLanes, p += kLanes * step) {
+    const float* window = data + ((p >> 32) - 1) * 2;
+    const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+    const __m512i leftAt = _mm512_add_epi32(offsets, offsets);
+    const __m512i rightAt = _mm512_add_epi32(leftAt, _mm512_set1_epi32(1));
+    __m512 l[4], r[4];
+    for (int t = 0; t < 4; ++t) {
+      const __m512 low = _mm512_loadu_ps(window + 2 * t), high = _mm512_loadu_ps(window + 2 * t + kLanes);
+      l[t] = _mm512_permutex2var_ps(low, leftAt, high);
+      r[t] = _mm512_permutex2var_ps(low, rightAt, high);
+    }
+    const __m512 fractions = fractionsOf(lanes.fractionBits());
+    put(catmullRomLanes<Avx512Lanes>(l[0], l[1], l[2], l[3], fractions),
+        catmullRomLanes<Avx512Lanes>(r[0], r[1], r[2], r[3], fractions), i);
+    lanes.advance();
+  }
+  return i;
+}
+
+DUET_AVX512 void resampleAvx512Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                      int frames) {
+  const int i = resampleStereoSixteens(data, position, step, frames, StoreSixteenStereo{left, right});
+  resampleAvx2Stereo(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+DUET_AVX512 void resampleAddAvx512Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
+                                         float gainRight, float* mixLeft, float* mixRight, int frames) {
+  const AddSixteenStereoGained add{_mm512_set1_ps(gainLeft), _mm512_set1_ps(gainRight), mixLeft, mixRight};
+  const int i = resampleStereoSixteens(data, position, step, frames, add);
+  resampleAddAvx2Stereo(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i, mixRight + i,
+                        frames - i);
+}
+
 }  // namespace
 
-// Mono only: stereo, the gain stage, the block's loops and the interleave
-// are AVX2's, and so are the frames, to the bit.
+// The gain stage, the block's loops and the interleave are AVX2's, and so
+// are the frames, to the bit.
 constinit const MixKernels kAvx512Kernels = {
     .set = InstructionSet::Avx512,
     .name = "avx512-fma",
     .resampleMono = resampleAvx512Mono,
-    .resampleStereo = resampleAvx2Stereo,
+    .resampleStereo = resampleAvx512Stereo,
     .resampleAddMono = resampleAddAvx512Mono,
-    .resampleAddStereo = resampleAddAvx2Stereo,
+    .resampleAddStereo = resampleAddAvx512Stereo,
     .resampleAddCentre = resampleAddAvx512Centre,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
