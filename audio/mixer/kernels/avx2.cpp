@@ -134,6 +134,22 @@ struct MonoEight {
   }
 };
 
+// Or into both sides at ramping gains, each product and sum rounded as the
+// gain stage's addRamped rounds them (no FMA): the gains of frames i..i+7
+// from their numbers first + i + 1.., counted as floats (exact).
+struct AddEightRamped {
+  __m256 left, deltaLeft, right, deltaRight, numbers;  // numbers: first + 1 + lane
+  float* mixLeft;
+  float* mixRight;
+  DUET_AVX2 void operator()(__m256 y, int i) const {
+    const __m256 number = _mm256_add_ps(numbers, _mm256_set1_ps(float(i)));
+    const __m256 gainLeft = _mm256_add_ps(left, _mm256_mul_ps(number, deltaLeft));
+    const __m256 gainRight = _mm256_add_ps(right, _mm256_mul_ps(number, deltaRight));
+    _mm256_storeu_ps(mixLeft + i, _mm256_add_ps(_mm256_loadu_ps(mixLeft + i), _mm256_mul_ps(y, gainLeft)));
+    _mm256_storeu_ps(mixRight + i, _mm256_add_ps(_mm256_loadu_ps(mixRight + i), _mm256_mul_ps(y, gainRight)));
+  }
+};
+
 // Where a stereo kernel puts each group of eight frames, the first at i:
 // stored, or added into the block at steady gains, each product fused with
 // its sum as the gain stage does on such processors (addSteadyStereo).
@@ -330,6 +346,21 @@ DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t 
                                          mixRight + i, frames - i);
 }
 
+DUET_AVX2 void resampleAddAvx2Ramped(const float* data, int64_t position, int64_t step, const RampedGains& g,
+                                     float* mixLeft, float* mixRight, int frames) {
+  const AddEightRamped add{_mm256_set1_ps(g.left),
+                           _mm256_set1_ps(g.deltaLeft),
+                           _mm256_set1_ps(g.right),
+                           _mm256_set1_ps(g.deltaRight),
+                           _mm256_add_ps(_mm256_set1_ps(float(g.first + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)),
+                           mixLeft,
+                           mixRight};
+  const int i = resampleMonoEights(data, position, step, frames, add);
+  const RampedGains rest{g.left, g.deltaLeft, g.right, g.deltaRight, g.first + i};
+  resampleAddRampedLoop<catmullRomFused>(data, position + int64_t(i) * step, step, rest, mixLeft + i, mixRight + i,
+                                         frames - i);
+}
+
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                                   int frames) {
   const int i = resampleEights(position, step, 0, frames, StereoEight<StoreEightStereo>{data, {left, right}});
@@ -450,6 +481,7 @@ constinit const MixKernels kAvx2FmaKernels = {
     .resampleAddMono = resampleAddAvx2Mono,
     .resampleAddStereo = resampleAddAvx2Stereo,
     .resampleAddCentre = resampleAddAvx2Centre,
+    .resampleAddRamped = resampleAddAvx2Ramped,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,

@@ -319,6 +319,7 @@ constinit const MixKernels kAvx512Kernels = {
     .resampleAddMono = resampleAddAvx512Mono,
     .resampleAddStereo = resampleAddAvx512Stereo,
     .resampleAddCentre = resampleAddAvx512Centre,
+    .resampleAddRamped = resampleAddAvx2Ramped,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,

@@ -17,8 +17,9 @@
 // A table of another instruction set (NEON, say) fills every entry: the
 // block's own loops come ready from DUET_BLOCK_LOOP_KERNELS and
 // DUET_INTERLEAVE_LIMITED_KERNEL (block_loops.h), compiled for its set.
-// The block's entries changed: `clearBlock` clears one accumulator, and
-// `spreadCentre` is new; the limiter's `peak`, `exchange` and
+// New entries: `resampleAddRamped` (the portable loop is
+// resampleAddRampedLoop, resample_loop.h); the block's `clearBlock` clears
+// one accumulator, and `spreadCentre` is new; the limiter's `peak`, `exchange` and
 // `exchangeGained` gave way to `stepPeaks` (from the first macro) and
 // `interleaveLimited` (from the second, or a file's own, as avx2.cpp's).
 #pragma once
@@ -54,6 +55,20 @@ using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t 
 // kernel followed by its addSteadyCentre gives, to the bit.
 using ResampleAddCentreKernel = void (*)(const float* data, int64_t position, int64_t step, float gain,
                                          float* mixCentre, int frames);
+
+// A mono run resampled as by the same table's mono kernel and added into
+// both sides of the block with ramping gains, as that kernel followed by
+// the table's addRamped on each side gives, to the bit: frame i of the run
+// adds y * (left + (first + i + 1) * deltaLeft) into mixLeft[i] (a
+// product, a sum, a product and a sum, each rounded), and so on the right.
+// For a voice whose volume or pan changes: its frames go through no
+// scratch. Same contract on the taps.
+struct RampedGains {
+  float left, deltaLeft, right, deltaRight;
+  int first;
+};
+using ResampleAddRampedKernel = void (*)(const float* data, int64_t position, int64_t step, const RampedGains& gains,
+                                         float* mixLeft, float* mixRight, int frames);
 
 // One frame interpolated as the table's resampling kernels do it: for the
 // frames at a sound's edges, which the mixer interpolates itself, so that a
@@ -128,6 +143,7 @@ struct MixKernels {
   ResampleAddKernel resampleAddMono;
   ResampleAddKernel resampleAddStereo;
   ResampleAddCentreKernel resampleAddCentre;
+  ResampleAddRampedKernel resampleAddRamped;
   FrameInterpolator interpolateFrame;
   AddRampedKernel addRamped;
   AddSteadyStereoKernel addSteadyStereo;

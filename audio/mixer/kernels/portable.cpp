@@ -27,6 +27,11 @@ void resampleAddPortableCentre(const float* data, int64_t position, int64_t step
   resampleAddCentreLoop<catmullRom, false>(data, position, step, gain, mixCentre, frames);
 }
 
+void resampleAddPortableRamped(const float* data, int64_t position, int64_t step, const RampedGains& gains,
+                               float* mixLeft, float* mixRight, int frames) {
+  resampleAddRampedLoop<catmullRom>(data, position, step, gains, mixLeft, mixRight, frames);
+}
+
 void resampleAddPortableStereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                                float* mixLeft, float* mixRight, int frames) {
   resampleAddStereoLoop<catmullRom, false>(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
@@ -83,6 +88,7 @@ constinit const MixKernels kPortableKernels = {
     .resampleAddMono = resampleAddPortableMono,
     .resampleAddStereo = resampleAddPortableStereo,
     .resampleAddCentre = resampleAddPortableCentre,
+    .resampleAddRamped = resampleAddPortableRamped,
     .interpolateFrame = catmullRom,
     .addRamped = addRampedPortable,
     .addSteadyStereo = addSteadyStereoPortable,

@@ -116,6 +116,22 @@ void resampleThenAddCentre(const float* data, int64_t position, int64_t step, fl
   }
 }
 
+// And at ramping gains, each frame added as addRamped adds it.
+template <ResampleKernel Mono>
+void resampleThenAddRamped(const float* data, int64_t position, int64_t step, const RampedGains& g, float* mixLeft,
+                           float* mixRight, int frames) {
+  constexpr int kPiece = 64;
+  float piece[kPiece];
+  for (int done = 0; done < frames; done += kPiece) {
+    const int n = std::min(kPiece, frames - done);
+    Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
+    for (int i = 0; i < n; ++i) {
+      addRampedTo(piece[i], g.left, g.deltaLeft, g.first + done + i + 1, mixLeft + done + i);
+      addRampedTo(piece[i], g.right, g.deltaRight, g.first + done + i + 1, mixRight + done + i);
+    }
+  }
+}
+
 // And for stereo runs.
 template <ResampleKernel Stereo>
 void resampleStereoThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
@@ -139,6 +155,7 @@ constinit const MixKernels kSse2Kernels = {
     .resampleAddMono = resampleThenAdd<resampleSse2Mono>,
     .resampleAddStereo = resampleStereoThenAdd<resampleSse2Stereo>,
     .resampleAddCentre = resampleThenAddCentre<resampleSse2Mono>,
+    .resampleAddRamped = resampleThenAddRamped<resampleSse2Mono>,
     .interpolateFrame = catmullRom,
     // The gain stage, the block's loops and the interleave as the portable
     // table has them, which on x86-64 are compiled for SSE2 already.

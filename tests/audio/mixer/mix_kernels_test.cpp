@@ -480,6 +480,25 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
             path.resampleAddCentre(sound.data(), position, step, g.left, mixC.data(), frames);
             EXPECT_EQ(std::memcmp(mixC.data(), wantC.data(), count * sizeof(float)), 0)
                 << path.name << ", centre, full scale " << fullScale << ", gain " << g.left;
+            // Ramping from these gains to others, the run starting 17
+            // frames into its ramp.
+            GuardedFloats rampL(count), rampR(count);
+            fillNoise(rampL, count, false, 4);
+            fillNoise(rampR, count, false, 5);
+            std::vector<float> wantRampL(count + 17), wantRampR(count + 17);
+            std::copy(rampL.data(), rampL.data() + count, wantRampL.begin() + 17);
+            std::copy(rampR.data(), rampR.data() + count, wantRampR.begin() + 17);
+            std::vector<float> ramped(count + 17, 0.0f);
+            std::copy(left.begin(), left.begin() + frames, ramped.begin() + 17);
+            const float deltaL = (0.2f - g.left) / 240.0f, deltaR = (0.9f - g.right) / 240.0f;
+            path.addRamped(ramped.data(), wantRampL.data(), frames + 17, g.left, deltaL);
+            path.addRamped(ramped.data(), wantRampR.data(), frames + 17, g.right, deltaR);
+            path.resampleAddRamped(sound.data(), position, step, RampedGains{g.left, deltaL, g.right, deltaR, 17},
+                                   rampL.data(), rampR.data(), frames);
+            EXPECT_EQ(std::memcmp(rampL.data(), wantRampL.data() + 17, count * sizeof(float)), 0)
+                << path.name << ", ramped, full scale " << fullScale << ", gain " << g.left;
+            EXPECT_EQ(std::memcmp(rampR.data(), wantRampR.data() + 17, count * sizeof(float)), 0)
+                << path.name << ", ramped, full scale " << fullScale << ", gain " << g.right;
           } else {
             path.resampleStereo(sound.data(), position, step, left.data(), right.data(), frames);
             path.addSteadyStereo(left.data(), right.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
