@@ -175,6 +175,26 @@ struct AddSixteenCentre : AddLanesCentre<Avx512Lanes> {
   }
 };
 
+// Or into both sides at ramping gains, as the AVX2 table's
+// resampleAddRamped adds them (no FMA; the frames' numbers counted as
+// floats, exact).
+struct AddSixteenRamped {
+  __m512 left, deltaLeft, right, deltaRight, numbers;  // numbers: first + 1 + lane
+  float* mixLeft;
+  float* mixRight;
+  DUET_AVX512 void add(__m512 y, int i, __mmask16 lanes) const {
+    const __m512 number = _mm512_add_ps(numbers, _mm512_set1_ps(float(i)));
+    const __m512 gainLeft = _mm512_add_ps(left, _mm512_mul_ps(number, deltaLeft));
+    const __m512 gainRight = _mm512_add_ps(right, _mm512_mul_ps(number, deltaRight));
+    _mm512_mask_storeu_ps(mixLeft + i, lanes,
+                          _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixLeft + i), _mm512_mul_ps(y, gainLeft)));
+    _mm512_mask_storeu_ps(mixRight + i, lanes,
+                          _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixRight + i), _mm512_mul_ps(y, gainRight)));
+  }
+  DUET_AVX512 void operator()(__m512 y, int i) const { add(y, i, __mmask16(0xFFFF)); }
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const { add(y, i, lanes); }
+};
+
 // The run's frames, sixteen at a time, to `put`. Needs frames > 0 and a
 // step that fitsTheWindow().
 template <class Put>
@@ -229,6 +249,21 @@ DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int6
   if (!fitsTheWindow(step))
     return resampleAddAvx2Mono(data, position, step, gainLeft, gainRight, mixLeft, mixRight, frames);
   const AddSixteenGained add{{_mm512_set1_ps(gainLeft), _mm512_set1_ps(gainRight), mixLeft, mixRight}};
+  if (frames > 0) resampleSixteens(data, position, step, frames, add);
+}
+
+DUET_AVX512 void resampleAddAvx512Ramped(const float* data, int64_t position, int64_t step, const RampedGains& g,
+                                       float* mixLeft, float* mixRight, int frames) {
+  if (!fitsTheWindow(step)) return resampleAddAvx2Ramped(data, position, step, g, mixLeft, mixRight, frames);
+  const AddSixteenRamped add{
+      _mm512_set1_ps(g.left),
+      _mm512_set1_ps(g.deltaLeft),
+      _mm512_set1_ps(g.right),
+      _mm512_set1_ps(g.deltaRight),
+      _mm512_add_ps(_mm512_set1_ps(float(g.first + 1)),
+                    _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+      mixLeft,
+      mixRight};
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
 
@@ -319,7 +354,7 @@ constinit const MixKernels kAvx512Kernels = {
     .resampleAddMono = resampleAddAvx512Mono,
     .resampleAddStereo = resampleAddAvx512Stereo,
     .resampleAddCentre = resampleAddAvx512Centre,
-    .resampleAddRamped = resampleAddAvx2Ramped,
+    .resampleAddRamped = resampleAddAvx512Ramped,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,
