@@ -220,6 +220,19 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
       put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
       lanes.advance();
     }
+  } else {
+    // Faster, the same with windows of thirty-two: one two-register
+    // permute a tap, again at the same offsets for every tap (where the
+    // window from the first frame's index - 1 would need an offset a tap).
+    for (; i + kLanes <= frames && (p >> 32) + kWindow + 1 <= lastTap; i += kLanes, p += kLanes * step) {
+      const float* window = data + (p >> 32) - 1;
+      const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+      __m512 x[4];
+      for (int t = 0; t < 4; ++t)
+        x[t] = _mm512_permutex2var_ps(_mm512_loadu_ps(window + t), offsets, _mm512_loadu_ps(window + t + kLanes));
+      put(catmullRomLanes<Avx512Lanes>(x[0], x[1], x[2], x[3], fractionsOf(lanes.fractionBits())), i);
+      lanes.advance();
+    }
   }
   // Groups whose whole window lies within what the run reads.
   for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {

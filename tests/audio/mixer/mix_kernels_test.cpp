@@ -549,6 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"SlowToTheLastFrameAWindowShort", 0.4, 495.5, 256},
                       // The same for the AVX-512 kernel's windows of sixteen.
                       EdgeCase{"SlowToTheLastFrameASixteenWindowShort", 0.5, 471.05, 256},
+                      EdgeCase{"ToTheLastFrameAThirtyTwoWindowShort", 1.37, 260.15, 256},
                       EdgeCase{"JustFasterThanOneSourceFrameAFrame", 1.0000001, 343.99999, 256},
                       EdgeCase{"FastestStepOfTwoWindowsToTheLastFrame", 2.142857, 60.99999, 256},
                       EdgeCase{"JustTooFastForTwoWindows", 2.1429, 60.99999, 256},
