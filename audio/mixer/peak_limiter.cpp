@@ -41,30 +41,25 @@ struct PeakLimiter::Hold {
   // Adds `count` steps' gains in order; held[i] is the smallest of the
   // window that ends with needed[i].
   void push(const float* needed, int count, float* held) {
+    if (count == 0) return;
     float* e = extended.get();
-    // The ring's latest window - 1, oldest first (next is the oldest of all).
-    for (int j = 0; j < window - 1; ++j) e[j] = gains[size_t((next + 1 + j) % window)];
+    // The ring's latest window - 1, oldest first (gains[0] is the oldest).
+    std::copy(gains.get() + 1, gains.get() + window, e);
     std::copy(needed, needed + count, e + window - 1);
     std::copy(e, e + count, held);
     for (int j = 1; j < window; ++j)
       for (int i = 0; i < count; ++i) held[i] = smaller(held[i], e[i + j]);
-    for (int i = 0; i < count; ++i) {
-      gains[size_t(next)] = needed[i];
-      if (++next == window) next = 0;
-    }
+    // The latest window, oldest first.
+    std::copy(e + count - 1, e + count - 1 + window, gains.get());
   }
 
-  void clear() {
-    std::fill(gains.get(), gains.get() + window, 1.0f);
-    next = 0;
-  }
+  void clear() { std::fill(gains.get(), gains.get() + window, 1.0f); }
 
   static float smaller(float a, float b) { return b < a ? b : a; }
 
   const int window;
   std::unique_ptr<float[]> gains;
   std::unique_ptr<float[]> extended;
-  int next = 0;
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
@@ -104,6 +99,7 @@ void PeakLimiter::reset() {
 // (phase_). Returns the runs.
 int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
   kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
+  if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(left, right, frames);
   // The gain each step that the call completes needs, and what the hold
   // makes of them, all at once: they depend on the peaks alone.
   int finishing = 0;
@@ -146,6 +142,29 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
   }
   if (phase_ == 0) stepPeak_ = 0.0f;
   return count;
+}
+
+// The mixer's case: whole steps from a step's start, each step's output
+// one run (the delay line is whole steps long), as plan() makes them.
+int PeakLimiter::planWholeSteps(const float* left, const float* right, int frames) {
+  const int steps = frames / kStepFrames;
+  for (int step = 0; step < steps; ++step) {
+    const float peak = larger(0.0f, peaks_[size_t(step)]);
+    needed_[size_t(step)] = peak > kCeiling ? kCeiling / peak * kRoundingMargin : 1.0f;
+  }
+  hold_->push(needed_.get(), steps, held_.get());
+  const int latency = latencyFrames();
+  for (int step = 0; step < steps; ++step) {
+    const int frame = step * kStepFrames;
+    const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
+    const float from = rampFrom_ + 0.0f * delta;
+    const bool delayed = frame < latency;
+    runs_[size_t(step)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
+                           delayed ? delayRight_.get() + frame : right + (frame - latency), kStepFrames, 0, from, delta};
+    finishStep(held_[size_t(step)]);
+  }
+  stepPeak_ = 0.0f;
+  return steps;
 }
 
 // After a call's output: its input's last frames become the delay line.

@@ -88,6 +88,7 @@ class PeakLimiter {
 
   int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
+  int planWholeSteps(const float* left, const float* right, int frames);
   void keep(const float* left, const float* right, int frames);
   void finishStep(float held);
   float releasedGain(float held) const;

@@ -46,7 +46,7 @@ count() {
   awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.instructions_per_voice_frame" \
     '/bench::measureThroughput/ { gsub(",", "", $1); printf "%s %.3f\n", key, $1 / n; exit }' "$name.annotated"
   [[ $engine == duet_* ]] || return 0
-  callgrind_annotate "$name.cg" >"$name.exclusive" 2>/dev/null
+  callgrind_annotate --threshold=100 "$name.cg" >"$name.exclusive" 2>/dev/null
   awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.part" -f "$(dirname "$0")/mix_parts.awk" "$name.exclusive"
 }
 
