@@ -153,24 +153,8 @@ struct AddEightRamped {
 // Where a stereo kernel puts each group of eight frames, the first at i:
 // stored, or added into the block at steady gains, each product fused with
 // its sum as the gain stage does on such processors (addSteadyStereo).
-struct StoreEightStereo {
-  float* left;
-  float* right;
-  DUET_AVX2 void operator()(__m256 l, __m256 r, int i) const {
-    _mm256_storeu_ps(left + i, l);
-    _mm256_storeu_ps(right + i, r);
-  }
-};
-
-struct AddEightStereoGained {
-  __m256 gainLeft, gainRight;
-  float* mixLeft;
-  float* mixRight;
-  DUET_AVX2 void operator()(__m256 l, __m256 r, int i) const {
-    _mm256_storeu_ps(mixLeft + i, _mm256_fmadd_ps(l, gainLeft, _mm256_loadu_ps(mixLeft + i)));
-    _mm256_storeu_ps(mixRight + i, _mm256_fmadd_ps(r, gainRight, _mm256_loadu_ps(mixRight + i)));
-  }
-};
+using StoreEightStereo = StoreLanesStereo<Avx2Lanes>;
+using AddEightStereoGained = AddLanesStereoGained<Avx2Lanes>;
 
 // Eight stereo frames. A frame's taps are eight floats, L-1 R-1 L0 R0 |
 // L1 R1 L2 R2: the left and right of one tap lie side by side, so both

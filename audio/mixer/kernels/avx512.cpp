@@ -296,23 +296,8 @@ DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, in
 // kernel does: the same frames, to the bit. The run's last groups, whose
 // windows would reach past what it reads, and faster steps go to the AVX2
 // kernel (frame by frame).
-struct AddSixteenStereoGained {
-  __m512 gainLeft, gainRight;
-  float* mixLeft;
-  float* mixRight;
-  DUET_AVX512 void operator()(__m512 l, __m512 r, int i) const {
-    _mm512_storeu_ps(mixLeft + i, _mm512_fmadd_ps(l, gainLeft, _mm512_loadu_ps(mixLeft + i)));
-    _mm512_storeu_ps(mixRight + i, _mm512_fmadd_ps(r, gainRight, _mm512_loadu_ps(mixRight + i)));
-  }
-};
-struct StoreSixteenStereo {
-  float* left;
-  float* right;
-  DUET_AVX512 void operator()(__m512 l, __m512 r, int i) const {
-    _mm512_storeu_ps(left + i, l);
-    _mm512_storeu_ps(right + i, r);
-  }
-};
+using AddSixteenStereoGained = AddLanesStereoGained<Avx512Lanes>;
+using StoreSixteenStereo = StoreLanesStereo<Avx512Lanes>;
 
 template <class Put>
 DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,

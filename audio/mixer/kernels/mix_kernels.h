@@ -1,10 +1,11 @@
 // The mixer's inner loops, one table per instruction set: resampling, the
-// gain stage, the block's own loops (its clear, its centre, the limiter's
-// peak and delay line) and its clamped interleave. The mixer calls through
-// one table, chosen once when it is made (processorKernels(): the fastest
-// set this build has and this processor runs); nothing on the audio thread
-// asks the processor again. One file per set (portable.cpp, sse2.cpp,
-// avx2.cpp, avx512.cpp) fills its table; kernel_table.cpp chooses.
+// gain stage, the block's own loops (its clears, its centre, the limiter's
+// step peaks and gained interleave) and its clamped interleave. The mixer
+// calls through one table, chosen once when it is made
+// (processorKernels(): the fastest set this build has and this processor
+// runs); nothing on the audio thread asks the processor again. One file
+// per set (portable.cpp, sse2.cpp, avx2.cpp, avx512.cpp) fills its table;
+// kernel_table.cpp chooses.
 //
 // For the engine's own tests and benchmarks, kernelsFor() hands out any
 // supported table and supportedInstructionSets() lists them, so a test can
@@ -14,14 +15,18 @@
 //
 // Every kernel is real-time: plain loops over arrays, no call out.
 //
-// A table of another instruction set (NEON, say) fills every entry: the
-// block's own loops come ready from DUET_BLOCK_LOOP_KERNELS and
-// DUET_INTERLEAVE_LIMITED_KERNEL (block_loops.h), compiled for its set.
-// New entries: `resampleAddRamped` (the portable loop is
-// resampleAddRampedLoop, resample_loop.h); the block's `clearBlock` clears
-// one accumulator, and `spreadCentre` is new; the limiter's `peak`, `exchange` and
-// `exchangeGained` gave way to `stepPeaks` (from the first macro) and
-// `interleaveLimited` (from the second, or a file's own, as avx2.cpp's).
+// A table of another instruction set (NEON, say) fills every entry; an
+// entry left out is a null call. The block's own loops come ready from
+// DUET_BLOCK_LOOP_KERNELS and DUET_INTERLEAVE_LIMITED_KERNEL
+// (block_loops.h), compiled for its set. Entries changed lately, which
+// such a table must follow:
+// - new: `resampleAddRamped` (its portable loop is resampleAddRampedLoop
+//   in resample_loop.h, or the set's own mono kernel and addRamped, as
+//   sse2.cpp does) and `spreadCentre` (from the first macro);
+// - `clearBlock` clears one accumulator (from the first macro);
+// - the limiter's `peak`, `exchange` and `exchangeGained` are gone, for
+//   `stepPeaks` (from the first macro) and `interleaveLimited` (from the
+//   second, or the file's own, as avx2.cpp's).
 #pragma once
 
 #include <cstdint>
