@@ -19,6 +19,7 @@ Mixer::Mixer(int voiceCount, int outputRate)
       outputRate_(outputRate),
       rampFrames_(std::max(1, outputRate * kRampMilliseconds / 1000)),
       links_(new Link[size_t(voiceCount)]),
+      endedSerials_(new std::atomic<uint64_t>[size_t(voiceCount)]()),
       voices_(size_t(voiceCount)),
       // Each voice can leave at most one tail per block; tails last 5 ms,
       // so twice the voices covers blocks down to a few ms.
@@ -133,7 +134,7 @@ void Mixer::publishReports() {
       const bool ended = r.state == PlayState::Stopped && (before.state != PlayState::Stopped || r.serial != before.serial);
       link.board.write(r);
       link.written = r;
-      if (ended) link.ended.store(r.serial, std::memory_order_release);
+      if (ended) endedSerials_[size_t(index)].store(r.serial, std::memory_order_release);
     }
     if (holdsSound(v) && !(v.paused && isSilent(v))) ++sounding;
   }

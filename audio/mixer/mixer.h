@@ -34,7 +34,8 @@ class Mixer {
   // last said it stopped (0: none yet), stored after that report: whether
   // a voice has ended is one load, where reading its report takes a
   // sequence lock's loop, and a search for a free channel asks every one.
-  uint64_t endedSerial(int voice) const { return links_[size_t(voice)].ended.load(std::memory_order_acquire); }
+  // The serials lie side by side, eight to a cache line, for such a search.
+  uint64_t endedSerial(int voice) const { return endedSerials_[size_t(voice)].load(std::memory_order_acquire); }
   // Caller's thread: blocks rendered so far, and voices run in the last.
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
@@ -59,7 +60,6 @@ class Mixer {
     LatestMailbox<VoiceProps> mailbox;
     ReportBoard board;
     VoiceReport written;  // the audio thread's copy of the board's report
-    std::atomic<uint64_t> ended{0};
   };
 
   void apply(MixVoice& voice, const VoiceProps& props);
@@ -78,6 +78,7 @@ class Mixer {
   const int outputRate_;
   const int rampFrames_;
   std::unique_ptr<Link[]> links_;
+  std::unique_ptr<std::atomic<uint64_t>[]> endedSerials_;  // one a voice, 0 at first
   std::vector<MixVoice> voices_;   // one per channel of the system
   std::vector<MixVoice> fades_;    // tails of voices that a new voice or a seek replaced
   int fadesInUse_ = 0;             // fades_ past this hold no sound
