@@ -1,11 +1,12 @@
 // The block's own loops, run once a pass whatever the voices: the
-// accumulators cleared, the centre's sum added into both sides, and the
-// limiter's (peak_limiter.h) peak and delay line. Written once and compiled
-// for each instruction set by the kernel files (kernels/), like the gain
-// stage's (gain_stage.h): the mixer and the limiter call them through the
-// kernel table. None rounds differently on any set (a maximum, a sum, a
-// product of the same operands), so every table gives the same output to
-// the bit. Real-time.
+// accumulators cleared, the centre's sum added into (or spread as) both
+// sides, and the limiter's (peak_limiter.h) step peaks and its gained,
+// clamped interleave. Written once and compiled for each instruction set
+// by the kernel files (kernels/), like the gain stage's (gain_stage.h): the
+// mixer and the limiter call them through the kernel table. None rounds
+// differently on any set (a maximum, a sum, products and sums of the same
+// operands, unfused), so every table gives the same output to the bit.
+// Real-time.
 #pragma once
 
 #include <algorithm>
