@@ -69,13 +69,29 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-  # The libraries the program links, found by dpkg-shlibdeps; the two it
-  # loads at run time by file name, which no tool can see: SDL2 (the engine,
-  # when the first device opens; 2.24 for SDL_GetDefaultAudioInfo and
-  # SDL_ResetHint) and libGL.so.1 (GLFW, for GLX); and the libsndfile that
-  # reads MP3 (1.1.0), newer than its symbols ask for.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.24.0), libgl1, libsndfile1 (>= 1.1.0)")
+  # Depends: made when cpack runs, from the program as built
+  # (cmake/DuetDebDepends.cmake says how).
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/DuetDebDepends.cmake CONTENT
+    "set(DUET_PROGRAM \"$<TARGET_FILE:duet>\")\n\
+set(DUET_DEPENDS_WORK \"${CMAKE_BINARY_DIR}/deb-depends\")\n\
+include(\"${PROJECT_SOURCE_DIR}/cmake/DuetDebDepends.cmake\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/DuetDebDepends.cmake)
+
+  # What Debian asks of every package: its copyright, its changelog, and a
+  # manual page for the command it puts on the PATH (the last two
+  # compressed as gzip -9n makes them, with no name or time inside).
+  set(docs ${CMAKE_BINARY_DIR}/packaging)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${docs}/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/changelog ${docs}/changelog @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/duet.1 ${docs}/duet.1 @ONLY)
+  add_custom_command(OUTPUT ${docs}/changelog.gz ${docs}/duet.1.gz
+    COMMAND gzip -9nkf ${docs}/changelog ${docs}/duet.1
+    DEPENDS ${docs}/changelog ${docs}/duet.1 VERBATIM)
+  add_custom_target(duet_package_docs DEPENDS ${docs}/changelog.gz ${docs}/duet.1.gz)
+  # Built with the program, so that an install after any build of it works.
+  add_dependencies(duet duet_package_docs)
+  install(FILES ${docs}/copyright ${docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+  install(FILES ${docs}/duet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 endif()
 
 include(CPack)

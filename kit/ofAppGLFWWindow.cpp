@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <string>
+#include "ofExitWatchdog.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 
@@ -15,6 +16,7 @@ int creationErrorCode = 0;
 std::string creationError;
 
 void logGlfwError(int code, const char* description) {
+    ofWindowSystemCallback inKit;
     if (!creatingWindow) {
         ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
     } else if (creationError.empty()) {
@@ -58,7 +60,10 @@ int ofKeyFromGlfw(int glfwKey, int glfwMods) {
     return glfwKey;
 }
 
+// Every call into GLFW that may wait on the display server is marked as
+// such (ofExitWatchdog.h), and so is each of its callbacks into the kit.
 std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, ofWindowMode mode) {
+    ofWindowSystemCall inWindowSystem;
     creatingWindow = true;
     creationError.clear();
     glfwSetErrorCallback(logGlfwError);
@@ -99,6 +104,7 @@ ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window) : window_(window) {
 }
 
 ofAppGLFWWindow::~ofAppGLFWWindow() {
+    ofWindowSystemCall inWindowSystem;
     glfwDestroyWindow(window_);
     // One window per process: its end is GLFW's end.
     glfwTerminate();
@@ -113,8 +119,15 @@ void ofAppGLFWWindow::bind(ofBaseApp* app, ofWindowKitHandlers* kit) {
     kit_ = kit;
 }
 
-void ofAppGLFWWindow::makeCurrent() { glfwMakeContextCurrent(window_); }
-void ofAppGLFWWindow::show() { glfwShowWindow(window_); }
+void ofAppGLFWWindow::makeCurrent() {
+    ofWindowSystemCall inWindowSystem;
+    glfwMakeContextCurrent(window_);
+}
+
+void ofAppGLFWWindow::show() {
+    ofWindowSystemCall inWindowSystem;
+    glfwShowWindow(window_);
+}
 
 // The drawable is kept within the largest viewport the context can handle:
 // Mesa's software rasteriser crashes in the buffer swap of a larger one
@@ -149,20 +162,34 @@ bool ofAppGLFWWindow::readSizeWithinLimits() {
 }
 
 // The size is not asked for here: on X11 that is a round trip to the server
-// every frame, and the resize callback keeps it current already.
-void ofAppGLFWWindow::beginFrame() { ofGetGLRenderer().startFrame(width_, height_); }
+// every frame, and the resize callback keeps it current already. GL asks,
+// though: Mesa's first call after a swap checks the drawable's size with
+// the server, and that is where a frozen display server holds the main
+// thread, or else in the swap itself.
+void ofAppGLFWWindow::beginFrame() {
+    ofWindowSystemCall inWindowSystem;
+    ofGetGLRenderer().startFrame(width_, height_);
+}
 
-void ofAppGLFWWindow::endFrame() { glfwSwapBuffers(window_); }
+void ofAppGLFWWindow::endFrame() {
+    ofWindowSystemCall inWindowSystem;
+    glfwSwapBuffers(window_);
+}
 
 // Polled, never waited on: a termination signal must be seen at the next
 // pass even when no window event comes.
-void ofAppGLFWWindow::pollEvents() { glfwPollEvents(); }
+void ofAppGLFWWindow::pollEvents() {
+    ofWindowSystemCall inWindowSystem;
+    glfwPollEvents();
+}
 
 void ofAppGLFWWindow::waitEvents(std::chrono::nanoseconds timeout) {
+    ofWindowSystemCall inWindowSystem;
     glfwWaitEventsTimeout(std::chrono::duration<double>(timeout).count());
 }
 
 double ofAppGLFWWindow::getRefreshRate() const {
+    ofWindowSystemCall inWindowSystem;
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
     return mode ? mode->refreshRate : 0;
@@ -197,7 +224,10 @@ void ofAppGLFWWindow::onCursor(double x, double y) {
 // reported.
 void ofAppGLFWWindow::onButton(int button, int action) {
     double x = 0, y = 0;
-    glfwGetCursorPos(window_, &x, &y);
+    {
+        ofWindowSystemCall inWindowSystem;
+        glfwGetCursorPos(window_, &x, &y);
+    }
     storeCursor(x, y);
     lastButton_ = ofButtonFromGlfw(button);
     if (action == GLFW_PRESS) ++buttonsHeld_;
@@ -230,15 +260,24 @@ void ofAppGLFWWindow::onFramebufferResized() {
 }
 
 void ofAppGLFWWindow::installCallbacks() {
-    glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) { of(w)->onCursor(x, y); });
+    glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) {
+        ofWindowSystemCallback inKit;
+        of(w)->onCursor(x, y);
+    });
     glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
+        ofWindowSystemCallback inKit;
         of(w)->onButton(button, action);
     });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int mods) {
+        ofWindowSystemCallback inKit;
         of(w)->onKey(key, action, mods);
     });
-    glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int, int) { of(w)->onFramebufferResized(); });
+    glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int, int) {
+        ofWindowSystemCallback inKit;
+        of(w)->onFramebufferResized();
+    });
     glfwSetScrollCallback(window_, [](GLFWwindow* w, double dx, double dy) {
+        ofWindowSystemCallback inKit;
         ofAppGLFWWindow* self = of(w);
         ofMouseEventArgs mouse = self->mouseAtCursor();
         mouse.scrollX = static_cast<float>(dx);
@@ -246,6 +285,7 @@ void ofAppGLFWWindow::installCallbacks() {
         if (self->app_) self->app_->mouseScrolled(mouse);
     });
     glfwSetCursorEnterCallback(window_, [](GLFWwindow* w, int entered) {
+        ofWindowSystemCallback inKit;
         ofAppGLFWWindow* self = of(w);
         ofMouseEventArgs mouse = self->mouseAtCursor();
         if (!self->app_) return;
@@ -253,6 +293,7 @@ void ofAppGLFWWindow::installCallbacks() {
         else self->app_->mouseExited(mouse);
     });
     glfwSetDropCallback(window_, [](GLFWwindow* w, int count, const char** paths) {
+        ofWindowSystemCallback inKit;
         ofAppGLFWWindow* self = of(w);
         ofDragInfo drag;
         drag.files.assign(paths, paths + count);
@@ -263,6 +304,7 @@ void ofAppGLFWWindow::installCallbacks() {
     // The close control; on macOS GLFW routes the menu's Quit (Command-Q) here
     // for every window, so it closes the same way.
     glfwSetWindowCloseCallback(window_, [](GLFWwindow* w) {
+        ofWindowSystemCallback inKit;
         ofAppGLFWWindow* self = of(w);
         glfwSetWindowShouldClose(w, GLFW_FALSE);
         if (self->kit_) self->kit_->kitCloseControl();

@@ -1,6 +1,7 @@
 // The kit's start and its exit sequence.
 #include <cstdlib>
 #include "ofAppRunner.h"
+#include "ofExitWatchdog.h"
 #include "ofMainLoop.h"
 #include "ofSignals.h"
 #include "ofSoundPlayer.h"
@@ -20,6 +21,7 @@ void ofInit() {
         exitRegistered = true;
     }
     ofInstallTerminationHandler();
+    ofStartExitWatchdog();
 }
 
 // The URL loader, the image library and the font engine, which a kit of this
@@ -28,5 +30,6 @@ void ofExitCallback() {
     if (!kitInitialized) return;
     ofGetMainLoop().exit();
     ofSoundShutdown();
+    ofExitWatchdogDone();
     kitInitialized = false;
 }

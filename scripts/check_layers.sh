@@ -67,7 +67,13 @@ while IFS= read -r file; do
     elif [[ -n ${home[$name]+set} ]]; then
       target=${home[$name]}
     fi
-    [[ -z $target ]] && continue  # not ours (a system or library header)
+    if [[ -z $target ]]; then
+      # Quotes name our own headers (a library's go in <>): one that names
+      # none was moved or misspelt, and its layer cannot be checked.
+      echo "$file:$line: includes \"$name\", which names no header of ours"
+      failed=1
+      continue
+    fi
     below=$(layer_of "$target")
     if [[ ${allowed[$layer]} != *" $below "* ]]; then
       echo "$file:$line: includes $name ($below), which is not below $layer"
@@ -78,7 +84,7 @@ while IFS= read -r file; do
 done < <(find src kit sound base audio -name '*.h' -o -name '*.cpp' -o -name '*.c' | sort)
 
 if (( failed )); then
-  echo "check_layers: includes that point up or sideways (see above)"
+  echo "check_layers: includes that point up or sideways, or name no header of ours (see above)"
   exit 1
 fi
 echo "check_layers: every include points down"

@@ -34,7 +34,8 @@ stage "unit tests of build-asan"
 # The sound end-to-end tests of the sound server's troubles (frozen, killed
 # and restarted, absent) again on the program built with AddressSanitizer,
 # where the threads that open, watch, reopen and abandon the device run for
-# real. Their checks bear on presses, exits and levels over long windows,
+# real; and one of a frozen display, where the kit's exit watchdog closes
+# the sound system from a thread of its own. Their checks bear on presses, exits and levels over long windows,
 # which a dropout of the slower build does not upset; onsets and clicks are
 # the plain build's to judge. Leaks stay the unit tests' to find: a library
 # the program unloads before it exits (no symbols left: Mesa's driver, it
@@ -42,7 +43,7 @@ stage "unit tests of build-asan"
 cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
 stage "build of build-asan (program)"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
-    --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server)$'
+    --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server|display_frozen\.TERM)$'
 stage "sound tests of build-asan"
 
 # The engine's threaded tests (calls on one thread while another renders the

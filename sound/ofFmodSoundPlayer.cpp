@@ -63,6 +63,7 @@ bool ofFmodSoundPlayer::load(std::string fileName, bool stream) {
     FMOD_MODE mode = stream ? FMOD_SOFTWARE | FMOD_CREATESTREAM : FMOD_SOFTWARE;
     FMOD_RESULT result = FMOD_System_CreateSound(sys, fileName.c_str(), mode, nullptr, &sampleHandle);
     if (result != FMOD_OK) {
+        sampleHandle = nullptr;
         sampleLoaded = false;
         ofLogError("ofFmodSoundPlayer") << "loadSound(): could not load \"" << fileName << "\"";
         return false;
@@ -72,12 +73,11 @@ bool ofFmodSoundPlayer::load(std::string fileName, bool stream) {
     return true;
 }
 
-// sampleHandle keeps naming the released sample; play refuses to run
-// without a sample, so that handle never goes back to the engine.
 void ofFmodSoundPlayer::unload() {
     if (!sampleLoaded) return;
     stop();
     FMOD_Sound_Release(sampleHandle);
+    sampleHandle = nullptr;
     sampleLoaded = false;
 }
 
@@ -86,7 +86,11 @@ void ofFmodSoundPlayer::unload() {
 void ofFmodSoundPlayer::play() {
     if (!sampleLoaded) return;
 
-    // Loop on wins over multi-play: a looping sample is only ever heard once.
+    // The previous voice stops unless multi-play is on and loop off: loop on
+    // wins over multi-play, as a looping sample is only ever heard once.
+    // Two steps of the player's contract, so with loop on and multi-play
+    // off the voice is stopped twice; the engine refuses the second stop
+    // without effect.
     if (loopEnabled) FMOD_Channel_Stop(currentVoice);
     if (!multiPlayEnabled) FMOD_Channel_Stop(currentVoice);
 

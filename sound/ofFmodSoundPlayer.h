@@ -46,6 +46,8 @@ public:
 private:
     bool multiPlayEnabled;
     bool loopEnabled;
+    // Whether a sample is loaded; sampleHandle names it then, and is null
+    // otherwise.
     bool sampleLoaded;
     bool pausedState;
     float stereoPan;

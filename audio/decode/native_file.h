@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace duet::audio {
 
@@ -15,7 +16,18 @@ std::filesystem::path pathFromUtf8(const char* name);
 // Whether this process may open the file for reading.
 bool mayRead(const std::filesystem::path& file);
 
-// libsndfile's open for the path; nullptr when it cannot.
-SNDFILE* openSndfile(const std::filesystem::path& file, int mode, SF_INFO* info);
+// Closes libsndfile's handle, then the system's file it reads from where
+// that file is ours to close (on Windows, see openSndfile).
+struct SndfileCloser {
+  void* systemFile = nullptr;
+  void operator()(SNDFILE* file) const;
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+// The file opened for reading and handed to libsndfile, which reads its
+// header; null when either cannot. The system opens the file, not
+// libsndfile, which refuses names of 1024 bytes or more: any name the
+// system can open works, however deep its folder.
+SndfilePtr openSndfile(const std::filesystem::path& file, SF_INFO* info);
 
 }  // namespace duet::audio

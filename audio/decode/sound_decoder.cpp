@@ -46,7 +46,7 @@ FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
   if (FMOD_RESULT checked = checkSoundPath(path); checked != FMOD_OK) return checked;
   QuietStderr quiet;
   info = SF_INFO{};
-  file.reset(openSndfile(pathFromUtf8(path), SFM_READ, &info));
+  file = openSndfile(pathFromUtf8(path), &info);
   if (!file) return DUET_ERR_FORMAT;
   if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
   return FMOD_OK;

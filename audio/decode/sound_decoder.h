@@ -8,14 +8,10 @@
 #include <memory>
 
 #include "audio_engine.h"
+#include "decode/native_file.h"
 #include "shared/sound_data.h"
 
 namespace duet::audio {
-
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // FMOD_OK for a file worth handing to libsndfile, else the code to refuse it
 // with (see decodeSoundFile).

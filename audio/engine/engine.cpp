@@ -58,15 +58,17 @@ Channel* Engine::liveChannel(int index, uint64_t serial) {
 }
 
 // The free channel that has been free the longest, so a stopped voice's
-// fade finishes in place; when none is free, the oldest voice's channel.
+// fade finishes in place. When none is free a voice is stolen: the oldest
+// of those that do not loop, as it is the nearest its own end, and a
+// loop, which never ends by itself, would be gone for good. A loop is
+// stolen only when every voice loops, the oldest again.
 int Engine::pickFreeChannel() {
-  int best = -1;
-  for (int i = 0; i < int(channels_.size()); ++i)
-    if (!isLive(i) && (best < 0 || channels_[size_t(i)].startedAt < channels_[size_t(best)].startedAt)) best = i;
-  if (best >= 0) return best;
-  auto oldest = std::min_element(channels_.begin(), channels_.end(),
-                                 [](const Channel& a, const Channel& b) { return a.startedAt < b.startedAt; });
-  return int(oldest - channels_.begin());
+  int free = -1, oneShot = -1, loop = -1;
+  for (int i = 0; i < int(channels_.size()); ++i) {
+    int& best = !isLive(i) ? free : channels_[size_t(i)].props.looping ? loop : oneShot;
+    if (best < 0 || channels_[size_t(i)].startedAt < channels_[size_t(best)].startedAt) best = i;
+  }
+  return free >= 0 ? free : oneShot >= 0 ? oneShot : loop;
 }
 
 int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, bool paused, uint64_t serial) {
@@ -87,7 +89,6 @@ int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, boo
   c.props.frequency = float(sound.format.rate);
   c.props.looping = looping;
   c.props.paused = paused;
-  c.props.state = PlayState::Playing;  // what the mixer gets at the update
   c.stream = nullptr;
   return index;
 }
@@ -134,7 +135,8 @@ void Engine::changed(int index) {
 
 void Engine::stop(int index) {
   Channel& c = channels_[size_t(index)];
-  c.state = c.props.state = PlayState::Stopping;
+  c.state = PlayState::Stopping;
+  c.props.stopping = true;
   mixer_->post(index, c.props);
 }
 

@@ -23,9 +23,8 @@ struct Channel {
   // The caller's state of the newest voice: Pending or Playing while its
   // handle is live (a Playing voice may have ended since: the mixer's
   // report says so, and liveChannel makes it Stopped). A stopped voice
-  // stays Stopping here: its fade is the mixer's business. props.state is
-  // what the mixer is told: Playing from the play on, Stopping once
-  // stopped.
+  // stays Stopping here: its fade is the mixer's business, told by
+  // props.stopping.
   PlayState state = PlayState::Stopped;
   bool live() const { return state == PlayState::Pending || state == PlayState::Playing; }
   VoiceProps props;

@@ -228,8 +228,12 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND *sound);
 
 /* Starts a voice of the sound and writes its handle (the place may be
  * null). FMOD_CHANNEL_FREE takes the free channel that has been free the
- * longest; when all are busy it steals the oldest voice, which fades out
- * while the new one starts. A channel index 0 to maxchannels - 1 takes that
+ * longest; when all are busy it steals a voice, which fades out while the
+ * new one starts: the oldest voice that does not loop (by the order of
+ * their starts, whatever their volume), and a looping one only when every
+ * voice loops, then the oldest of them. So a loop is never silenced for
+ * good by voices that end by themselves. A channel index 0 to
+ * maxchannels - 1 takes that
  * channel, stopping (fading) what plays there. The voice starts at frame 0
  * with volume 1, pan 0, the sound's own rate as frequency and the sound's
  * loop mode, paused when asked. It is answered as playing at once, and it

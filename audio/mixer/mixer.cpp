@@ -153,11 +153,11 @@ void Mixer::apply(MixVoice& voice, const VoiceProps& props) {
     voice = MixVoice{};
     voice.serial = props.serial;
     voice.seekSerial = props.seekSerial;
-    if (props.state == PlayState::Playing && props.sound) start(voice, props);
+    if (!props.stopping && props.sound) start(voice, props);
     return;
   }
   if (voice.state != PlayState::Playing) return;
-  if (props.state != PlayState::Playing) {
+  if (props.stopping) {
     voice.state = PlayState::Stopping;
     rampTo(voice, 0.0f, 0.0f, rampFrames_);
     return;

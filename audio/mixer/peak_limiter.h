@@ -19,10 +19,10 @@
 // needs (with a margin for float rounding), so no output frame passes the
 // ceiling.
 //
-// Exact below the threshold: the threshold is the ceiling. While no frame
-// of the mix goes past it (and the release of an earlier overload has
-// ended), every gain is exactly 1 and the output is the input, bit for bit,
-// delayed by latencyFrames().
+// What it promises a caller (the ceiling, the look-ahead, the output
+// exactly the input, delayed, below the threshold; switching it off and
+// on) is said once, at DuetAudio_SetLimiter in audio_engine_render.h;
+// this is how it keeps those promises.
 #pragma once
 
 #include <algorithm>

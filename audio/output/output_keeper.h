@@ -4,8 +4,8 @@
 // - the keeper thread makes every SDL call of the system. It opens the
 //   default device, then watches it; when SDL reports it lost (the server
 //   died or was restarted, the card went), it closes it and opens the
-//   default device again, at once and then with backoff (0.1 s, doubling
-//   up to 2 s) until one opens. However long a call takes (a frozen server holds
+//   default device again until one opens, on the schedule audio_engine.h
+//   gives ("The device"). However long a call takes (a frozen server holds
 //   SDL's open and close for as long as it is stopped), only this thread
 //   waits for it.
 // - the real-time clock (realtime_clock.h) renders the mixer whenever no

@@ -137,7 +137,7 @@ struct VoiceProps {
   uint32_t seekSerial = 0;         // bumped by every position change of a live voice
   bool paused = false;
   bool looping = false;
-  PlayState state = PlayState::Stopped;  // as the caller's thread has it: Playing or after
+  bool stopping = false;           // stopped or stolen: the mixer fades it out
 };
 
 // What the mixer tells the caller's thread about one channel after a block.

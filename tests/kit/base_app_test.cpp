@@ -52,6 +52,7 @@ struct MouseCase {
     std::function<void(ofBaseApp&, ofMouseEventArgs&)> call;
     const char* expected; // the plain handler's call
     bool storesPosition;
+    friend void PrintTo(const MouseCase& c, std::ostream* out) { *out << c.form; }
 };
 
 class MouseForms : public testing::TestWithParam<MouseCase> {};

@@ -87,6 +87,7 @@ struct ChainCase {
     std::function<void(ofBaseApp&, ofSoundBuffer&)> call; // as a stream or the kit calls
     const char* answerAt;
     const char* expected;
+    friend void PrintTo(const ChainCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CallbackChains : public testing::TestWithParam<ChainCase> {};

@@ -92,6 +92,10 @@ TEST_F(VoiceLifecycle, AStoppedVoiceIsRefusedAndFadesOut) {
 // ---- Stale handles ---------------------------------------------------------
 
 enum class Ending { Stopped, Stolen, Ended };
+const char* endingName(Ending ending) {
+  return ending == Ending::Stopped ? "Stopped" : ending == Ending::Stolen ? "Stolen" : "Ended";
+}
+void PrintTo(Ending ending, std::ostream* out) { *out << endingName(ending); }
 
 class StaleHandle : public VoiceLifecycle, public ::testing::WithParamInterface<Ending> {};
 
@@ -123,11 +127,7 @@ TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StaleHandle, ::testing::Values(Ending::Stopped, Ending::Stolen, Ending::Ended),
-                         [](const auto& info) {
-                           return std::string(info.param == Ending::Stopped  ? "Stopped"
-                                              : info.param == Ending::Stolen ? "Stolen"
-                                                                             : "Ended");
-                         });
+                         [](const auto& info) { return std::string(endingName(info.param)); });
 
 TEST_F(VoiceLifecycle, NullAndForeignHandlesAreRefused) {
   FMOD_BOOL flag = 0;
@@ -174,6 +174,46 @@ TEST_F(VoiceLifecycle, AllChannelsBusyStealsTheOldestVoice) {
   two.render(480);
   EXPECT_EQ(two.sounding(), 2);
 }
+
+// A play on full channels steals the oldest voice that does not loop, and
+// a loop only when every voice loops. Each row: the voices in the order
+// they started ('L' loops, 'o' does not, 'l' looped and was set not to),
+// and which of them the next play steals.
+struct StealCase {
+  const char* voices;
+  int stolen;
+};
+void PrintTo(const StealCase& c, std::ostream* os) { *os << c.voices << ", stealing voice " << c.stolen; }
+
+class StealChoice : public VoiceLifecycle, public ::testing::WithParamInterface<StealCase> {};
+
+TEST_P(StealChoice, TakesTheOldestOneShotAndALoopOnlyWhenAllLoop) {
+  const std::string voices = GetParam().voices;
+  OfflineSystem full(int(voices.size()));
+  FMOD_SOUND* sound = full.load(writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.1}));
+  std::vector<FMOD_CHANNEL*> started;
+  for (char kind : voices) {
+    FMOD_CHANNEL* voice = full.play(sound, false);
+    if (kind != 'o') {
+      ASSERT_EQ(FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL), FMOD_OK);
+    }
+    if (kind == 'l') {
+      ASSERT_EQ(FMOD_Channel_SetMode(voice, FMOD_LOOP_OFF), FMOD_OK);
+    }
+    FMOD_System_Update(full.get());
+    full.render(100);
+    started.push_back(voice);
+  }
+  FMOD_CHANNEL* next = full.play(sound);
+  EXPECT_TRUE(playing(next));
+  for (int i = 0; i < int(started.size()); ++i)
+    EXPECT_EQ(playing(started[size_t(i)]), i != GetParam().stolen) << "voice " << i << " of " << voices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, StealChoice,
+                         ::testing::Values(StealCase{"oo", 0}, StealCase{"Lo", 1}, StealCase{"oLo", 0},
+                                           StealCase{"LLoLo", 2}, StealCase{"LL", 0}, StealCase{"Ll", 1}),
+                         [](const auto& info) { return std::string(info.param.voices); });
 
 TEST_F(VoiceLifecycle, AGivenChannelIndexTakesThatChannel) {
   OfflineSystem two(2);

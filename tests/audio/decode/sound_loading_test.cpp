@@ -31,6 +31,7 @@ struct FormatCase {
   int format;
   int rate;
   int channels;
+  friend void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Formats : public SoundLoading, public ::testing::WithParamInterface<FormatCase> {};
@@ -86,6 +87,32 @@ TEST_F(SoundLoading, NamesBeyondAsciiLoadWholeAndStreamed) {
     FMOD_SOUND* sound = nullptr;
     ASSERT_EQ(create(path, &sound, mode), FMOD_OK) << "mode " << mode;
     EXPECT_EQ(lengthOf(sound), 4800u);
+  }
+}
+
+// libsndfile refuses names of 1024 bytes or more; the engine opens the file
+// itself, so a name as long as the system takes loads (written under a
+// plain name and moved into a folder 1200 bytes deep).
+TEST_F(SoundLoading, NamesOfOver1024BytesLoadWholeAndStreamed) {
+  namespace fs = std::filesystem;
+  fs::path deep = dir.path("");
+  for (int level = 0; level < 5; ++level) deep /= std::string(240, char('a' + level));
+  std::error_code error;
+  fs::create_directories(deep, error);
+  if (error) GTEST_SKIP() << "this system makes no folder that deep: " << error.message();
+  for (const char* name : {"t.wav", "t.mp3"}) {
+    const int format = name[2] == 'w' ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    const fs::path plain = writeTone(dir.path(name), {.hz = 1000, .amplitude = 0.5, .frames = 4800}, format);
+    fs::rename(plain, deep / name);
+    const std::u8string utf8 = (deep / name).u8string();
+    const std::string path(utf8.begin(), utf8.end());
+    ASSERT_GE(path.size(), 1200u);
+    for (FMOD_MODE mode : {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM}) {
+      FMOD_SOUND* sound = nullptr;
+      ASSERT_EQ(create(path, &sound, mode), FMOD_OK) << name << ", mode " << mode;
+      EXPECT_EQ(lengthOf(sound), 4800u) << name << ", mode " << mode;
+      FMOD_Sound_Release(sound);
+    }
   }
 }
 

@@ -48,6 +48,7 @@ struct FileCase {
   int rate;
   int channels;
   int frames;
+  friend void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 };
 
 // Noise, not a tone: every frame differs from its neighbours, so a frame
@@ -75,6 +76,7 @@ const FileCase kFiles[] = {
 struct ScriptCase {
   const char* name;
   Script script;
+  friend void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 };
 
 FMOD_CHANNEL* playAt(OfflineSystem& system, FMOD_SOUND* sound, float speed, bool looping) {

@@ -15,6 +15,11 @@
 #include "api/internal_calls.h"
 #include "audio_test_support.h"
 
+namespace duet::audio {
+// A kernel table in test logs by its name ("avx2-fma").
+static void PrintTo(InstructionSet set, std::ostream* out) { *out << kernelsFor(set).name; }
+}  // namespace duet::audio
+
 namespace duet::audio::test {
 namespace {
 
@@ -130,6 +135,7 @@ struct CeilingCase {
   int voices;
   float pan;                 // of the even voices; the odd ones take -pan
   int block;
+  friend void PrintTo(const CeilingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 std::vector<float> fullScale(int frames, const std::function<float(int)>& at) {
@@ -185,6 +191,9 @@ struct OverloadCase {
   double hz;
   int voices;        // in phase, at volume 1, of a sine at `amplitude`
   double amplitude;  // so the sum peaks at voices * amplitude
+  friend void PrintTo(const OverloadCase& c, std::ostream* out) {
+    *out << c.hz << " Hz, " << c.voices << " voices at " << c.amplitude;
+  }
 };
 
 class SteadyOverload : public ::testing::TestWithParam<std::tuple<OverloadCase, InstructionSet>> {

@@ -29,6 +29,9 @@ struct KernelCase {
   double ratio;     // source frames per output frame
   double start;     // in frames
   int frames;       // odd counts leave a tail after the groups of four
+  friend void PrintTo(const KernelCase& c, std::ostream* out) {
+    *out << "ratio " << c.ratio << " from frame " << c.start << ", " << c.frames << " frames";
+  }
 };
 
 class ResampleKernels : public ::testing::TestWithParam<KernelCase> {
@@ -268,6 +271,7 @@ struct EdgeCase {
   double ratio;   // source frames per output frame, negative backwards
   double start;   // in frames
   int frames;     // at most this many, fewer where the sound ends first
+  friend void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 constexpr int kEdgeSoundFrames = 600;

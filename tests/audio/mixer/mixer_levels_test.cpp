@@ -44,6 +44,9 @@ TEST_F(MixerLevels, VolumeIsClampedToZeroToOne) {
 struct PanCase {
   float pan;
   double left, right;  // expected gains
+  friend void PrintTo(const PanCase& c, std::ostream* out) {
+    *out << "pan " << c.pan << " (gains " << c.left << " and " << c.right << ")";
+  }
 };
 
 class MonoPan : public MixerLevels, public ::testing::WithParamInterface<PanCase> {};
@@ -175,6 +178,7 @@ struct BadValueCase {
   Setting setting;
   float value;
   bool silent;  // what the value counts as: 0 volume or 0 frequency is silence
+  friend void PrintTo(const BadValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BadValues : public MixerLevels, public ::testing::WithParamInterface<BadValueCase> {

@@ -131,6 +131,7 @@ struct CeilingCase {
   const char* name;
   Stereo in;
   std::vector<int> calls;
+  friend void PrintTo(const CeilingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 Stereo stepAt(size_t silentFrames, float level, float rightLevel) {
@@ -178,6 +179,7 @@ struct OverloadCase {
   double hz;
   double peak;           // of the input, both sides
   double atLeastDb;      // THD+N below the tone
+  friend void PrintTo(const OverloadCase& c, std::ostream* out) { *out << c.hz << " Hz at a peak of " << c.peak; }
 };
 
 class SteadyOverload : public ::testing::TestWithParam<OverloadCase> {};
@@ -216,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Tones, SteadyOverload,
 struct ReleaseCase {
   double hz;
   double loudPeak;  // of the overload, which then drops to half full scale
+  friend void PrintTo(const ReleaseCase& c, std::ostream* out) { *out << c.hz << " Hz at a peak of " << c.loudPeak; }
 };
 
 class Release : public ::testing::TestWithParam<ReleaseCase> {};

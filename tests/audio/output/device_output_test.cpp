@@ -164,6 +164,7 @@ TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
 struct RealTimeCase {
   const char* sdlDriver;
   const char* reported;
+  friend void PrintTo(const RealTimeCase& c, std::ostream* out) { *out << "SDL_AUDIODRIVER=" << c.sdlDriver; }
 };
 
 class RealTimeOutput : public ::testing::TestWithParam<RealTimeCase> {};

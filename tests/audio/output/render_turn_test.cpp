@@ -124,6 +124,7 @@ struct TakeOverCase {
   std::chrono::milliseconds leftOff;  // where the last renderer's audio ran out, from now
   std::chrono::milliseconds after;    // how long the clock has had the turn
   double atLeast, atMost;             // seconds of audio the clock rendered by then
+  friend void PrintTo(const TakeOverCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ClockTakingOver : public ::testing::TestWithParam<TakeOverCase> {};

@@ -38,8 +38,11 @@ choose_user_for_unreadable() {
     [ "$(id -u)" -eq 0 ] || return 0
     if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
         RUN_AS=nobody
-        # nobody must reach the program, its folder and the good sample.
+        # nobody must reach the program, its folder and the good sample, and
+        # have a cache folder it may write (its home may exist and not be
+        # its own to write: Mesa would say so on stderr).
         chmod 755 "$E2E_TMP" "$E2E_TMP/app" "$E2E_TMP/app/data"
+        chown nobody "$E2E_TMP/cache"
         return 0
     fi
     echo "SKIP: running as root, where chmod 000 does not stop reading, and there is no other user to run as"

@@ -20,7 +20,7 @@ row=$(awk -v name="$case_name" '$1 == name' <<<"$CASES")
 [ -n "$row" ] || fail "no case named $case_name"
 read -r _ streams null_fds <<<"$row"
 
-run_program() { exec env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy ./duet "$@"; }
+run_program() { exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ./duet "$@"; }
 
 stderr_closed() { run_program 2>&-; }
 all_closed() { run_program <&- >&- 2>&-; }

@@ -1,4 +1,4 @@
-# Whether a process the test started still runs, and the session bus the
+# Whether a process the test started still runs, and the environment the
 # program is given. Source it; xvfb.sh and program.sh do.
 #
 # kill -0 is not enough: it succeeds for a child that has ended but that the
@@ -18,3 +18,16 @@ is_running() {
 # child forked from a program of many threads can freeze before it runs
 # anything. An address that leads nowhere fails at once, with no child.
 NO_SESSION_BUS=unix:path=/nonexistent/duet-e2e-session-bus
+
+# The environment every program under test starts with, as env's arguments
+# (sets PROGRAM_ENV): llvmpipe on the calling thread only, the session bus
+# above, and a cache folder of the test's own, $1 (made here). What a
+# library keeps in its cache (Mesa's shader cache) then neither depends on
+# nor writes into the home of whoever runs the tests: in a home the
+# program's user cannot write (nobody's /nonexistent, where some program
+# has made it), Mesa says so on stderr, which the tests read line by line.
+# A test that runs the program as another user gives it this folder.
+program_env() {
+    mkdir -p "$1"
+    PROGRAM_ENV=(LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS="$NO_SESSION_BUS" XDG_CACHE_HOME="$1")
+}

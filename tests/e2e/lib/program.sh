@@ -26,6 +26,7 @@ e2e_end() {
 e2e_begin() {
     E2E_TMP=$(mktemp -d /tmp/duet-e2e.XXXXXX)
     trap e2e_end EXIT
+    program_env "$E2E_TMP/cache"
     xvfb_start "$@"
 }
 
@@ -43,18 +44,17 @@ program_copy() {
     duet_copy_into "$1" "$dir"
 }
 
-# Starts the program from its own folder, with llvmpipe on the calling
-# thread only and SDL's silent audio driver (these tests need no sound
-# server). Its stderr goes to $E2E_TMP/stderr.txt, its stdout to
-# $E2E_TMP/stdout.txt. Further arguments are a command that runs it (setpriv
-# to run it as another user).
+# Starts the program from its own folder, in PROGRAM_ENV (process.sh) and
+# with SDL's silent audio driver (these tests need no sound server). Its
+# stderr goes to $E2E_TMP/stderr.txt, its stdout to $E2E_TMP/stdout.txt.
+# Further arguments are a command that runs it (setpriv to run it as
+# another user, who must own $E2E_TMP/cache).
 program_start() {
     local program=$1
     shift
     # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
     (cd "$(dirname "$program")" &&
-        exec "$@" env LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS="$NO_SESSION_BUS" \
-            ${DUET_RUNNER:-} "$program" \
+        exec "$@" env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} "$program" \
             2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
     PROGRAM_PID=$!
 }

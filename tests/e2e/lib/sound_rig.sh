@@ -39,6 +39,7 @@ rig_begin() {
     RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/duet-sound.XXXXXX")
     export E2E_TMP=$RIG_DIR
     trap rig_end EXIT
+    program_env "$RIG_DIR/cache"
     eval "$("$SOUND_FIXTURES" --describe)"
     # Bands that part the two samples: the left tone and its mark (to 880 Hz
     # at speed 1) from the right sweep (1500 Hz and up).
@@ -103,8 +104,8 @@ rig_restart_sound() {
 # for its first drawn frame: the background grey at a pixel no text covers.
 rig_start_duet() {
     # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-    ( cd "$RIG_DIR" && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=$NO_SESSION_BUS \
-        exec ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
+    ( cd "$RIG_DIR" && exec env "${PROGRAM_ENV[@]}" ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" \
+        >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
     DUET_PID=$!
     DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
     local waited=0
@@ -275,4 +276,24 @@ rig_check_printed_nothing() {
         echo "- std$stream: $(wc -c <"$RIG_DIR/duet.$stream") bytes, expected none"
         [ ! -s "$RIG_DIR/duet.$stream" ] || { sed 's/^/    /' "$RIG_DIR/duet.$stream"; rig_fail "the program printed on std$stream"; }
     done
+}
+
+# Checks that the sound ending at $1 s (the recording's last sound) stops
+# as a fade, not a cut: silence after it, no click at it (no step between
+# neighbouring samples larger than the sounds' own largest just before; a
+# climbing sweep's steps grow by about 3 % over the 30 ms that follow), and
+# its last millisecond well below the level just before (a cut at a lucky
+# moment, near a zero of every sound, makes no large step, yet ends the
+# sound at full level).
+rig_check_fades_out() {
+    local stop=$1 own before
+    rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
+    own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
+        --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
+    rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
+        --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
+    before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
+        --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
+    rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
+        --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
 }

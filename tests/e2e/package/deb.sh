@@ -4,7 +4,8 @@
 # beside its real file; it draws its first frame and ends on Escape with
 # status 0, having printed nothing (a sample it could not load prints a
 # line). Every library it links or loads by name belongs to a package the
-# .deb depends on, and its desktop entry starts what the package installs.
+# .deb depends on, each named once; its copyright, changelog and manual
+# page are there; and its desktop entry starts what the package installs.
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/app.sh"
@@ -37,6 +38,19 @@ for library in "${needed[@]}" libSDL2-2.0.so.0 libGL.so.1; do
     grep -qxF "$owner" <<<"$depended_on" || fail "$library comes from $owner, which the .deb does not depend on"
 done
 echo "every library's package is a dependency (${#needed[@]} linked, 2 loaded by name)"
+named_twice=$(sort <<<"$depended_on" | uniq -d | tr '\n' ' ')
+[ -z "$named_twice" ] || fail "Depends names $named_twice more than once"
+grep -qF 'libsndfile1 (>= 1.1.0)' <<<"$depends" || fail "Depends asks for a libsndfile1 older than 1.1.0, which reads no MP3"
+
+# What Debian asks of a package: its copyright, its changelog (this
+# version's entry first) and a manual page for the command.
+doc=$root/usr/share/doc/duet
+version=$(dpkg-deb -f "$deb" Version)
+grep -q '^Copyright: ' "$doc/copyright" || fail "no copyright file in $doc"
+[ "$(zcat "$doc/changelog.gz" | head -n1)" = "duet ($version) unstable; urgency=medium" ] ||
+    fail "the changelog does not begin with version $version"
+zcat "$root/usr/share/man/man1/duet.1.gz" | grep -q "^\.TH DUET 1 .*\"Duet $version\"" || fail "no manual page for duet $version"
+echo "copyright, changelog and manual page of $version are there"
 
 entry=$root/usr/share/applications/duet.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry")

@@ -35,18 +35,5 @@ awk "BEGIN { exit !($stop > $r + 0.05 && $stop < $r + $RIGHT_SECONDS - 0.02 + $g
     rig_fail "the sound did not stop while the right voice played (onset $r s, $grace s allowed for the end)"
 awk "BEGIN { exit !($end - $stop >= 0.2) }" || rig_fail "too little recorded after the stop"
 
-rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
-# The sounds' own largest step just before the stop; the sweep climbs, so its
-# steps grow by about 3 % over the 30 ms that follow.
-own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
-    --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
-    --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
-# A cut at a lucky moment (near a zero of both sounds) makes no step larger
-# than theirs; a cut still ends the sound at full level. Faded, its last
-# millisecond is far below the level just before.
-before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
-    --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
-    --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
+rig_check_fades_out "$stop"
 rig_finish

@@ -20,7 +20,7 @@ wait_for_frame "$first_window" "${FRAME[@]}" || fail "no first frame in the firs
 
 # The second, started by hand so that its console streams go apart.
 # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-(cd "$(dirname "$second")" && LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy exec ${DUET_RUNNER:-} "$second" \
+(cd "$(dirname "$second")" && exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} "$second" \
     2>"$E2E_TMP/second.err" >/dev/null) &
 second_pid=$!
 second_window=$(x_window_of "$second_pid" 20) || { kill "$second_pid"; fail "the second instance showed no window"; }
