@@ -117,24 +117,28 @@ void Mixer::publishReports() {
   int sounding = 0;
   for (int index = 0; index < voiceCount_; ++index) {
     const MixVoice& v = voices_[size_t(index)];
-    VoiceReport r;
-    r.serial = v.serial;
-    r.seekSerial = v.seekSerial;
-    r.state = v.state;
+    // The report's fields as values, not a struct on the stack: compared
+    // field by field with the last one written, the compiler would read
+    // two of them back as one, which waits for both stores.
+    uint32_t frame = 0;
     if (holdsSound(v)) {
-      const int64_t frame = v.position >> 32;
-      r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(playableFrames(*v.sound)) - 1));
+      const int64_t position = v.position >> 32;
+      frame = uint32_t(std::clamp<int64_t>(position, 0, int64_t(playableFrames(*v.sound)) - 1));
     }
     // Written only when it says something new: most channels of a system
     // hold a voice that ended long ago, or none.
     Link& link = links_[size_t(index)];
-    const VoiceReport& before = link.written;
-    if (r.serial != before.serial || r.seekSerial != before.seekSerial || r.frame != before.frame ||
-        r.state != before.state) {
-      const bool ended = r.state == PlayState::Stopped && (before.state != PlayState::Stopped || r.serial != before.serial);
-      link.board.write(r);
-      link.written = r;
-      if (ended) endedSerials_[size_t(index)].store(r.serial, std::memory_order_release);
+    VoiceReport& written = link.written;
+    if (v.serial != written.serial || v.seekSerial != written.seekSerial || frame != written.frame ||
+        v.state != written.state) {
+      const bool ended =
+          v.state == PlayState::Stopped && (written.state != PlayState::Stopped || v.serial != written.serial);
+      written.serial = v.serial;
+      written.seekSerial = v.seekSerial;
+      written.frame = frame;
+      written.state = v.state;
+      link.board.write(written);
+      if (ended) endedSerials_[size_t(index)].store(v.serial, std::memory_order_release);
     }
     if (holdsSound(v) && !(v.paused && isSilent(v))) ++sounding;
   }

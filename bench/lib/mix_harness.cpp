@@ -43,20 +43,25 @@ void measureScene(const std::string &engine, const MixScene &scene, MixTarget &t
                   double minCpuSeconds) {
   SceneRandom random(20261221);
   scene.begin(target, random);
-  // The calls between blocks timed on their own too (a monotonic clock,
-  // which costs no system call), so that their share of a block shows.
+  // The calls between blocks timed on their own too, every eighth block's
+  // (a monotonic clock, which costs no system call but is not free), so
+  // that their share of a block shows.
   double betweenNs = 0;
-  long blocks = 0;
+  long blocks = 0, timed = 0;
   const RenderBlock render = [&](float *out, int frames) {
-    const auto before = std::chrono::steady_clock::now();
-    scene.betweenBlocks(target, random);
-    betweenNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - before).count();
-    ++blocks;
+    if (blocks++ % 8 == 0) {
+      const auto before = std::chrono::steady_clock::now();
+      scene.betweenBlocks(target, random);
+      betweenNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - before).count();
+      ++timed;
+    } else {
+      scene.betweenBlocks(target, random);
+    }
     target.render(out, frames);
   };
   const std::string name = engine + "." + scene.name;
   measureThroughput(name, scene.voices, totalFrames, render, minCpuSeconds);
-  if (blocks > 0) printFigure(name, "between_blocks_ns_per_block", betweenNs / double(blocks));
+  if (timed > 0) printFigure(name, "between_blocks_ns_per_block", betweenNs / double(timed));
 }
 
 void measureProbeQuality(const std::string &engine, const RenderBlock &render) {
