@@ -6,7 +6,7 @@
 #   bench/run.sh --quick         tiny sizes: shows that everything still works
 #   bench/run.sh --build-dir D   use the programs of an existing build in D
 #                                (default: configure and build build-bench, Release)
-#   bench/run.sh --only S        one section: mix, latency or window
+#   bench/run.sh --only S        one section: mix, latency, loop or window
 #
 # It starts its own X server (Xvfb) and sound server (PulseAudio with a null
 # sink) and stops them at the end. Results: <build dir>/bench-results/.
@@ -24,9 +24,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 if [ $quick = 1 ]; then
-  mix_seconds=0.2 mix_cpu=0 mix_rounds=1 starts=3 idle=1 window_runs=1
+  mix_seconds=0.2 mix_cpu=0 mix_rounds=1 starts=3 idle=1 window_runs=1 loop_bursts=3 loop_seconds=2
 else
-  mix_seconds=60 mix_cpu=2 mix_rounds=3 starts=100 idle=10 window_runs=5
+  mix_seconds=60 mix_cpu=2 mix_rounds=3 starts=100 idle=10 window_runs=5 loop_bursts=40 loop_seconds=60
 fi
 
 if [ $prebuilt = 0 ]; then
@@ -107,6 +107,23 @@ latency() {
 latency duet bench_latency_duet
 latency sdl_mixer bench_latency_sdl_mixer
 ALSOFT_CONF="$here/latency/openal_1024.conf" latency openal bench_latency_openal
+
+# A sound stream's loop, output through the null sink to its monitor as the
+# input: the round trip and the dropouts over a minute, ours and
+# PortAudio's in turn, with 256-frame blocks, four of them buffered and, for
+# the round trip, two.
+if wanted loop; then
+  pactl set-default-source test_sink.monitor
+  loop() {  # program, then its options; PortAudio's start-up talk to the log
+    "$BIN/$1" "${@:2}" >>"$results" 2>>"$out/loop.log" || failed "$*"
+  }
+  for peer in duet portaudio; do
+    have "bench_loop_$peer" || continue
+    loop "bench_loop_$peer" --mode roundtrip --bursts $loop_bursts --buffers 4
+    loop "bench_loop_$peer" --mode roundtrip --bursts $loop_bursts --buffers 2 --name-suffix _2
+    loop "bench_loop_$peer" --mode dropouts --seconds $loop_seconds --buffers 4
+  done
+fi
 
 # The program and the bare window under Xvfb, the sound server still up so
 # that ours plays to a real device as it would on a desktop.

@@ -6,6 +6,7 @@
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 #include "ofMainLoop.h"
+#include "ofSoundStream.h"
 
 void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     if (ofGetMainLoop().getWindow()) {
@@ -26,18 +27,23 @@ int ofRunApp(ofBaseApp* rawApp) {
     std::shared_ptr<ofBaseApp> app(rawApp);
     ofMainLoop& mainLoop = ofGetMainLoop();
     const char* missing = !mainLoop.getWindow() ? "no window to run in: ofSetupOpenGL was not called"
-                          : !app               ? "no application to run"
-                                               : nullptr;
+                          : !app                ? "no application to run"
+                                                : nullptr;
     if (missing) {
         ofLogError("ofRunApp") << missing;
         app.reset();
         ofExitCallback();
         return 1;
     }
+    // A sound stream whose settings name no listener calls the app.
+    ofSoundStreamSetDefaultListeners(app.get(), app.get());
     mainLoop.setup(app);
     mainLoop.loop();
     int status = mainLoop.getStatus();
     mainLoop.exit();
+    // No stream calls the app (or what it owns) once it starts going.
+    ofSoundStreamStopAll();
+    ofSoundStreamSetDefaultListeners(nullptr, nullptr);
     app.reset(); // the last reference: the app and its players go here
     ofExitCallback();
     return status;

@@ -17,8 +17,9 @@
 void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 
 // Takes ownership of app, calls its setup() and runs the frame loop until
-// Escape, the close control or a termination signal ends it; then destroys
-// the app and runs ofExitCallback. Returns 0, or the number of the signal
+// Escape, the close control or a termination signal ends it; then stops
+// every sound stream, destroys the app and runs ofExitCallback. While it
+// runs, the app is the listener of a sound stream whose settings name none. Returns 0, or the number of the signal
 // that ended the loop. Without a window (ofSetupOpenGL not called) or
 // without an app it logs an error, destroys the app, runs the exit sequence
 // and returns 1.

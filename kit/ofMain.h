@@ -7,4 +7,5 @@
 #include "ofLog.h"
 #include "ofMath.h"
 #include "ofSoundPlayer.h"
+#include "ofSoundStream.h"
 #include "ofUtils.h"

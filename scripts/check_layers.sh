@@ -3,7 +3,8 @@
 # sideways: the application on the kit's app, on the sound player, on the
 # kit's utilities and the engine's public headers; inside the engine, the
 # C calls on the engine proper, on the mixer, decoding and output (which do
-# not include each other), on what the threads share. Each line of
+# not include each other), capture on output's SDL layer, on what the
+# threads share. Each line of
 # `layers` is a folder and the folders it may include besides its own; a
 # folder of ours missing from it is an error too, so a new folder takes its
 # place here. Prints each include that breaks the order; fails if any does.
@@ -16,11 +17,12 @@ src           kit sound base audio/include
 kit           sound base audio/include
 sound         base audio/include
 base
-audio/api     audio/engine audio/mixer audio/decode audio/output audio/shared audio/include
+audio/api     audio/engine audio/mixer audio/decode audio/output audio/capture audio/shared audio/include
 audio/engine  audio/mixer audio/decode audio/output audio/shared audio/include
 audio/mixer   audio/shared audio/include
 audio/decode  audio/shared audio/include
 audio/output  audio/shared audio/include
+audio/capture audio/output audio/shared audio/include
 audio/shared  audio/include
 audio/include
 '

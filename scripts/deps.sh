@@ -24,7 +24,7 @@ packages=(
   # the mixer's instruction counts (bench/profile_mix.sh)
   valgrind
   # peers for the benchmarks, and the benchmark's own clicks
-  libopenal-dev libsdl2-mixer-dev libxtst-dev
+  libopenal-dev libsdl2-mixer-dev libxtst-dev portaudio19-dev
 )
 if [ "${1:-}" = windows ]; then
   packages+=(

@@ -4,7 +4,12 @@
 // the next, older form, down to audioReceived, which ignores it, so code
 // written against any of them is called.
 //
-// Thread safety: a stream calls these on its audio thread.
+// Thread safety: a stream calls these on its audio thread, the capture
+// device's, from the stream's start to its stop. The device waits for the
+// call: an implementation must not lock, allocate, free, log, touch a file
+// or wait, or recorded blocks are lost (the kit's own part of the call does
+// none of these). It shares what it needs with the main thread through
+// atomics.
 #include "ofSoundBuffer.h"
 
 class ofBaseSoundInput {

@@ -4,7 +4,13 @@
 // the next, older form, down to audioRequested, which leaves it as it is,
 // so code written against any of them is called.
 //
-// Thread safety: a stream calls these on its audio thread.
+// Thread safety: a stream calls these on its audio thread, the one that
+// renders the sound device's blocks, from the stream's start to its stop.
+// The device waits for the call: an implementation must not lock, allocate,
+// free, log, touch a file or wait, or the sound breaks up (the kit's own
+// part of the call does none of these). It shares what it needs with the
+// main thread through atomics. NaN and infinities it writes are taken as
+// silence.
 #include "ofSoundBuffer.h"
 
 class ofBaseSoundOutput {

@@ -11,7 +11,8 @@
 
 static FMOD_SYSTEM* sys = nullptr;
 static bool bFmodInitialized_ = false;
-static int buffersize = 1024;
+static constexpr int defaultBuffersize = 1024;
+static int buffersize = defaultBuffersize;
 
 static constexpr int channelCount = 32;
 
@@ -33,6 +34,13 @@ void ofFmodSoundPlayer::closeFmod() {
     if (!bFmodInitialized_) return;
     FMOD_System_Close(sys);
     bFmodInitialized_ = false;
+    buffersize = defaultBuffersize;
+}
+
+FMOD_SYSTEM* ofFmodSoundPlayer::getSystem(unsigned int blockFrames) {
+    if (!bFmodInitialized_) buffersize = int(blockFrames);
+    initializeFmod();
+    return sys;
 }
 
 // ---- Lifetime and loading ------------------------------------------------

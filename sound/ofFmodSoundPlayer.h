@@ -42,6 +42,10 @@ public:
     static void initializeFmod();
     // Closes the shared system if it is open; the next load opens a new one.
     static void closeFmod();
+    // The shared system, for a sound stream's output: created and
+    // initialised with device blocks of blockFrames unless it exists
+    // already, whose blocks then stay as they are.
+    static FMOD_SYSTEM* getSystem(unsigned int blockFrames);
 
 private:
     bool multiPlayEnabled;

@@ -2,6 +2,7 @@
 
 #include "ofFmodSoundPlayer.h"
 #include "ofMath.h"
+#include "ofSoundStream.h"
 
 ofSoundPlayer::ofSoundPlayer() {
     backend = std::make_shared<ofFmodSoundPlayer>();
@@ -87,5 +88,7 @@ float ofSoundPlayer::getVolume() const {
 }
 
 void ofSoundShutdown() {
+    // The streams' listeners are not called once the system closes.
+    ofSoundStreamStopAll();
     ofFmodSoundPlayer::closeFmod();
 }

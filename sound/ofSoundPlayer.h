@@ -42,9 +42,10 @@ protected:
     std::shared_ptr<ofBaseSoundPlayer> backend;
 };
 
-// The sound subsystem's exit hook: closes the audio system all players share.
-// The kit's exit sequence calls it after the application's players are gone.
+// The sound subsystem's exit hook: stops every sound stream, then closes the
+// audio system all players share. The kit's exit sequence calls it after the
+// application's players are gone.
 // Thread safety: the main thread; or, once, the kit's exit watchdog, while
 // it holds the main thread inside the window system for good, the players
-// still there (kit/ofExitWatchdog.h).
+// and the streams still there (kit/ofExitWatchdog.h).
 void ofSoundShutdown();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "decode/stream_source.h"
+#include "output/playback_blocks.h"
 
 namespace duet::audio {
 namespace {
@@ -32,7 +34,10 @@ FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   // The output renders the mixer itself: nothing of the engine is on the
   // audio threads' path.
   output_ = OutputKeeper::start(kDeviceRate, blockFrames, Mixer::renderFor, mixer_.get());
-  return output_ ? FMOD_OK : DUET_ERR_OUTPUT;
+  if (!output_) return DUET_ERR_OUTPUT;
+  notePlaybackBlock(blockFrames, +1);
+  playbackNoted_ = true;
+  return FMOD_OK;
 }
 
 void Engine::awaitFirstOpening() const {
@@ -150,6 +155,46 @@ void Engine::update() {
   collectReleased();
 }
 
+// ---- The application's own sound ----------------------------------------
+
+// On a system that renders itself, the source going out fades first (over
+// the voices' ramp), waiting for the blocks that carry the fade: a few
+// block times at most, and not at all once renders stop coming (a frozen
+// server). A system rendered by hand has nobody to render the fade.
+void Engine::fadeOutSource() {
+  if (!source_ || !output_) return;
+  using Clock = std::chrono::steady_clock;
+  const auto blockTime = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double(blockFrames_) / double(mixer_->outputRate())));
+  source_->fadeOut(mixer_->outputRate() * 5 / 1000);
+  const auto limit = Clock::now() + std::min<Clock::duration>(3 * blockTime + std::chrono::milliseconds(20),
+                                                              std::chrono::milliseconds(200));
+  uint64_t seen = mixer_->blocksRendered();
+  auto progressed = Clock::now();
+  while (!source_->faded()) {
+    const auto now = Clock::now();
+    if (const uint64_t blocks = mixer_->blocksRendered(); blocks != seen) {
+      seen = blocks;
+      progressed = now;
+    }
+    if (now >= limit || now - progressed > 2 * blockTime) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate) {
+  std::unique_ptr<CallbackSource> next;
+  if (fill) try {
+      next = std::make_unique<CallbackSource>(fill, user, channels, blockFrames, rate, mixer_->outputRate());
+    } catch (const std::bad_alloc&) {
+      return DUET_ERR_MEMORY;
+    }
+  fadeOutSource();
+  mixer_->setSource(next.get());
+  source_ = std::move(next);
+  return FMOD_OK;
+}
+
 // ---- Releasing sounds ------------------------------------------------------
 
 void Engine::releaseSound(std::unique_ptr<PlayableSound> data) {
@@ -186,12 +231,22 @@ void Engine::collectReleased() {
 
 void Engine::shutdown() {
   if (!mixer_) return;
+  // A program's own sound still in the mix fades out with the voices, and
+  // its callback is called no more once the output has closed.
+  if (source_ && output_) source_->fadeOut(mixer_->outputRate() * 5 / 1000);
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live()) stop(i);
-  if (!output_) return;
+  if (!output_) {
+    setSource(nullptr, nullptr, 0, 0, 0);
+    return;
+  }
   const auto deadline = std::chrono::steady_clock::now() + kCloseTime;
   if (output_->deviceRenders()) drainFades(deadline);  // on the clock nobody hears them
   output_->close(deadline);
+  mixer_->setSource(nullptr);  // nothing renders any more
+  source_.reset();
+  if (playbackNoted_) notePlaybackBlock(blockFrames_, -1);
+  playbackNoted_ = false;
 }
 
 // Waits, sleeping, until the stop fades have been rendered and then a few

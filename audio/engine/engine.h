@@ -89,6 +89,13 @@ class Engine {
   void changed(int index);
   void stop(int index);
 
+  // The application's own sound in the mix (mixer/callback_source.h), in
+  // place of the one before; null fill: none. The one before fades out
+  // first on a system with an output (a few blocks' time at most), and the
+  // call returns once the mixer no longer calls it. DUET_ERR_MEMORY when
+  // the new one's block cannot be made.
+  FMOD_RESULT setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate);
+
   // Publishes the voices pending since the last update (they start in the
   // mixer's next block), then frees what collectReleased frees.
   void update();
@@ -119,6 +126,7 @@ class Engine {
   bool isLive(int index);
   int pickFreeChannel();
   void drainFades(std::chrono::steady_clock::time_point deadline);
+  void fadeOutSource();
 
   struct Released {
     std::unique_ptr<PlayableSound> data;
@@ -130,6 +138,8 @@ class Engine {
   std::vector<Released> released_;
   uint64_t starts_ = 0;
   unsigned blockFrames_ = 0;
+  bool playbackNoted_ = false;  // in output/playback_blocks.h's count
+  std::unique_ptr<CallbackSource> source_;
   // After the mixer, which it renders: it is closed (and renders no more)
   // before the mixer goes.
   std::unique_ptr<OutputKeeper> output_;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <thread>
 
 namespace duet::audio {
 namespace {
@@ -35,11 +35,14 @@ void Mixer::render(float* out, uint32_t frames) {
     if (link.mailbox.fetch()) apply(voices_[size_t(v)], link.mailbox.current());
   }
   followLimiterSwitch();
+  sourceBlocks_.fetch_add(1, std::memory_order_seq_cst);
+  CallbackSource* source = source_.load(std::memory_order_seq_cst);
   for (uint32_t done = 0; done < frames;) {
     const int n = int(std::min<uint32_t>(kChunkFrames, frames - done));
-    mixChunk(kernels, out + size_t(done) * 2, n);
+    mixChunk(kernels, source, out + size_t(done) * 2, n);
     done += uint32_t(n);
   }
+  sourceBlocks_.fetch_add(1, std::memory_order_release);
   publishReports();
   blocks_.fetch_add(1, std::memory_order_seq_cst);
 }
@@ -62,7 +65,14 @@ void Mixer::followLimiterSwitch() {
   if (blocks_.load(std::memory_order_relaxed) != 0) switchFrame_ = 0;
 }
 
-void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
+void Mixer::setSource(CallbackSource* source) {
+  source_.store(source, std::memory_order_seq_cst);
+  const uint64_t blocks = sourceBlocks_.load(std::memory_order_seq_cst);
+  if (blocks % 2 == 0) return;
+  while (sourceBlocks_.load(std::memory_order_acquire) == blocks) std::this_thread::yield();
+}
+
+void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames) {
   MixScratch& s = *scratch_;
   s.passFrames = frames;
   s.sidesInUse = false;
@@ -78,6 +88,7 @@ void Mixer::mixChunk(const MixKernels& kernels, float* out, int frames) {
     kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   else
     kernels.spreadCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  if (source) source->addTo(s.mixLeft, s.mixRight, frames);
   if (crossfading()) {
     limitCrossfading(kernels, s, frames);
     kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);

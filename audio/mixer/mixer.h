@@ -12,6 +12,7 @@
 
 #include "shared/cross_thread.h"
 #include "shared/sound_data.h"
+#include "mixer/callback_source.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
 #include "mixer/voice_mixer.h"
@@ -48,6 +49,12 @@ class Mixer {
   // one instruction set's kernels against another's.
   void useKernels(const MixKernels& kernels) { kernels_.store(&kernels, std::memory_order_release); }
 
+  // Caller's thread: the application's own sound, added to the voices'
+  // sum before the limiter from the next block on (null: none). Returns
+  // once no block reads the source set before, which may be freed then:
+  // it waits only for a block in progress.
+  void setSource(CallbackSource* source);
+
   // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
   // Real-time safe: no lock, allocation, I/O or print.
   void render(float* out, uint32_t frames);
@@ -69,7 +76,7 @@ class Mixer {
   void spawnFadeTail(const MixVoice& voice);
   void finish(MixVoice& voice);
   void followLimiterSwitch();
-  void mixChunk(const MixKernels& kernels, float* out, int frames);
+  void mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames);
   void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
   bool crossfading() const { return switchFrame_ >= 0; }
   void publishReports();
@@ -79,9 +86,9 @@ class Mixer {
   const int rampFrames_;
   std::unique_ptr<Link[]> links_;
   std::unique_ptr<std::atomic<uint64_t>[]> endedSerials_;  // one a voice, 0 at first
-  std::vector<MixVoice> voices_;   // one per channel of the system
-  std::vector<MixVoice> fades_;    // tails of voices that a new voice or a seek replaced
-  int fadesInUse_ = 0;             // fades_ past this hold no sound
+  std::vector<MixVoice> voices_;  // one per channel of the system
+  std::vector<MixVoice> fades_;   // tails of voices that a new voice or a seek replaced
+  int fadesInUse_ = 0;            // fades_ past this hold no sound
   std::unique_ptr<MixScratch> scratch_;
   std::atomic<const MixKernels*> kernels_;
   PeakLimiter limiter_;
@@ -90,6 +97,14 @@ class Mixer {
   // Frames into the crossfade of the last switch of the limiter; -1: none
   // under way.
   int switchFrame_ = -1;
+  // The source, and the blocks that read it: the count goes up as a block
+  // begins (odd: one is under way) and again as it ends. A block counts
+  // itself in before it reads the source, and setSource stores the source
+  // before it reads the count, both sequentially consistent, so one of the
+  // two always sees the other; setSource then waits for that one block
+  // only, however closely the next follows it.
+  std::atomic<CallbackSource*> source_{nullptr};
+  std::atomic<uint64_t> sourceBlocks_{0};
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
 };

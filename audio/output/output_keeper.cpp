@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "output/host_signals.h"
+#include "output/keeper_thread.h"
 
 namespace duet::audio {
 namespace {
@@ -43,11 +44,6 @@ struct OutputKeeper::Shared {
   bool stopRequested = false;
   bool keeperDone = false;
 
-  // Keeper thread: sleeps for `time` unless asked to stop; true when asked.
-  bool stopRequestedWithin(Clock::duration time) {
-    std::unique_lock<std::mutex> held(lock);
-    return wake.wait_for(held, time, [this] { return stopRequested; });
-  }
   void attempted() {
     {
       std::lock_guard<std::mutex> held(lock);
@@ -72,8 +68,8 @@ void renderFromDevice(void* state, float* out, uint32_t frames) {
   // the earliest: a device that calls back faster than real time (SDL's
   // does so in bursts, and for a while after it loses its server) is ahead,
   // and a clock taking over waits for the audio to run out.
-  const auto blockTime = std::chrono::duration_cast<SteadyClock::duration>(
-      std::chrono::duration<double>(double(frames) / shared.rate));
+  const auto blockTime =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(double(frames) / shared.rate));
   shared.turn.renderedUntil(std::max(shared.turn.renderedUntil(), SteadyClock::now()) + blockTime);
   shared.turn.leave(Side::Device);
 }
@@ -85,7 +81,7 @@ bool playOnDevice(OutputKeeper::Shared& shared) {
   shared.driver.store(shared.device.driver(), std::memory_order_release);
   shared.device.start();
   shared.attempted();
-  while (!shared.stopRequestedWithin(kWatchInterval)) {
+  while (!stopRequestedWithin(shared, kWatchInterval)) {
     if (!shared.device.lost()) continue;
     shared.driver.store("none", std::memory_order_release);
     const bool handedBack = shared.turn.handOver(Side::Device, Side::Clock);
@@ -104,18 +100,14 @@ void keep(std::shared_ptr<OutputKeeper::Shared> shared) {
       stopping = !playOnDevice(*shared);
     } else {
       shared->attempted();
-      stopping = shared->stopRequestedWithin(retry);
+      stopping = stopRequestedWithin(*shared, retry);
       retry = std::min<std::chrono::milliseconds>(retry * 2, kLongestRetry);
     }
   }
   shared->driver.store("none", std::memory_order_release);
   shared->device.close();
   OutputDevice::forgetCallingThread();
-  {
-    std::lock_guard<std::mutex> held(shared->lock);
-    shared->keeperDone = true;
-  }
-  shared->wake.notify_all();
+  keeperFinished(*shared);
 }
 
 }  // namespace
@@ -124,8 +116,7 @@ OutputKeeper::OutputKeeper(std::shared_ptr<Shared> shared, int rate, unsigned bl
                            void* user)
     : shared_(std::move(shared)), clock_(shared_->turn, rate, blockFrames, render, user) {}
 
-std::unique_ptr<OutputKeeper> OutputKeeper::start(int rate, unsigned blockFrames, RenderFunction render,
-                                                  void* user) {
+std::unique_ptr<OutputKeeper> OutputKeeper::start(int rate, unsigned blockFrames, RenderFunction render, void* user) {
   auto shared = std::make_shared<Shared>(rate, blockFrames, render, user);
   std::unique_ptr<OutputKeeper> keeper(new OutputKeeper(shared, rate, blockFrames, render, user));
   if (!keeper->clock_.start()) {
@@ -148,8 +139,7 @@ const char* OutputKeeper::driver() const { return shared_->driver.load(std::memo
 
 void OutputKeeper::awaitFirstAttempt(std::chrono::milliseconds limit) const {
   std::unique_lock<std::mutex> held(shared_->lock);
-  shared_->wake.wait_for(held, limit,
-                         [this] { return shared_->firstAttemptDone.load(std::memory_order_acquire); });
+  shared_->wake.wait_for(held, limit, [this] { return shared_->firstAttemptDone.load(std::memory_order_acquire); });
 }
 
 void OutputKeeper::close(Clock::time_point deadline) {
@@ -157,15 +147,7 @@ void OutputKeeper::close(Clock::time_point deadline) {
   closed_ = true;
   shared_->turn.close();
   clock_.join();
-  std::unique_lock<std::mutex> held(shared_->lock);
-  shared_->stopRequested = true;
-  shared_->wake.notify_all();
-  const bool done = shared_->wake.wait_until(held, deadline, [this] { return shared_->keeperDone; });
-  held.unlock();
-  if (done)
-    keeper_.join();
-  else
-    keeper_.detach();
+  stopKeeper(*shared_, keeper_, deadline);
 }
 
 }  // namespace duet::audio

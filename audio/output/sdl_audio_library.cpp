@@ -53,6 +53,9 @@ bool bind(void* library, const char* name, Call& call) {
 bool load(SdlAudioLibrary& sdl) {
   void* library = openLibrary();
   if (!library) return false;
+  // Optional: a device listing does without them.
+  bind(library, "SDL_GetAudioDeviceSpec", sdl.GetAudioDeviceSpec);
+  bind(library, "SDL_GetDefaultAudioInfo", sdl.GetDefaultAudioInfo);
   // The library stays loaded even when a call is missing: SDL cannot be
   // unloaded safely once its threads or handlers may exist.
   return bind(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
@@ -65,7 +68,9 @@ bool load(SdlAudioLibrary& sdl) {
          bind(library, "SDL_GetAudioDeviceStatus", sdl.GetAudioDeviceStatus) &&
          bind(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
          bind(library, "SDL_GetCurrentAudioDriver", sdl.GetCurrentAudioDriver) &&
-         bind(library, "SDL_TLSCleanup", sdl.TLSCleanup);
+         bind(library, "SDL_TLSCleanup", sdl.TLSCleanup) &&
+         bind(library, "SDL_GetNumAudioDevices", sdl.GetNumAudioDevices) &&
+         bind(library, "SDL_GetAudioDeviceName", sdl.GetAudioDeviceName) && bind(library, "SDL_free", sdl.free);
 }
 
 }  // namespace

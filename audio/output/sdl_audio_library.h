@@ -21,6 +21,13 @@ struct SdlAudioLibrary {
   decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
   decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver;
   decltype(&SDL_TLSCleanup) TLSCleanup;
+  // For listing the devices; older SDLs lack the last two (2.0.16, 2.24),
+  // and then they are null and the listing goes without them.
+  decltype(&SDL_GetNumAudioDevices) GetNumAudioDevices;
+  decltype(&SDL_GetAudioDeviceName) GetAudioDeviceName;
+  decltype(&SDL_GetAudioDeviceSpec) GetAudioDeviceSpec;
+  decltype(&SDL_GetDefaultAudioInfo) GetDefaultAudioInfo;
+  decltype(&SDL_free) free;
 };
 
 // The calls, loaded on the first use; nullptr when the library or one of

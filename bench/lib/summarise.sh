@@ -121,6 +121,19 @@ duet_lat=$(figure latency_duet.median_ms)
 echo "goal median <= 1.25 blocks: $(verdict "$(calc "a1 <= 1.25" "$(figure latency_duet.median_blocks)")"); below both peers: $(verdict "$(calc "a1 < a2 && a1 < a3" "$duet_lat" "$(figure latency_sdl_mixer.median_ms)" "$(figure latency_openal.median_ms)")")"
 
 echo
+echo "## A sound stream's loop: output through the null sink, its monitor as the input, 48 kHz, 256-frame blocks (ours: ofSoundStream; the peer: PortAudio, one full-duplex stream on ALSA's pulse plugin)"
+for buffers in "" _2; do
+  count=4
+  [ "$buffers" = _2 ] && count=2
+  line="round trip, $count blocks buffered, from the call that writes a burst to the call that hands it back (median ms [min-max], heard/sent):"
+  for peer in duet portaudio; do
+    key=loop_$peer$buffers
+    line="$line $peer $(calc a1 "$(figure $key.median_ms)") [$(calc a1 "$(figure $key.min_ms)")-$(calc a1 "$(figure $key.max_ms)")] $(figure $key.bursts_heard)/$(figure $key.bursts_sent);"
+  done
+  echo "$line goal no longer than the peer's: $(verdict "$(calc "a1 <= a2" "$(figure loop_duet$buffers.median_ms)" "$(figure loop_portaudio$buffers.median_ms)")")"
+done
+echo "dropouts of a steady sine, 4 blocks buffered: duet $(figure dropouts_duet.dropouts) in $(calc a1 "$(figure dropouts_duet.checked_seconds)") s ($(calc a1 "$(figure dropouts_duet.input_blocks_per_second)") input blocks a second) | portaudio $(figure dropouts_portaudio.dropouts) in $(calc a1 "$(figure dropouts_portaudio.checked_seconds)") s ($(calc a1 "$(figure dropouts_portaudio.input_blocks_per_second)") a second); goal none: $(verdict "$(calc "a1 == 0" "$(figure dropouts_duet.dropouts)")")"
+echo
 echo "## The program under Xvfb against the bare GLFW window (LP_NUM_THREADS=0; medians of runs)"
 idle=$(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare.idle_cpu_percent)")
 echo "idle CPU: duet $(calc a1 "$(figure duet.idle_cpu_percent)")% | bare $(calc a1 "$(figure bare.idle_cpu_percent)")% of a core; ratio $idle (goal <= 1.1: $(verdict "$(calc "a1 <= 1.1" "$idle")"))"

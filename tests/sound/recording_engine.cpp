@@ -13,6 +13,9 @@ struct FMOD_SOUND {
 struct FMOD_CHANNEL {
     int number;
 };
+struct DUET_CAPTURE {
+    int number;
+};
 
 namespace recordingEngine {
 namespace {
@@ -24,9 +27,12 @@ struct State {
     std::deque<FMOD_SYSTEM> systems;
     std::deque<FMOD_SOUND> sounds;
     std::deque<FMOD_CHANNEL> channels;
+    std::deque<DUET_CAPTURE> captures;
+    StreamHooks hooks;
     int systemCount = 0;
     int soundCount = 0;
     int channelCount = 0;
+    int captureCount = 0;
 };
 
 State& state() {
@@ -43,6 +49,9 @@ std::string name(const FMOD_SOUND* sound) {
 }
 std::string name(const FMOD_CHANNEL* channel) {
     return channel ? "channel" + std::to_string(channel->number) : "null";
+}
+std::string name(const DUET_CAPTURE* capture) {
+    return capture ? "capture" + std::to_string(capture->number) : "null";
 }
 
 // Arguments are written as a default stream writes them, handles by name.
@@ -92,17 +101,22 @@ FMOD_RESULT onChannel(const char* function, FMOD_CHANNEL* channel, const Argumen
     return channel ? FMOD_OK : DUET_ERR_INVALID_HANDLE;
 }
 
-}  // namespace
+} // namespace
 
 void reset() {
     State& s = state();
     s.script = Script{};
     s.calls.clear();
-    s.systemCount = s.soundCount = s.channelCount = 0;
+    s.systemCount = s.soundCount = s.channelCount = s.captureCount = 0;
+    s.hooks = StreamHooks{};
 }
 
-Script& script() { return state().script; }
-const std::vector<std::string>& calls() { return state().calls; }
+Script& script() {
+    return state().script;
+}
+const std::vector<std::string>& calls() {
+    return state().calls;
+}
 
 std::vector<std::string> takeCalls() {
     std::vector<std::string> taken;
@@ -110,11 +124,11 @@ std::vector<std::string> takeCalls() {
     return taken;
 }
 
-}  // namespace recordingEngine
+} // namespace recordingEngine
 
-using recordingEngine::state;
 using recordingEngine::Call;
 using recordingEngine::name;
+using recordingEngine::state;
 
 // ---- System ---------------------------------------------------------------
 
@@ -178,8 +192,8 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND* sound) {
 
 // ---- Channels -------------------------------------------------------------
 
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound,
-                                  FMOD_BOOL paused, FMOD_CHANNEL** channel) {
+FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound, FMOD_BOOL paused,
+                                  FMOD_CHANNEL** channel) {
     auto& s = state();
     Call("FMOD_System_PlaySound") << name(system) << channelid << name(sound) << paused;
     *channel = &s.channels.emplace_back(FMOD_CHANNEL{++s.channelCount});
@@ -217,7 +231,8 @@ FMOD_RESULT FMOD_Channel_SetMode(FMOD_CHANNEL* channel, FMOD_MODE mode) {
 }
 
 FMOD_RESULT FMOD_Channel_SetPosition(FMOD_CHANNEL* channel, unsigned int position, FMOD_TIMEUNIT postype) {
-    return recordingEngine::onChannel("FMOD_Channel_SetPosition", channel, position, recordingEngine::timeUnit(postype));
+    return recordingEngine::onChannel("FMOD_Channel_SetPosition", channel, position,
+                                      recordingEngine::timeUnit(postype));
 }
 
 FMOD_RESULT FMOD_Channel_GetPosition(FMOD_CHANNEL* channel, unsigned int* position, FMOD_TIMEUNIT postype) {
@@ -232,4 +247,57 @@ FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL* channel, FMOD_BOOL* isplaying) 
     if (!channel) return DUET_ERR_INVALID_HANDLE;
     *isplaying = state().script.voicePlaying;
     return FMOD_OK;
+}
+
+// ---- Streams -----------------------------------------------------------------
+
+const recordingEngine::StreamHooks& recordingEngine::hooks() {
+    return state().hooks;
+}
+
+FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+                                        unsigned int blockframes, int rate) {
+    if (!callback) {
+        Call("DuetAudio_SetOutputCallback") << name(system) << "null";
+    } else {
+        Call("DuetAudio_SetOutputCallback") << name(system) << "callback" << channels << blockframes << rate;
+    }
+    state().hooks.output = callback;
+    state().hooks.outputUser = user;
+    return system ? FMOD_OK : DUET_ERR_INVALID_HANDLE;
+}
+
+FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
+                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void* user,
+                                  DUET_CAPTURE** capture) {
+    state().captures.push_back(DUET_CAPTURE{++state().captureCount});
+    *capture = &state().captures.back();
+    Call("DuetAudio_OpenCapture") << ("\"" + std::string(device ? device : "") + "\"") << rate << channels
+                                  << blockframes;
+    state().hooks.capture = callback;
+    state().hooks.captureState = statecallback;
+    state().hooks.captureUser = user;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE* capture, int waitms, int* captureState) {
+    Call("DuetAudio_GetCaptureState") << name(capture) << waitms;
+    *captureState = DUET_CAPTURE_RUNNING;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
+    Call("DuetAudio_CloseCapture") << name(capture);
+    state().hooks.capture = nullptr;
+    state().hooks.captureState = nullptr;
+    state().hooks.captureUser = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
+    Call("DuetAudio_GetDevices") << capacity;
+    const std::vector<DUET_DEVICE_INFO>& listed = state().script.devices;
+    *count = state().script.devicesResult == FMOD_OK ? int(listed.size()) : 0;
+    for (int i = 0; i < capacity && i < *count; ++i) devices[i] = listed[size_t(i)];
+    return state().script.devicesResult;
 }

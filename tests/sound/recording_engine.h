@@ -10,18 +10,32 @@
 #include <vector>
 
 #include "audio_engine.h"
+#include "audio_engine_streams.h"
 
 namespace recordingEngine {
 
 struct Script {
     FMOD_RESULT createSoundResult = FMOD_OK;
-    unsigned int soundLength = 200;     // PCM samples
-    float voiceFrequency = 22050;       // what a new voice reports, in Hz
-    FMOD_BOOL voicePlaying = 1;         // the answer of IsPlaying for a voice
-    unsigned int voicePosition = 0;     // the answer of GetPosition, any unit
+    unsigned int soundLength = 200; // PCM samples
+    float voiceFrequency = 22050;   // what a new voice reports, in Hz
+    FMOD_BOOL voicePlaying = 1;     // the answer of IsPlaying for a voice
+    unsigned int voicePosition = 0; // the answer of GetPosition, any unit
     unsigned int reportedBufferLength = 512;
     int reportedBufferCount = 3;
+    std::vector<DUET_DEVICE_INFO> devices; // what GetDevices lists
+    FMOD_RESULT devicesResult = FMOD_OK;
 };
+
+// The callbacks of the stream calls as the engine holds them now (null
+// once removed or closed), so a test can be the audio thread.
+struct StreamHooks {
+    DUET_BLOCK_CALLBACK output = nullptr;
+    void* outputUser = nullptr;
+    DUET_BLOCK_CALLBACK capture = nullptr;
+    DUET_CAPTURE_STATE_CALLBACK captureState = nullptr;
+    void* captureUser = nullptr;
+};
+const StreamHooks& hooks();
 
 // Forgets the calls, restarts the handle numbering and restores the script.
 void reset();
@@ -30,4 +44,4 @@ const std::vector<std::string>& calls();
 // The calls so far, forgetting them: what a test checks next starts empty.
 std::vector<std::string> takeCalls();
 
-}  // namespace recordingEngine
+} // namespace recordingEngine

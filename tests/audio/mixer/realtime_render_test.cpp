@@ -1,7 +1,10 @@
 // The render call is real-time safe, shown rather than said: a busy scene
 // (32 voices, streams among them, stops, steals, seeks and setting changes
-// between blocks) is rendered with every allocation, free and lock of the
-// rendering thread counted, and any one during DuetAudio_Render fails.
+// between blocks) is rendered with every allocation, free, lock and file
+// call (read, write, open, stdio) of the rendering thread counted, and any
+// one during DuetAudio_Render fails. So is a sound stream's output: the
+// kit's own part of the call, from the mix to the listener's audioOut and
+// back, and of the input's, from the capture to audioIn.
 //
 // The counting replaces the allocator and the lock calls of this program:
 // malloc and its kin here forward to glibc's own (__libc_malloc, ...), and
@@ -11,18 +14,25 @@
 // the streams' decoder threads go on allocating as they like. Under a
 // sanitizer, which brings an allocator of its own, the test is skipped.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "audio_engine_streams.h"
 #include "audio_test_support.h"
+#include "ofSoundStreamEnds.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define DUET_WATCH_ALLOCATIONS 0
@@ -36,6 +46,7 @@ thread_local bool watching = false;
 std::atomic<int> allocations{0};
 std::atomic<int> frees{0};
 std::atomic<int> locks{0};
+std::atomic<int> fileCalls{0};
 
 [[maybe_unused]] void countIf(std::atomic<int>& counter) {
   if (watching) counter.fetch_add(1, std::memory_order_relaxed);
@@ -128,6 +139,59 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
   countIf(locks);
   return next(nextWrlock, "pthread_rwlock_wrlock")(lock);
 }
+
+// File calls: the system calls and the stdio entries a log line or a
+// print would go through (stdio's own writes reach the kernel by glibc's
+// internal calls, which no definition here replaces).
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using ReadCall = ssize_t (*)(int, void*, size_t);
+using WritevCall = ssize_t (*)(int, const struct iovec*, int);
+using OpenCall = int (*)(const char*, int, ...);
+using FwriteCall = size_t (*)(const void*, size_t, size_t, FILE*);
+using FputsCall = int (*)(const char*, FILE*);
+using FflushCall = int (*)(FILE*);
+using FopenCall = FILE* (*)(const char*, const char*);
+std::atomic<WriteCall> nextWrite{nullptr};
+std::atomic<ReadCall> nextRead{nullptr};
+std::atomic<WritevCall> nextWritev{nullptr};
+std::atomic<OpenCall> nextOpen{nullptr};
+std::atomic<FwriteCall> nextFwrite{nullptr};
+std::atomic<FputsCall> nextFputs{nullptr};
+std::atomic<FflushCall> nextFflush{nullptr};
+std::atomic<FopenCall> nextFopen{nullptr};
+
+ssize_t write(int fd, const void* data, size_t size) {
+  countIf(fileCalls);
+  return next(nextWrite, "write")(fd, data, size);
+}
+ssize_t read(int fd, void* data, size_t size) {
+  countIf(fileCalls);
+  return next(nextRead, "read")(fd, data, size);
+}
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+  countIf(fileCalls);
+  return next(nextWritev, "writev")(fd, parts, count);
+}
+int open(const char* path, int flags, ...) {
+  countIf(fileCalls);
+  return next(nextOpen, "open")(path, flags, 0644);
+}
+size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
+  countIf(fileCalls);
+  return next(nextFwrite, "fwrite")(data, size, count, file);
+}
+int fputs(const char* text, FILE* file) {
+  countIf(fileCalls);
+  return next(nextFputs, "fputs")(text, file);
+}
+int fflush(FILE* file) {
+  countIf(fileCalls);
+  return next(nextFflush, "fflush")(file);
+}
+FILE* fopen(const char* path, const char* mode) {
+  countIf(fileCalls);
+  return next(nextFopen, "fopen")(path, mode);
+}
 }  // extern "C"
 
 void* operator new(size_t size) {
@@ -154,18 +218,24 @@ namespace duet::audio::test {
 namespace {
 
 struct Counts {
-  int allocations = 0, frees = 0, locks = 0;
-  bool any() const { return allocations || frees || locks; }
+  int allocations = 0, frees = 0, locks = 0, files = 0;
+  bool any() const { return allocations || frees || locks || files; }
 };
 
-// Runs `work` with this thread's allocations, frees and locks counted.
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+  return out << c.allocations << " allocations, " << c.frees << " frees, " << c.locks << " locks, " << c.files
+             << " file calls";
+}
+
+// Runs `work` with this thread's allocations, frees, locks and file calls
+// counted.
 template <typename Work>
 Counts watched(Work work) {
-  const int a = allocations.load(), f = frees.load(), l = locks.load();
+  const int a = allocations.load(), f = frees.load(), l = locks.load(), io = fileCalls.load();
   watching = true;
   work();
   watching = false;
-  return {allocations.load() - a, frees.load() - f, locks.load() - l};
+  return {allocations.load() - a, frees.load() - f, locks.load() - l, fileCalls.load() - io};
 }
 
 class RealTimeRender : public ::testing::Test {
@@ -175,8 +245,9 @@ class RealTimeRender : public ::testing::Test {
   }
 };
 
-// The watch itself: a region that allocates, frees and locks is seen to.
-TEST_F(RealTimeRender, TheWatchSeesAllocationsFreesAndLocks) {
+// The watch itself: a region that allocates, frees, locks and writes is
+// seen to.
+TEST_F(RealTimeRender, TheWatchSeesAllocationsFreesLocksAndFileCalls) {
   std::mutex mutex;
   const Counts counts = watched([&] {
     auto* vector = new std::vector<int>(1000, 7);
@@ -185,10 +256,16 @@ TEST_F(RealTimeRender, TheWatchSeesAllocationsFreesAndLocks) {
     std::free(block);
     delete vector;
     const std::lock_guard<std::mutex> hold(mutex);
+    const int fd = ::open("/dev/null", O_WRONLY);
+    const ssize_t written = ::write(fd, "x", 1);
+    std::fputs("", stderr);
+    asm volatile("" : : "g"(written) : "memory");
+    ::close(fd);
   });
   EXPECT_GE(counts.allocations, 3);
   EXPECT_GE(counts.frees, 3);
   EXPECT_GE(counts.locks, 1);
+  EXPECT_GE(counts.files, 3);
 }
 
 // 32 voices busy: looping samples, one-shots and two streams, started
@@ -201,8 +278,7 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
   OfflineSystem system(32, kOutputRate, Limiter::on);
   FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.3}),
                                  FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
-  FMOD_SOUND* shot = system.load(
-      writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
+  FMOD_SOUND* shot = system.load(writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
   FMOD_SOUND* stream = system.load(writeTone(folder.path("stream.wav"), Tone{.hz = 330, .amplitude = 0.3}),
                                    FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
   FMOD_SOUND* stereoStream = system.load(
@@ -238,12 +314,79 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
     FMOD_RESULT rendered = FMOD_OK;
     const Counts counts = watched([&] { rendered = DuetAudio_Render(system.get(), out.data(), frames); });
     ASSERT_EQ(rendered, FMOD_OK);
-    ASSERT_FALSE(counts.any()) << "block " << block << ": " << counts.allocations << " allocations, "
-                               << counts.frees << " frees, " << counts.locks << " locks";
+    ASSERT_FALSE(counts.any()) << "block " << block << ": " << counts;
     mostSounding = std::max(mostSounding, system.sounding());
   }
   // The scene was as busy as the system allows, fade tails on top.
   EXPECT_GE(mostSounding, 32);
+}
+
+// A listener as an application writes one: a sine, through the form it
+// overrides (the newest, or the oldest, which the kit's defaults reach).
+class SineOut : public ofBaseSoundOutput {
+ public:
+  void audioOut(ofSoundBuffer& buffer) override {
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = float(0.3 * std::sin(phase += 0.05));
+  }
+  double phase = 0;
+};
+class OldSineOut : public ofBaseSoundOutput {
+ public:
+  void audioRequested(float* output, int bufferSize, int nChannels) override {
+    for (int i = 0; i < bufferSize * nChannels; ++i) output[i] = float(0.3 * std::sin(phase += 0.05));
+  }
+  double phase = 0;
+};
+class LevelIn : public ofBaseSoundInput {
+ public:
+  void audioIn(ofSoundBuffer& buffer) override {
+    for (size_t i = 0; i < buffer.size(); ++i) sum += double(buffer[i]) * buffer[i];
+  }
+  double sum = 0;
+};
+
+// The output of a stream on a busy system, its blocks asked of the
+// listener inside the render, at the mix's rate and another, every render
+// watched; and a voice beside it, so the mix holds both.
+TEST_F(RealTimeRender, AStreamsOutputRendersWithoutAllocatingLockingOrFileCalls) {
+  ScratchFolder folder;
+  FMOD_SOUND* loop = nullptr;
+  SineOut sine;
+  OldSineOut oldSine;
+  for (ofBaseSoundOutput* listener :
+       {static_cast<ofBaseSoundOutput*>(&sine), static_cast<ofBaseSoundOutput*>(&oldSine)})
+    for (int rate : {kOutputRate, 44100}) {
+      OfflineSystem system(32, kOutputRate, Limiter::on);
+      loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.5}),
+                         FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+      system.play(loop);
+      ofSoundStreamOutput output(*listener, ofSoundStreamShape{2, 256, rate, 0});
+      ASSERT_TRUE(output.attach(system.get()));
+      std::vector<float> out(2 * 1024);
+      for (unsigned frames : {1024u, 100u, 512u, 37u, 1024u, 256u}) {
+        FMOD_RESULT rendered = FMOD_OK;
+        const Counts counts = watched([&] { rendered = DuetAudio_Render(system.get(), out.data(), frames); });
+        ASSERT_EQ(rendered, FMOD_OK);
+        ASSERT_FALSE(counts.any()) << rate << " Hz, " << frames << " frames: " << counts;
+      }
+      EXPECT_GT(output.getTickCount(), 8u);
+      EXPECT_GT(peak(channelOf(std::vector<float>(out.begin(), out.begin() + 2 * 256), 0)), 0.5);  // both heard
+      output.detach();
+    }
+}
+
+// The input's part: a recorded block handed to audioIn, as SDL's capture
+// thread hands it over.
+TEST_F(RealTimeRender, AStreamsInputDeliversWithoutAllocatingLockingOrFileCalls) {
+  LevelIn level;
+  ofSoundStreamInput input(level, ofSoundStreamShape{2, 256, kOutputRate, 3});
+  std::vector<float> recorded(2 * 256, 0.25f);
+  for (int block = 0; block < 10; ++block) {
+    const Counts counts = watched([&] { ofSoundStreamInput::deliver(&input, recorded.data(), 256, 2); });
+    ASSERT_FALSE(counts.any()) << "block " << block << ": " << counts;
+  }
+  EXPECT_EQ(input.getTickCount(), 10u);
+  EXPECT_NEAR(level.sum, 10 * 512 * 0.0625, 1e-6);
 }
 
 // What DuetAudio_GetSoundingVoices counts: the voices that still hold a
@@ -254,8 +397,8 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
 TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   ScratchFolder folder;
   OfflineSystem system(32);
-  FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}),
-                                 FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  FMOD_SOUND* loop =
+      system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
   std::vector<FMOD_CHANNEL*> voices;
   for (int i = 0; i < 32; ++i) voices.push_back(system.play(loop));
   system.render(256);
@@ -263,7 +406,7 @@ TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   for (int block = 0; block < 64; ++block) {
     FMOD_Channel_Stop(voices[size_t(block) % 32]);
     voices[size_t(block) % 32] = system.play(loop);  // the freed channel
-    system.render(128);  // shorter than the fade: the stopped voice still fades
+    system.render(128);                              // shorter than the fade: the stopped voice still fades
     EXPECT_GE(system.sounding(), 32) << "block " << block;
     EXPECT_LE(system.sounding(), 32 + 2) << "block " << block;
   }

@@ -1,0 +1,118 @@
+/*
+ * Duet's audio engine, our own calls for sound streams: a program's own
+ * sound mixed with the voices of a system, what a capture device records
+ * handed to the program in blocks, and the list of the devices.
+ *
+ * Threads. The calls below are made from the caller's thread, as those of
+ * audio_engine.h; none of them waits on the sound server longer than it
+ * says. The callbacks run on audio threads: the output callback on the
+ * thread that renders the system (the device callback, the system's
+ * real-time clock, or the render call's caller), the capture callback on
+ * SDL's capture thread. A callback must not lock, allocate, free, print or
+ * touch a file: it holds up the sound while it runs.
+ */
+#ifndef DUET_AUDIO_ENGINE_STREAMS_H
+#define DUET_AUDIO_ENGINE_STREAMS_H
+
+#include "audio_engine.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One block of `frames` frames of `channels` interleaved float samples:
+ * for the output, to be written (it arrives zeroed); for a capture, to be
+ * read (valid during the call only). Audio thread. */
+typedef void (*DUET_BLOCK_CALLBACK)(void *user, float *samples, unsigned int frames, int channels);
+
+/* ---- The program's own sound in the mix --------------------------------- */
+
+/* From the next block on, the system's mix asks `callback` for blocks of
+ * `blockframes` frames (1 to 8192) of `channels` channels (1 to 32) at
+ * `rate` Hz (8000 to 384000) as it needs them, and adds them to the sum of
+ * the voices before the peak limiter, so the limiter covers both. A mono
+ * block plays at its level on both sides, as a centred mono voice; past
+ * two channels only the first two are heard. NaN and infinities in a block
+ * are taken as silence, finite samples limited to +-1000. A rate other
+ * than the system's (DuetAudio_GetOutputRate) is converted by linear
+ * interpolation. The callback replaces the one set before; a null callback
+ * removes it. On a system with a device the one set before fades out over
+ * 5 ms first, so its end does not click: the call waits for the blocks that
+ * carry the fade, three block times and 20 ms (0.2 s) at most, and no longer once
+ * blocks stop being rendered (a frozen server). It returns once the mixer
+ * no longer calls the callback set before (on a system rendered by hand it
+ * waits for a block in progress, no longer), which may then go away.
+ * Closing the system fades it out with the voices (FMOD_System_Close's
+ * bound holds) and removes it. A system with a device or without.
+ * Caller's thread. */
+FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
+                                        unsigned int blockframes, int rate);
+
+/* ---- Capture ------------------------------------------------------------ */
+
+typedef struct DUET_CAPTURE DUET_CAPTURE;
+
+#define DUET_CAPTURE_OPENING 0 /* the first attempt to open the device is under way */
+#define DUET_CAPTURE_RUNNING 1 /* the device is open and records */
+#define DUET_CAPTURE_MISSING 2 /* the device did not open; tried again with backoff */
+#define DUET_CAPTURE_LOST 3    /* the device went away (its server died); tried again */
+
+/* Told of each change of a capture's state (one of the DUET_CAPTURE_*
+ * above, never OPENING), on the capture's keeper thread: it may log, but
+ * not wait. */
+typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
+
+/* Starts recording from the capture device named `device` (a name from
+ * DuetAudio_GetDevices; null or empty: the default capture device) at
+ * `rate` Hz with `channels` channels (1 to 32; SDL converts the device's
+ * own), handing `callback` every block of exactly `blockframes` frames
+ * (16 to 8192) on SDL's capture thread. Returns at once: the device opens
+ * on a keeper thread of the capture's own, which watches it and opens it
+ * again when it is lost (the sound server died or was restarted), at once
+ * and then after 0.1 s, the wait doubling up to 2 s; a device that is
+ * missing is tried the same way, so no block comes until it opens. No
+ * block is delivered across a loss (the part gathered is dropped).
+ * `statecallback` (may be null) hears of every change of state, with the
+ * same `user`.
+ * DUET_ERR_INVALID_PARAM for a null callback or place, or an argument out
+ * of range; DUET_ERR_OUTPUT when its thread cannot be started. Caller's
+ * thread. */
+FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, unsigned int blockframes,
+                                  DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void *user,
+                                  DUET_CAPTURE **capture);
+
+/* Writes one of the DUET_CAPTURE_* states. Waits first, up to waitms
+ * milliseconds (0: not at all), until the first attempt to open the device
+ * is over. Caller's thread. */
+FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE *capture, int waitms, int *state);
+
+/* Stops the deliveries (none is made once the call returns) and closes the
+ * device; the call takes at most about 0.1 s: a device that has not closed
+ * by then (SDL waiting on a frozen sound server) is left to close on the
+ * keeper thread, which holds all it needs for that. The capture is freed;
+ * null is ignored. Caller's thread. */
+FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE *capture);
+
+/* ---- Devices ------------------------------------------------------------ */
+
+typedef struct DUET_DEVICE_INFO {
+  char name[256]; /* SDL's name, cut to fit; what DuetAudio_OpenCapture takes */
+  int iscapture;  /* 1 for a capture device, 0 for playback */
+  int channels;   /* the device's own; 0 when SDL cannot tell */
+  int rate;       /* the device's own, Hz; 0 when SDL cannot tell */
+  int isdefault;  /* 1 for the default device of its direction */
+} DUET_DEVICE_INFO;
+
+/* Writes up to `capacity` devices (playback first, then capture) into
+ * `devices` and how many there are into *count (which may exceed
+ * capacity; devices may be null when capacity is 0). SDL is asked on a
+ * thread of its own, waited for up to 2 s (a frozen sound server does not
+ * answer): DUET_ERR_OUTPUT then, with *count 0. No SDL or no device: 0
+ * devices. Caller's thread. */
+FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO *devices, int capacity, int *count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,62 @@
+#include "output/sdl_audio_lock.h"
+
+#include "output/sdl_audio_library.h"
+
+#ifdef DUET_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace duet::audio {
+namespace {
+
+#ifdef DUET_HAVE_ALSA
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
+std::mutex& sdlAudioLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void prepareSdlAudio(const SdlAudioLibrary& sdl) {
+#ifdef DUET_HAVE_ALSA
+  snd_lib_error_set_handler(sayNothing);
+#endif
+  // Signals belong to the host program. Unasked, SDL's start puts its own
+  // handlers on SIGINT and SIGTERM wherever they are at their default, as
+  // they are again after a host's handler has taken a first signal and put
+  // the default back so that a second one ends the process at once; SDL's
+  // handler would swallow that second one.
+  sdl.SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+}
+
+void startSdlDevice(SDL_AudioDeviceID device) {
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
+  sdlAudioLibrary()->PauseAudioDevice(device, 0);
+}
+
+bool sdlDeviceLost(SDL_AudioDeviceID device) {
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
+  return sdlAudioLibrary()->GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+}
+
+void closeSdlDevice(SDL_AudioDeviceID device) {
+  const SdlAudioLibrary& sdl = *sdlAudioLibrary();
+  std::lock_guard<std::mutex> lock(sdlAudioLock());
+  QuietSdlLog quiet(sdl);
+  sdl.CloseAudioDevice(device);
+  sdl.QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+QuietSdlLog::QuietSdlLog(const SdlAudioLibrary& sdl) : sdl_(sdl) {
+  sdl_.LogGetOutputFunction(&previous_, &previousUser_);
+  sdl_.LogSetOutputFunction(discardLog, nullptr);
+}
+
+QuietSdlLog::~QuietSdlLog() { sdl_.LogSetOutputFunction(previous_, previousUser_); }
+
+}  // namespace duet::audio

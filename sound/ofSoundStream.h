@@ -1,0 +1,163 @@
+#pragma once
+// Sound streams: the application's own sound, made block by block by an
+// ofBaseSoundOutput's audioOut and played through the same device as the
+// players, mixed with their voices under the one peak limiter; and what a
+// capture device records, handed block by block to an ofBaseSoundInput's
+// audioIn. A listener the settings leave unnamed is the application.
+//
+//     ofSoundStreamSettings settings;
+//     settings.numOutputChannels = 2;
+//     settings.setOutListener(this);
+//     ofSoundStreamSetup(settings);      // or ofSoundStreamSetup(2, 0);
+//
+// The output plays at the players' rate, 48 kHz; a stream asked for another
+// rate gets its blocks at that rate and is converted. The device buffers
+// numBuffers of the stream's blocks (rounded up to a power of two: 4 of 256
+// frames, 21 ms, by default), and asks for them together, when the stream
+// is set up before the first sound loads; afterwards the players' device
+// keeps its 1024-frame blocks, and asks for the stream's as it needs them. Output goes to the
+// default device, whatever the settings name: the players play there.
+//
+// Thread safety: every call here belongs to the main thread. The listeners
+// are called on audio threads (see ofBaseSoundOutput.h, ofBaseSoundInput.h)
+// from start to stop; none is called once stop or close has returned, so a
+// listener may go away then. No call waits on the sound server: a device
+// opens, and reopens after a loss, on a thread of the engine's own.
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "ofBaseSoundInput.h"
+#include "ofBaseSoundOutput.h"
+
+class ofSoundDevice {
+public:
+    std::string name;
+    int deviceID = -1;
+    unsigned int inputChannels = 0;
+    unsigned int outputChannels = 0;
+    bool isDefaultInput = false;
+    bool isDefaultOutput = false;
+    std::vector<unsigned int> sampleRates;
+};
+
+// One line: the id, the name, the channels, the default marks.
+std::ostream& operator<<(std::ostream& out, const ofSoundDevice& device);
+
+class ofSoundStreamSettings {
+public:
+    std::size_t numOutputChannels = 0;
+    std::size_t numInputChannels = 0;
+    std::size_t sampleRate = 48000;
+    std::size_t bufferSize = 256;
+    // How many blocks the output device buffers (1 to 16): the output's
+    // latency, and its margin against a busy machine.
+    std::size_t numBuffers = 4;
+
+    void setOutListener(ofBaseSoundOutput* listener) { outListener = listener; }
+    void setInListener(ofBaseSoundInput* listener) { inListener = listener; }
+    // Both listeners at once, for an object that is both (the application).
+    template <class Listener>
+    void setListener(Listener* listener) {
+        if constexpr (std::is_base_of_v<ofBaseSoundOutput, Listener>) outListener = listener;
+        if constexpr (std::is_base_of_v<ofBaseSoundInput, Listener>) inListener = listener;
+    }
+    ofBaseSoundOutput* getOutListener() const { return outListener; }
+    ofBaseSoundInput* getInListener() const { return inListener; }
+
+    // The capture device to record from, one of the device list's; unset:
+    // the default one.
+    void setInDevice(const ofSoundDevice& device) { inDevice = device; }
+    const ofSoundDevice* getInDevice() const { return inDevice.deviceID >= 0 ? &inDevice : nullptr; }
+    // Kept and reported back: the output plays on the default device (a
+    // warning line says so when this is another).
+    void setOutDevice(const ofSoundDevice& device) { outDevice = device; }
+    const ofSoundDevice* getOutDevice() const { return outDevice.deviceID >= 0 ? &outDevice : nullptr; }
+
+private:
+    ofBaseSoundOutput* outListener = nullptr;
+    ofBaseSoundInput* inListener = nullptr;
+    ofSoundDevice inDevice;
+    ofSoundDevice outDevice;
+};
+
+class ofSoundStream {
+public:
+    ofSoundStream();
+    ~ofSoundStream();
+    ofSoundStream(const ofSoundStream&) = delete;
+    ofSoundStream& operator=(const ofSoundStream&) = delete;
+
+    // Closes what the stream had, takes the settings and starts. False,
+    // with one error line, for settings it cannot play (no channel at all,
+    // a rate or block size out of range, no listener for a direction).
+    bool setup(const ofSoundStreamSettings& settings);
+    // Another listener (null is ignored); a running stream goes on with it.
+    void setOutput(ofBaseSoundOutput* output);
+    void setInput(ofBaseSoundInput* input);
+
+    // Starts the listeners' calls again after stop; false when not set up.
+    bool start();
+    // The listeners are not called once it returns; close waits no longer
+    // than about 0.1 s for a capture device (a frozen server's is left to
+    // close on its own).
+    void stop();
+    void close();
+
+    // Playback devices first, then capture devices, numbered in that order.
+    // Empty, with one error line, when the sound server does not answer
+    // within 2 s.
+    std::vector<ofSoundDevice> getDeviceList() const;
+    // The device list, one notice line per device.
+    void printDeviceList() const;
+
+    // Blocks handed to the listeners so far (the output's, else the input's).
+    unsigned long long getTickCount() const;
+    int getNumInputChannels() const;
+    int getNumOutputChannels() const;
+    int getSampleRate() const;
+    int getBufferSize() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+// The kit's own stream, for the free functions below.
+ofSoundStream& ofSoundStreamGet();
+
+void ofSoundStreamSetup(ofSoundStreamSettings& settings);
+// With the application as the listener of both directions.
+void ofSoundStreamSetup(int nOutputChannels, int nInputChannels, int sampleRate = 48000, int bufferSize = 256,
+                        int nBuffers = 4);
+// With a listener of one direction or both (an ofBaseSoundOutput, an
+// ofBaseSoundInput, or the application, which is both).
+template <class Listener>
+void ofSoundStreamSetup(int nOutputChannels, int nInputChannels, Listener* listener, int sampleRate = 48000,
+                        int bufferSize = 256, int nBuffers = 4) {
+    ofSoundStreamSettings settings;
+    settings.numOutputChannels = nOutputChannels < 0 ? 0 : std::size_t(nOutputChannels);
+    settings.numInputChannels = nInputChannels < 0 ? 0 : std::size_t(nInputChannels);
+    settings.sampleRate = sampleRate < 0 ? 0 : std::size_t(sampleRate);
+    settings.bufferSize = bufferSize < 0 ? 0 : std::size_t(bufferSize);
+    settings.numBuffers = nBuffers < 0 ? 0 : std::size_t(nBuffers);
+    settings.setListener(listener);
+    ofSoundStreamSetup(settings);
+}
+void ofSoundStreamStart();
+void ofSoundStreamStop();
+void ofSoundStreamClose();
+// The device list, printed as notice lines, and returned.
+std::vector<ofSoundDevice> ofSoundStreamListDevices();
+
+// The listeners of a stream whose settings name none: the kit's runner
+// names the application here while it runs (and null afterwards).
+void ofSoundStreamSetDefaultListeners(ofBaseSoundOutput* output, ofBaseSoundInput* input);
+// Stops every stream alive, the kit's own and the application's: the
+// runner's last word to them before the application goes, and
+// ofSoundShutdown's.
+void ofSoundStreamStopAll();

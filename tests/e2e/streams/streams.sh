@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# A program's own sound stream through the real sound server, case by case
+# (the argument):
+#   out       audioOut writes a 440 Hz sine at amplitude 0.5: the sink hears
+#             it at that pitch and level (RMS 0.354), and its end at the
+#             program's end fades out without a click
+#   in        a 660 Hz tone at amplitude 0.4 plays into the sink; audioIn,
+#             recording the sink's monitor, receives it at that pitch and
+#             level, in blocks of 256 frames, ticks in order
+#   duplex    both at once, beside a sound player: a 440 Hz sine from
+#             audioOut and a looping sample from the player reach the sink
+#             together, and audioIn hears both; loud enough together to pass
+#             full scale, they come out under the limiter's ceiling
+#   bad       audioOut writes NaN and infinities for half a second: silence
+#             there, the sine before and after
+#   missing   audioIn from a capture device that does not exist: one error
+#             line, no call, the program runs and ends as usual; the device
+#             list it printed first names the null sink as the default
+#             output (SDL lists no monitor source)
+#   restarted the server is killed while audioIn records and started again:
+#             the tone is received again, without a restart of the program
+#   frozen    the server is frozen while both directions run: the program
+#             ends on Escape within a second (the engine gives a device 0.3 s
+#             to close, a capture 0.1 s; the rest is margin for a busy machine)
+#   frozen_at_start  the server is frozen before the program starts: its
+#             stream's set-up does not wait for it (the window shows), and
+#             it ends on Escape within a second
+set -euo pipefail
+. "$(dirname "$0")/stream_rig.sh"
+
+case_name=$1
+stream_require_app
+rig_begin
+xvfb_start
+stream_start_sound
+
+sine_rms=0.353553
+case "$case_name" in
+out)
+    stream_start_app --out 440 0.5
+    from=$(calc "$(stream_now) + 0.3")
+    sleep 1.1
+    stopping=$(stream_now)
+    stream_stop_app
+    ended=$(stream_now)
+    sleep 0.3
+    rig_stop_recording
+    rig_check "the sine is heard at its level" level --from "$from" --to "$(calc "$from + 0.7")" \
+        --expect "$sine_rms" --tol 0.02
+    rig_check "at its pitch" freq --from "$from" --to "$(calc "$from + 0.7")" --band 100 2000 --expect 440 --tol 0.01
+    # A step of the sine is 0.029; the end's 5 ms fade adds 0.002. (Not
+    # checked while it plays: a machine loaded with other work makes the
+    # server's sink underrun now and then, whoever plays.)
+    rig_check "its end does not click" maxstep --from "$(calc "$stopping - 0.05")" --at-most 0.035
+    rig_check "silent once the program has ended" peak --from "$(calc "$ended + 0.05")" --at-most 0.0001
+    ;;
+in)
+    stream_play_tone 660 0.4 4
+    sleep 0.3
+    stream_start_app --in "$RIG_DIR/in.wav"
+    sleep 1.5
+    stream_stop_app
+    stream_stop_tone
+    cat "$RIG_DIR/app.out"
+    stream_check_file "$RIG_DIR/in.wav" "audioIn receives the tone at its level" level --from 0.3 --to 1.2 \
+        --expect 0.282843 --tol 0.03
+    stream_check_file "$RIG_DIR/in.wav" "at its pitch" freq --from 0.3 --to 1.2 --band 100 2000 --expect 660 --tol 0.01
+    grep -q "frames 256 channels 1 device 0 ticks in order" "$RIG_DIR/app.out" ||
+        rig_fail "blocks of 256 frames, one channel, ticks in order"
+    blocks=$(stream_blocks)
+    echo "- $blocks blocks in about 1.5 s, expected about 280 (187.5 a second)"
+    [ "$blocks" -ge 230 ] && [ "$blocks" -le 340 ] || rig_fail "blocks at the device's pace"
+    ;;
+duplex)
+    stream_start_app --out 440 0.6 --in "$RIG_DIR/in.wav" --play "$RIG_DIR/app/data/$LEFT_FILE"
+    from=$(calc "$(stream_now) + 0.4")
+    sleep 1.2
+    rig_stop_recording
+    stream_stop_app
+    cat "$RIG_DIR/app.out"
+    rig_check "the stream's sine is heard beside the player" freq --from "$from" --to "$(calc "$from + 0.7")" \
+        --band 380 500 --expect 440 --tol 0.01
+    rig_check "the player is heard beside the stream" level "${LEFT_BAND[@]}" --from "$from" \
+        --to "$(calc "$from + 0.7")" --at-least "$(calc "0.3 * $LEFT_RMS")"
+    rig_check "together under the limiter's ceiling" peak --from "$from" --to "$(calc "$from + 0.7")" --at-most 0.8913
+    stream_check_file "$RIG_DIR/in.wav" "audioIn hears the stream's own sine" freq --from 0.5 --to 1.1 \
+        --band 380 500 --expect 440 --tol 0.01
+    ;;
+bad)
+    stream_start_app --out 440 0.5 --bad-from 0.6 --bad-to 1.1
+    start=$(stream_now)
+    sleep 1.8
+    rig_stop_recording
+    stream_stop_app
+    read -r -a falls <<<"$(rig_steps falls --from "$start" --min 0.15)"
+    read -r -a rises <<<"$(rig_steps rises --from "$(calc "$start + 0.5")" --min 0.15)"
+    rig_check_count "the sine stops once where NaN is written" 1 "${falls[@]}"
+    rig_check_count "and comes back once after" 1 "${rises[@]}"
+    if [ "${#falls[@]}" -eq 1 ] && [ "${#rises[@]}" -eq 1 ]; then
+        rig_check "silence in between" peak --from "$(calc "${falls[0]} + 0.05")" --to "$(calc "${rises[0]} - 0.05")" \
+            --at-most 0.001
+        rig_check_near "for the half second written bad (s)" "$(calc "${rises[0]} - ${falls[0]}")" 0.5 0.05
+    fi
+    ;;
+missing)
+    stream_start_app --list --in "$RIG_DIR/in.wav" --in-device "no such device"
+    sleep 1
+    stream_stop_app
+    cat "$RIG_DIR/app.out" "$RIG_DIR/app.err"
+    grep -qx '\[ notice\] ofSoundStream: \[0\] Null Output \[in:0 out:2\] (default out)' "$RIG_DIR/app.err" ||
+        rig_fail "the device list names the null sink, the default output"
+    errors=$(grep -c '^\[ error \]' "$RIG_DIR/app.err" || true)
+    echo "- $errors error line(s), expected 1"
+    [ "$errors" -eq 1 ] && grep -q 'ofSoundStream: setup(): the capture device "no such device" could not be opened' \
+        "$RIG_DIR/app.err" || rig_fail "one error line naming the device"
+    [ "$(stream_blocks)" = 0 ] || rig_fail "no call of audioIn"
+    ;;
+restarted)
+    stream_play_tone 660 0.4 2
+    stream_start_app --in "$RIG_DIR/in.wav"
+    sleep 1
+    pulse_kill_server
+    stream_stop_tone
+    sleep 0.5
+    rig_restart_sound "$RIG_DIR/after.wav"
+    pactl set-default-source "$PULSE_SINK.monitor"
+    stream_play_tone 880 0.4 5
+    sleep 3.5
+    stream_stop_app
+    stream_stop_tone
+    cat "$RIG_DIR/app.out"
+    # The captured file holds the first tone, then (after the gap) the
+    # second: the last second of it must be the second tone.
+    length=$("$SOUND_ANALYSE" "$RIG_DIR/in.wav" info | awk '/seconds/ { print $NF }')
+    stream_check_file "$RIG_DIR/in.wav" "audioIn receives the tone again after the restart" freq \
+        --from "$(calc "$length - 1")" --to "$length" --band 100 2000 --expect 880 --tol 0.01
+    stream_check_file "$RIG_DIR/in.wav" "at its level" level --from "$(calc "$length - 1")" --to "$length" \
+        --expect 0.282843 --tol 0.05
+    ;;
+frozen)
+    stream_start_app --out 440 0.5 --in "$RIG_DIR/in.wav"
+    sleep 0.8
+    pulse_freeze
+    sleep 0.5
+    stream_stop_app 1
+    pulse_thaw
+    ;;
+frozen_at_start)
+    pulse_freeze
+    stream_start_app --out 440 0.5 --in "$RIG_DIR/in.wav"
+    sleep 0.5
+    stream_stop_app 1
+    pulse_thaw
+    ;;
+*)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+rig_finish
