@@ -128,31 +128,29 @@ template <int N>
 #else
 #define DUET_KEEP_STORE_LOOP [[gnu::optimize("no-tree-loop-distribute-patterns")]]
 #endif
-#define DUET_BLOCK_LOOP_KERNELS(attributes, suffix)                                                          \
-  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(float* accumulator, int frames) {                   \
-    clearBlockLoop(accumulator, frames);                                                                     \
-  }                                                                                                          \
-  attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {            \
-    addCentreLoop(centre, left, right, frames);                                                              \
-  }                                                                                                          \
-  attributes void spreadCentre##suffix(const float* centre, float* left, float* right, int frames) {         \
-    spreadCentreLoop(centre, left, right, frames);                                                           \
-  }                                                                                                          \
-  [[gnu::noinline]] attributes static float peakOfStep##suffix(const float* left, const float* right,          \
-                                                                int frames) {                                \
-    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                  \
-                                        : peakLoop<0>(left, right, frames);                                  \
-  }                                                                                                          \
-  attributes void stepPeaks##suffix(const float* left, const float* right, int first, int frames,              \
-                                    float* peaks) {                                                          \
-    stepPeaksLoop(left, right, first, frames, peaks, peakOfStep##suffix);                                    \
+#define DUET_BLOCK_LOOP_KERNELS(attributes, suffix)                                                                 \
+  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(float* accumulator, int frames) {                         \
+    clearBlockLoop(accumulator, frames);                                                                            \
+  }                                                                                                                 \
+  attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {                   \
+    addCentreLoop(centre, left, right, frames);                                                                     \
+  }                                                                                                                 \
+  attributes void spreadCentre##suffix(const float* centre, float* left, float* right, int frames) {                \
+    spreadCentreLoop(centre, left, right, frames);                                                                  \
+  }                                                                                                                 \
+  [[gnu::noinline]] attributes static float peakOfStep##suffix(const float* left, const float* right, int frames) { \
+    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                         \
+                                        : peakLoop<0>(left, right, frames);                                         \
+  }                                                                                                                 \
+  attributes void stepPeaks##suffix(const float* left, const float* right, int first, int frames, float* peaks) {   \
+    stepPeaksLoop(left, right, first, frames, peaks, peakOfStep##suffix);                                           \
   }
 
 // The limiter's gained interleave, for a file that has no faster one of
 // its own.
-#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                                   \
-  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) {                 \
-    interleaveLimitedLoop(runs, count, out);                                                                 \
+#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                   \
+  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) { \
+    interleaveLimitedLoop(runs, count, out);                                                 \
   }
 
 }  // namespace duet::audio

@@ -86,9 +86,9 @@ class Mixer {
   const int rampFrames_;
   std::unique_ptr<Link[]> links_;
   std::unique_ptr<std::atomic<uint64_t>[]> endedSerials_;  // one a voice, 0 at first
-  std::vector<MixVoice> voices_;  // one per channel of the system
-  std::vector<MixVoice> fades_;   // tails of voices that a new voice or a seek replaced
-  int fadesInUse_ = 0;            // fades_ past this hold no sound
+  std::vector<MixVoice> voices_;                           // one per channel of the system
+  std::vector<MixVoice> fades_;                            // tails of voices that a new voice or a seek replaced
+  int fadesInUse_ = 0;                                     // fades_ past this hold no sound
   std::unique_ptr<MixScratch> scratch_;
   std::atomic<const MixKernels*> kernels_;
   PeakLimiter limiter_;

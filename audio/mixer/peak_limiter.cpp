@@ -130,7 +130,11 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
       const bool delayed = frame < latency;
       const int m = delayed ? std::min(n - done, latency - frame) : n - done;
       runs_[size_t(count++)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
-                                delayed ? delayRight_.get() + frame : right + (frame - latency), m, done, from, delta};
+                                delayed ? delayRight_.get() + frame : right + (frame - latency),
+                                m,
+                                done,
+                                from,
+                                delta};
       done += m;
     }
     at += n;
@@ -160,7 +164,11 @@ int PeakLimiter::planWholeSteps(const float* left, const float* right, int frame
     const float from = rampFrom_ + 0.0f * delta;
     const bool delayed = frame < latency;
     runs_[size_t(step)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
-                           delayed ? delayRight_.get() + frame : right + (frame - latency), kStepFrames, 0, from, delta};
+                           delayed ? delayRight_.get() + frame : right + (frame - latency),
+                           kStepFrames,
+                           0,
+                           from,
+                           delta};
     finishStep(held_[size_t(step)]);
   }
   stepPeak_ = 0.0f;

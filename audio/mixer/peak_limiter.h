@@ -98,7 +98,7 @@ class PeakLimiter {
   const float releaseCoefficient_;
   // The last latencyFrames() frames of the input, oldest first.
   std::unique_ptr<float[]> delayLeft_, delayRight_;
-  std::unique_ptr<float[]> recentGains_;             // attackSteps_, a ring
+  std::unique_ptr<float[]> recentGains_;  // attackSteps_, a ring
   std::unique_ptr<Hold> hold_;
   // A call's plan: its steps' peaks, the gains the steps it completes
   // need and what the hold makes of them, the runs of its output.
@@ -107,12 +107,12 @@ class PeakLimiter {
   // process()'s input, kept while its output overwrites it.
   std::unique_ptr<float[]> inputLeft_, inputRight_;
 
-  int phase_ = 0;         // frames of the current step already in
-  int recentNext_ = 0;    // recentGains_'s oldest entry
-  float stepPeak_ = 0;    // the current step's peak so far
-  float released_ = 1;    // the held gain after release
-  float rampFrom_ = 1;    // the output's gain at the current step's start...
-  float rampTo_ = 1;      // ...and at its end
+  int phase_ = 0;       // frames of the current step already in
+  int recentNext_ = 0;  // recentGains_'s oldest entry
+  float stepPeak_ = 0;  // the current step's peak so far
+  float released_ = 1;  // the held gain after release
+  float rampFrom_ = 1;  // the output's gain at the current step's start...
+  float rampTo_ = 1;    // ...and at its end
 };
 
 }  // namespace duet::audio

@@ -52,8 +52,8 @@ template <bool Fused>
 
 // resampleLoop<1> with each frame added into the block as addGained does.
 template <Interpolator Interpolate, bool Fused>
-[[gnu::always_inline]] inline void resampleAddLoop(const float* data, int64_t position, int64_t step,
-                                                   float gainLeft, float gainRight, float* __restrict mixLeft,
+[[gnu::always_inline]] inline void resampleAddLoop(const float* data, int64_t position, int64_t step, float gainLeft,
+                                                   float gainRight, float* __restrict mixLeft,
                                                    float* __restrict mixRight, int frames) {
   for (int i = 0; i < frames; ++i) {
     const float y = interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0);
@@ -64,8 +64,8 @@ template <Interpolator Interpolate, bool Fused>
 // resampleLoop<1> with each frame added into one accumulator (the block's
 // centre) as addGainedTo does.
 template <Interpolator Interpolate, bool Fused>
-[[gnu::always_inline]] inline void resampleAddCentreLoop(const float* data, int64_t position, int64_t step,
-                                                         float gain, float* __restrict mix, int frames) {
+[[gnu::always_inline]] inline void resampleAddCentreLoop(const float* data, int64_t position, int64_t step, float gain,
+                                                         float* __restrict mix, int frames) {
   for (int i = 0; i < frames; ++i)
     addGainedTo<Fused>(interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0), gain, mix + i);
 }

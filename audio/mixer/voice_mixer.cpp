@@ -50,10 +50,9 @@ float resampleEdge(const MixKernels& kernels, const MixVoice& voice, int channel
   const int64_t index = voice.position >> 32;
   const float t = fractionOf(voice.position);
   const DecodedSound& s = decodedOf(*voice.sound);
-  return kernels.interpolateFrame(edgeSample(s, index - 1, channel, voice.looping),
-                                 edgeSample(s, index, channel, voice.looping),
-                                 edgeSample(s, index + 1, channel, voice.looping),
-                                 edgeSample(s, index + 2, channel, voice.looping), t);
+  return kernels.interpolateFrame(
+      edgeSample(s, index - 1, channel, voice.looping), edgeSample(s, index, channel, voice.looping),
+      edgeSample(s, index + 1, channel, voice.looping), edgeSample(s, index + 2, channel, voice.looping), t);
 }
 
 // Brings a looping voice's position back inside its sound; false when a
@@ -143,8 +142,8 @@ struct IntoBlockRamped {
   float gainLeft, deltaLeft, gainRight, deltaRight;
   void run(const DecodedSound& sound, int64_t position, int64_t step, int at, int frames) const {
     kernels.resampleAddRamped(sound.samples.data(), position, step,
-                              RampedGains{gainLeft, deltaLeft, gainRight, deltaRight, at}, mixLeft + at,
-                              mixRight + at, frames);
+                              RampedGains{gainLeft, deltaLeft, gainRight, deltaRight, at}, mixLeft + at, mixRight + at,
+                              frames);
   }
   void add(float y, int at) const {
     addRampedTo(y, gainLeft, deltaLeft, at + 1, mixLeft + at);
@@ -250,9 +249,7 @@ void useSides(const MixKernels& kernels, MixScratch& scratch) {
   scratch.sidesInUse = true;
 }
 
-bool isSilent(const MixVoice& voice) {
-  return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
-}
+bool isSilent(const MixVoice& voice) { return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f; }
 
 namespace {
 

@@ -34,17 +34,17 @@ inline constexpr int kMaxStreamTaps = kStreamPieceFrames * kMaxRateRatio + 4;
 
 struct MixVoice {
   const PlayableSound* sound = nullptr;  // isStream: a ring, else decoded whole
-  int64_t position = 0;       // 32.32
-  int64_t step = 0;           // 32.32 per output frame, negative backwards
-  float gain[2] = {0, 0};     // current left and right gain
-  float target[2] = {0, 0};   // where the ramp is heading
-  float delta[2] = {0, 0};    // per frame while ramping
-  int rampLeft = 0;           // frames of ramp still to go
+  int64_t position = 0;                  // 32.32
+  int64_t step = 0;                      // 32.32 per output frame, negative backwards
+  float gain[2] = {0, 0};                // current left and right gain
+  float target[2] = {0, 0};              // where the ramp is heading
+  float delta[2] = {0, 0};               // per frame while ramping
+  int rampLeft = 0;                      // frames of ramp still to go
   // Playing or Stopping while it holds a sound (Stopping: fading out, then
   // Stopped); never Pending.
   PlayState state = PlayState::Stopped;
   bool looping = false;
-  bool paused = false;        // holds its position once faded out
+  bool paused = false;  // holds its position once faded out
   // Which of its channel's voices this is (a fade tail keeps its own).
   uint64_t serial = 0;
   uint32_t seekSerial = 0;

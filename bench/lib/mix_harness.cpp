@@ -11,8 +11,8 @@
 
 namespace bench {
 
-void measureThroughput(const std::string &engine, int voices, long totalFrames,
-                       const RenderBlock &render, double minCpuSeconds) {
+void measureThroughput(const std::string &engine, int voices, long totalFrames, const RenderBlock &render,
+                       double minCpuSeconds) {
   // The CPU clock is a system call: read it every so many blocks only.
   constexpr int kBlocksBetweenClockReads = 32;
   std::vector<float> block(2 * kBlockFrames);

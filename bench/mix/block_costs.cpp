@@ -20,12 +20,12 @@ namespace {
 
 using duet::audio::DecodedSound;
 using duet::audio::LimitedRun;
+using duet::audio::MixKernels;
 using duet::audio::MixScratch;
 using duet::audio::MixVoice;
+using duet::audio::PeakLimiter;
 using duet::audio::PlayState;
 using duet::audio::SoundFormat;
-using duet::audio::MixKernels;
-using duet::audio::PeakLimiter;
 
 constexpr int kFrames = 1024;  // the benchmarks' block
 constexpr int kCallsPerRound = 32;
@@ -70,11 +70,10 @@ void measureBlockCosts(const std::string &engine, const MixKernels &k) {
 
   printFigure(engine, "block.clear_ns", cheapestNs([&] { k.clearBlock(a, kFrames); }));
   printFigure(engine, "block.centre_sum_ns", cheapestNs([&] {
-                std::copy(left, left + kFrames, a);  // each round from the same sides
-                k.addCentre(centre, a, b, kFrames);
-              }) - cheapestNs([&] { std::copy(left, left + kFrames, a); }));
-  printFigure(engine, "block.centre_spread_ns",
-              cheapestNs([&] { k.spreadCentre(centre, a, b, kFrames); }));
+                                               std::copy(left, left + kFrames, a);  // each round from the same sides
+                                               k.addCentre(centre, a, b, kFrames);
+                                             }) - cheapestNs([&] { std::copy(left, left + kFrames, a); }));
+  printFigure(engine, "block.centre_spread_ns", cheapestNs([&] { k.spreadCentre(centre, a, b, kFrames); }));
   printFigure(engine, "block.limiter_peaks_ns", cheapestNs([&] {
                 k.stepPeaks(left, right, PeakLimiter::kStepFrames, kFrames, peaks);
                 sink = peaks[0];
@@ -84,15 +83,13 @@ void measureBlockCosts(const std::string &engine, const MixKernels &k) {
   std::vector<LimitedRun> runs;
   for (int at = 0; at < kFrames; at += PeakLimiter::kStepFrames)
     runs.push_back({left + at, right + at, PeakLimiter::kStepFrames, 0, 0.8f, -0.001f});
-  const double interleaveLimited =
-      cheapestNs([&] { k.interleaveLimited(runs.data(), int(runs.size()), out); });
+  const double interleaveLimited = cheapestNs([&] { k.interleaveLimited(runs.data(), int(runs.size()), out); });
   printFigure(engine, "block.limiter_interleave_ns", interleaveLimited);
   // The whole limiter on a block it limits: what is left beyond its peaks
   // and its interleave is its steps' bookkeeping.
   PeakLimiter limiter(48000);
   const double limited = cheapestNs([&] { limiter.processInterleaved(k, left, right, out, kFrames); });
-  const double peaksOnly = cheapestNs(
-      [&] { k.stepPeaks(left, right, PeakLimiter::kStepFrames, kFrames, peaks); });
+  const double peaksOnly = cheapestNs([&] { k.stepPeaks(left, right, PeakLimiter::kStepFrames, kFrames, peaks); });
   printFigure(engine, "block.limiter_steps_ns", limited - peaksOnly - interleaveLimited);
   printFigure(engine, "block.limiter_ns", limited);
   printFigure(engine, "block.interleave_unlimited_ns",

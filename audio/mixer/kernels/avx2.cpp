@@ -84,8 +84,7 @@ DUET_AVX2 inline __m256 loadHalves(const float* low, const float* high) {
 // The fraction bits (low 32 bits of the position) of frames 0..7 from p.
 DUET_AVX2 inline __m256i fractionLanes(int64_t p, int64_t step) {
   return _mm256_setr_epi32(int32_t(p), int32_t(p + step), int32_t(p + 2 * step), int32_t(p + 3 * step),
-                           int32_t(p + 4 * step), int32_t(p + 5 * step), int32_t(p + 6 * step),
-                           int32_t(p + 7 * step));
+                           int32_t(p + 4 * step), int32_t(p + 5 * step), int32_t(p + 6 * step), int32_t(p + 7 * step));
 }
 
 // As fractionOf(), lane by lane.
@@ -187,8 +186,8 @@ struct StereoEight {
     const __m256 early = catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, _mm256_unpacklo_ps(t, t));
     taps(x[2], x[3], xm1, x0, x1, x2, x[6], x[7]);
     const __m256 late = catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, _mm256_unpackhi_ps(t, t));
-    put(_mm256_shuffle_ps(early, late, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(early, late, _MM_SHUFFLE(3, 1, 3, 1)),
-        i);
+    put(_mm256_shuffle_ps(early, late, _MM_SHUFFLE(2, 0, 2, 0)),
+        _mm256_shuffle_ps(early, late, _MM_SHUFFLE(3, 1, 3, 1)), i);
   }
 };
 
@@ -280,8 +279,7 @@ inline int groupsWithin(int64_t position, int64_t step, int frames, int reach) {
 // The groups of a mono run that groupsWithin allows, to `put`; returns the
 // frames done. Needs a step that WindowLanes<Windows>::fits.
 template <int Windows, class Put>
-DUET_AVX2 inline int resampleWindowed(const float* data, int64_t position, int64_t step, int frames,
-                                      const Put& put) {
+DUET_AVX2 inline int resampleWindowed(const float* data, int64_t position, int64_t step, int frames, const Put& put) {
   // A group reads from its first index - 1 to that + 3 + 8 * Windows - 1.
   const int end = 8 * groupsWithin(position, step, frames, 8 * Windows + 1);
   WindowLanes<Windows> lanes(position, step);
@@ -301,8 +299,7 @@ DUET_AVX2 inline int resampleWindowed(const float* data, int64_t position, int64
 // A mono run's whole groups of eight, windowed where the step allows, the
 // rest frame by frame; returns the frames done, leaving the scalar tail.
 template <class Put>
-DUET_AVX2 inline int resampleMonoEights(const float* data, int64_t position, int64_t step, int frames,
-                                        const Put& put) {
+DUET_AVX2 inline int resampleMonoEights(const float* data, int64_t position, int64_t step, int frames, const Put& put) {
   int i = 0;
   if (frames >= 16) {
     if (WindowLanes<1>::fits(step))
@@ -321,8 +318,8 @@ DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t ste
   resampleLoop<1, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
 }
 
-DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft,
-                                   float gainRight, float* mixLeft, float* mixRight, int frames) {
+DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                                   float* mixLeft, float* mixRight, int frames) {
   using Add = AddLanesGained<Avx2Lanes>;
   const Add add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
   const int i = resampleMonoEights(data, position, step, frames, add);
@@ -359,8 +356,8 @@ DUET_AVX2 void resampleAddAvx2Centre(const float* data, int64_t position, int64_
                                                frames - i);
 }
 
-DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
-                                     float gainRight, float* mixLeft, float* mixRight, int frames) {
+DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                                     float* mixLeft, float* mixRight, int frames) {
   const AddEightStereoGained add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
   const int i = resampleEights(position, step, 0, frames, StereoEight<AddEightStereoGained>{data, add});
   resampleAddStereoLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight,

@@ -266,17 +266,16 @@ DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int6
 }
 
 DUET_AVX512 void resampleAddAvx512Ramped(const float* data, int64_t position, int64_t step, const RampedGains& g,
-                                       float* mixLeft, float* mixRight, int frames) {
+                                         float* mixLeft, float* mixRight, int frames) {
   if (!fitsTheWindow(step)) return resampleAddAvx2Ramped(data, position, step, g, mixLeft, mixRight, frames);
-  const AddSixteenRamped add{
-      _mm512_set1_ps(g.left),
-      _mm512_set1_ps(g.deltaLeft),
-      _mm512_set1_ps(g.right),
-      _mm512_set1_ps(g.deltaRight),
-      _mm512_add_ps(_mm512_set1_ps(float(g.first + 1)),
-                    _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
-      mixLeft,
-      mixRight};
+  const AddSixteenRamped add{_mm512_set1_ps(g.left),
+                             _mm512_set1_ps(g.deltaLeft),
+                             _mm512_set1_ps(g.right),
+                             _mm512_set1_ps(g.deltaRight),
+                             _mm512_add_ps(_mm512_set1_ps(float(g.first + 1)),
+                                           _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+                             mixLeft,
+                             mixRight};
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
 

@@ -46,10 +46,9 @@ void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* 
 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                          float* mixLeft, float* mixRight, int frames);
 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
-void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
-                           int frames);
-void resampleAddAvx2Ramped(const float* data, int64_t position, int64_t step, const RampedGains& gains,
-                           float* mixLeft, float* mixRight, int frames);
+void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre, int frames);
+void resampleAddAvx2Ramped(const float* data, int64_t position, int64_t step, const RampedGains& gains, float* mixLeft,
+                           float* mixRight, int frames);
 void addSteadyCentreAvx2Fused(const float* in, float* out, int frames, float gain);
 void addGainedSampleFused(float y, float gain, float* mix);
 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,

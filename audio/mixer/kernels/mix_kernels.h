@@ -48,8 +48,8 @@ using ResampleKernel = void (*)(const float* data, int64_t position, int64_t ste
 // steady gains into both sides of the block, as that kernel followed by the
 // table's addSteadyMono gives, to the bit, without storing the frames and
 // reading them back. Same contract on the taps.
-using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft,
-                                   float gainRight, float* mixLeft, float* mixRight, int frames);
+using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                                   float* mixLeft, float* mixRight, int frames);
 // (resampleAddStereo: the same for a stereo run, each channel into its side
 // of the block, as the table's stereo kernel followed by its
 // addSteadyStereo gives, to the bit.)

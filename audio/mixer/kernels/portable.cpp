@@ -12,8 +12,7 @@
 namespace duet::audio {
 namespace {
 
-void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right,
-                            int frames) {
+void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
   resampleLoop<2, catmullRom>(data, position, step, left, right, frames);
 }
 

@@ -63,7 +63,7 @@ void resampleSse2Mono(const float* data, int64_t position, int64_t step, float* 
 // One frame's taps of both channels, split into a left row and a right row.
 inline void loadStereoTaps(const float* data, int64_t p, __m128& left, __m128& right) {
   const float* x = data + ((p >> 32) - 1) * 2;
-  const __m128 first = _mm_loadu_ps(x);      // L-1 R-1 L0 R0
+  const __m128 first = _mm_loadu_ps(x);       // L-1 R-1 L0 R0
   const __m128 second = _mm_loadu_ps(x + 4);  // L1 R1 L2 R2
   left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
   right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
@@ -92,8 +92,8 @@ void resampleSse2Stereo(const float* data, int64_t position, int64_t step, float
 // the gain stage's loop for such processors. Where a run is split changes
 // no frame, so the pieces give what one call would.
 template <ResampleKernel Mono>
-void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
-                     float* mixLeft, float* mixRight, int frames) {
+void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight, float* mixLeft,
+                     float* mixRight, int frames) {
   constexpr int kPiece = 64;
   float piece[kPiece];
   for (int done = 0; done < frames; done += kPiece) {

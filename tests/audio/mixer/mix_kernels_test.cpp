@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,9 +26,9 @@ namespace duet::audio {
 namespace {
 
 struct KernelCase {
-  double ratio;     // source frames per output frame
-  double start;     // in frames
-  int frames;       // odd counts leave a tail after the groups of four
+  double ratio;  // source frames per output frame
+  double start;  // in frames
+  int frames;    // odd counts leave a tail after the groups of four
   friend void PrintTo(const KernelCase& c, std::ostream* out) {
     *out << "ratio " << c.ratio << " from frame " << c.start << ", " << c.frames << " frames";
   }
@@ -64,7 +64,8 @@ TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   for (InstructionSet set : sets) EXPECT_EQ(kernelsFor(set).set, set) << kernelsFor(set).name;
 #if defined(__x86_64__) && defined(__GNUC__)
   EXPECT_TRUE(isSupported(InstructionSet::Sse2));
-  EXPECT_EQ(isSupported(InstructionSet::Avx512), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
+  EXPECT_EQ(isSupported(InstructionSet::Avx512),
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
 #endif
 }
 
@@ -84,8 +85,8 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
       reference(data.data(), position, step, portL.data(), portR.data(), c.frames);
       const float tolerance = table->maxDeviationFromPortable;
       for (int i = 0; i < c.frames; ++i) {
-        ASSERT_NEAR(gotL[size_t(i)], portL[size_t(i)], tolerance) << table->name << ", channels " << channels
-                                                                  << " frame " << i;
+        ASSERT_NEAR(gotL[size_t(i)], portL[size_t(i)], tolerance)
+            << table->name << ", channels " << channels << " frame " << i;
         if (channels == 2) {
           ASSERT_NEAR(gotR[size_t(i)], portR[size_t(i)], tolerance) << table->name << ", frame " << i;
         }
@@ -268,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(Pitches, ResampleKernels,
 // sanitizer would catch a plain load, but not a masked one.
 struct EdgeCase {
   const char* name;
-  double ratio;   // source frames per output frame, negative backwards
-  double start;   // in frames
-  int frames;     // at most this many, fewer where the sound ends first
+  double ratio;  // source frames per output frame, negative backwards
+  double start;  // in frames
+  int frames;    // at most this many, fewer where the sound ends first
   friend void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -351,7 +352,8 @@ struct EdgeSound {
 // As many of `wanted` frames as keep every tap inside the sound.
 int framesInside(int64_t position, int64_t step, int wanted) {
   const int64_t one = int64_t(1) << 32;
-  if (step > 0) return int(std::min<int64_t>(wanted, ((int64_t(kEdgeSoundFrames - 2) << 32) - 1 - position) / step + 1));
+  if (step > 0)
+    return int(std::min<int64_t>(wanted, ((int64_t(kEdgeSoundFrames - 2) << 32) - 1 - position) / step + 1));
   if (step < 0) return int(std::min<int64_t>(wanted, (position - one) / -step + 1));
   return wanted;
 }
@@ -378,23 +380,23 @@ TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
     for (bool fullScale : {false, true}) {
       const EdgeSound data(channels, fullScale);
       std::vector<float> wantL(count), wantR(count);
-      (channels == 1 ? portable().resampleMono : portable().resampleStereo)(data.data(), position, step,
-                                                                            wantL.data(), wantR.data(), frames);
+      (channels == 1 ? portable().resampleMono : portable().resampleStereo)(data.data(), position, step, wantL.data(),
+                                                                            wantR.data(), frames);
       for (const MixKernels* table : tables) {
         const MixKernels& path = *table;
         if (path.set == InstructionSet::Portable) continue;
         std::vector<float> gotL(count, -9.0f), gotR(count, -9.0f);
-        (channels == 1 ? path.resampleMono : path.resampleStereo)(data.data(), position, step, gotL.data(),
-                                                                  gotR.data(), frames);
+        (channels == 1 ? path.resampleMono : path.resampleStereo)(data.data(), position, step, gotL.data(), gotR.data(),
+                                                                  frames);
         // A path that does the portable loop's operations must match it to the bit.
         const auto agrees = [&](float got, float want) {
           return path.maxDeviationFromPortable == 0.0f ? got == want
                                                        : std::fabs(got - want) <= path.maxDeviationFromPortable;
         };
         for (size_t i = 0; i < count; ++i) {
-          ASSERT_TRUE(agrees(gotL[i], wantL[i])) << path.name << ", channels " << channels << ", full scale "
-                                                 << fullScale << ", frame " << i << ": " << gotL[i] << " for "
-                                                 << wantL[i];
+          ASSERT_TRUE(agrees(gotL[i], wantL[i]))
+              << path.name << ", channels " << channels << ", full scale " << fullScale << ", frame " << i << ": "
+              << gotL[i] << " for " << wantL[i];
           if (channels == 2) {
             ASSERT_TRUE(agrees(gotR[i], wantR[i])) << path.name << ", full scale " << fullScale << ", frame " << i
                                                    << ": " << gotR[i] << " for " << wantR[i];
@@ -522,42 +524,37 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ResamplePathsAtEdges,
-    ::testing::Values(EdgeCase{"ForwardFromTheFirstFrame", 1.0, 1.0, 256},
-                      EdgeCase{"ForwardToTheLastFrame", 1.37, 250.3, 256},
-                      EdgeCase{"ForwardSlowToTheLastFrame", 0.5, 470.75, 256},
-                      EdgeCase{"ForwardFastToTheLastFrame", 2.0, 100.0, 256},
-                      EdgeCase{"ForwardAtTheOutputRate", 44100.0 / 48000.0, 360.999, 256},
-                      EdgeCase{"BackwardToTheFirstFrame", -1.3, 300.9, 256},
-                      EdgeCase{"BackwardFromTheLastFrame", -0.75, 596.99, 256},
-                      EdgeCase{"BackwardFastToTheFirstFrame", -2.0, 500.5, 256},
-                      EdgeCase{"FarFasterThanRealTime", 12.7, 2.0, 256},
-                      EdgeCase{"StandingStill", 0.0, 597.5, 19},
-                      EdgeCase{"FewerFramesThanOneVector", 0.9, 595.2, 7},
-                      EdgeCase{"OneVectorAndATail", -1.1, 20.0, 13},
-                      EdgeCase{"OneFrame", 1.3, 596.5, 1},
-                      EdgeCase{"SixteenAndOneToTheLastFrame", 0.75, 584.0, 17},
-                      // The fastest step whose sixteen frames' taps fit in
-                      // a window of 32 (28/15, the AVX-512 kernel's limit),
-                      // from a fraction near 1, so that the last frame's
-                      // last tap is the window's last frame.
-                      EdgeCase{"FastestStepOfOneWindow", 1.8666, 10.99999, 256},
-                      EdgeCase{"FastestStepOfOneWindowToTheLastFrame", 1.8666, 120.99999, 256},
-                      EdgeCase{"JustTooFastForOneWindow", 1.8667, 3.5, 256},
-                      EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
-                      // The AVX2 kernels' windows of eight frames: one up
-                      // to a step of one source frame, two up to 15/7, each
-                      // to the sound's last frame from a fraction near 1.
-                      EdgeCase{"OneSourceFrameAFrameToTheLastFrame", 1.0, 343.99999, 256},
-                      // A group whose window would end one frame past the
-                      // sound where the run's last frame does not.
-                      EdgeCase{"SlowToTheLastFrameAWindowShort", 0.4, 495.5, 256},
-                      // The same for the AVX-512 kernel's windows of sixteen.
-                      EdgeCase{"SlowToTheLastFrameASixteenWindowShort", 0.5, 471.05, 256},
-                      EdgeCase{"ToTheLastFrameAThirtyTwoWindowShort", 1.37, 260.15, 256},
-                      EdgeCase{"JustFasterThanOneSourceFrameAFrame", 1.0000001, 343.99999, 256},
-                      EdgeCase{"FastestStepOfTwoWindowsToTheLastFrame", 2.142857, 60.99999, 256},
-                      EdgeCase{"JustTooFastForTwoWindows", 2.1429, 60.99999, 256},
-                      EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
+    ::testing::Values(
+        EdgeCase{"ForwardFromTheFirstFrame", 1.0, 1.0, 256}, EdgeCase{"ForwardToTheLastFrame", 1.37, 250.3, 256},
+        EdgeCase{"ForwardSlowToTheLastFrame", 0.5, 470.75, 256}, EdgeCase{"ForwardFastToTheLastFrame", 2.0, 100.0, 256},
+        EdgeCase{"ForwardAtTheOutputRate", 44100.0 / 48000.0, 360.999, 256},
+        EdgeCase{"BackwardToTheFirstFrame", -1.3, 300.9, 256}, EdgeCase{"BackwardFromTheLastFrame", -0.75, 596.99, 256},
+        EdgeCase{"BackwardFastToTheFirstFrame", -2.0, 500.5, 256}, EdgeCase{"FarFasterThanRealTime", 12.7, 2.0, 256},
+        EdgeCase{"StandingStill", 0.0, 597.5, 19}, EdgeCase{"FewerFramesThanOneVector", 0.9, 595.2, 7},
+        EdgeCase{"OneVectorAndATail", -1.1, 20.0, 13}, EdgeCase{"OneFrame", 1.3, 596.5, 1},
+        EdgeCase{"SixteenAndOneToTheLastFrame", 0.75, 584.0, 17},
+        // The fastest step whose sixteen frames' taps fit in
+        // a window of 32 (28/15, the AVX-512 kernel's limit),
+        // from a fraction near 1, so that the last frame's
+        // last tap is the window's last frame.
+        EdgeCase{"FastestStepOfOneWindow", 1.8666, 10.99999, 256},
+        EdgeCase{"FastestStepOfOneWindowToTheLastFrame", 1.8666, 120.99999, 256},
+        EdgeCase{"JustTooFastForOneWindow", 1.8667, 3.5, 256},
+        EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
+        // The AVX2 kernels' windows of eight frames: one up
+        // to a step of one source frame, two up to 15/7, each
+        // to the sound's last frame from a fraction near 1.
+        EdgeCase{"OneSourceFrameAFrameToTheLastFrame", 1.0, 343.99999, 256},
+        // A group whose window would end one frame past the
+        // sound where the run's last frame does not.
+        EdgeCase{"SlowToTheLastFrameAWindowShort", 0.4, 495.5, 256},
+        // The same for the AVX-512 kernel's windows of sixteen.
+        EdgeCase{"SlowToTheLastFrameASixteenWindowShort", 0.5, 471.05, 256},
+        EdgeCase{"ToTheLastFrameAThirtyTwoWindowShort", 1.37, 260.15, 256},
+        EdgeCase{"JustFasterThanOneSourceFrameAFrame", 1.0000001, 343.99999, 256},
+        EdgeCase{"FastestStepOfTwoWindowsToTheLastFrame", 2.142857, 60.99999, 256},
+        EdgeCase{"JustTooFastForTwoWindows", 2.1429, 60.99999, 256},
+        EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 // The whole mixer through each table (useKernels): a scene of mono and
@@ -594,8 +591,7 @@ TEST(KernelTable, EveryTableMixesASceneAsThePortableOneDoes) {
     const std::vector<float> got = render(table->set);
     ASSERT_EQ(got.size(), want.size());
     const float bound = table->maxDeviationFromPortable * kVoices * 4;  // taps and gains, each voice
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_NEAR(got[i], want[i], bound) << table->name << ", sample " << i;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], bound) << table->name << ", sample " << i;
   }
   OfflineSystem system(2);
   EXPECT_EQ(useKernels(system.get(), InstructionSet(99)), DUET_ERR_INVALID_PARAM);
