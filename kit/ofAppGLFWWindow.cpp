@@ -6,6 +6,7 @@
 #include "ofExitWatchdog.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
+#include "ofWindowScreen.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     endCreation();
     std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
     glfwMakeContextCurrent(handle);
-    glfwSwapInterval(1);
+    ofAttachWindowToScreen(handle, width, height);
 
     // Measured once: a window that moves to a screen of another density
     // keeps the scale it started with, as mouse and drawing pixels must agree.

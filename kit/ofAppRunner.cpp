@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include "ofAppGLFWWindow.h"
+#include "ofFrameLoop.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 #include "ofMainLoop.h"
@@ -38,15 +39,16 @@ int ofRunApp(ofBaseApp* rawApp) {
     // A sound stream whose settings name no listener calls the app.
     ofSoundStreamSetDefaultListeners(app.get(), app.get());
     mainLoop.setup(app);
-    mainLoop.loop();
-    int status = mainLoop.getStatus();
-    mainLoop.exit();
-    // No stream calls the app (or what it owns) once it starts going.
-    ofSoundStreamStopAll();
-    ofSoundStreamSetDefaultListeners(nullptr, nullptr);
-    app.reset(); // the last reference: the app and its players go here
-    ofExitCallback();
-    return status;
+    return ofRunFrames(mainLoop, [app = std::move(app)]() mutable {
+        int status = ofGetMainLoop().getStatus();
+        ofGetMainLoop().exit();
+        // No stream calls the app (or what it owns) once it starts going.
+        ofSoundStreamStopAll();
+        ofSoundStreamSetDefaultListeners(nullptr, nullptr);
+        app.reset(); // the last reference: the app and its players go here
+        ofExitCallback();
+        return status;
+    });
 }
 
 int ofGetWidth() {

@@ -25,23 +25,27 @@ void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
 
 void ofMainLoop::loop() {
     ofFramePacer pacer(window_ ? window_->getRefreshRate() : 0);
-    while (true) {
-        // A signal that came during setup() ends the loop here, before the
-        // first pass: nothing drawn, the window never shown.
-        if (int signalNumber = ofTakeTerminationSignal()) requestClose(signalNumber);
-        if (closeRequested_ || !window_) break;
-        if (window_->isCloseRequested()) {
-            window_->bind(nullptr, nullptr);
-            window_.reset();
-            break;
-        }
-        pass();
+    while (step()) {
         // A press that comes while the loop waits for the next frame is
         // handled at once, not up to a frame later: a click reaches the
         // sound within an audio block. A signal still takes effect by the
         // deadline, since every wait has one.
         pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) { window_->waitEvents(left); });
     }
+}
+
+bool ofMainLoop::step() {
+    // A signal that came during setup() ends the loop here, before the
+    // first pass: nothing drawn, the window never shown.
+    if (int signalNumber = ofTakeTerminationSignal()) requestClose(signalNumber);
+    if (closeRequested_ || !window_) return false;
+    if (window_->isCloseRequested()) {
+        window_->bind(nullptr, nullptr);
+        window_.reset();
+        return false;
+    }
+    pass();
+    return true;
 }
 
 void ofMainLoop::pass() {

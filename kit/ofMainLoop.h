@@ -16,8 +16,13 @@ public:
     // Binds the app to the window (ahead of the kit's own key handler),
     // makes the context current and calls setup().
     void setup(std::shared_ptr<ofBaseApp> app);
-    // Passes until a close is requested or the window is gone.
+    // Passes until a close is requested or the window is gone, paced to
+    // the screen's frames.
     void loop();
+    // One turn of the loop, unpaced: false once a close was requested or
+    // the window is gone (nothing drawn then), else one pass. For a host
+    // that calls it once per frame of its own (a browser page).
+    bool step();
     // Unbinds the app and drops the loop's references to window and app.
     // Safe to repeat: a second call finds nothing to release.
     void exit();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Duet needs to build, run and test, when any is
 # missing. Safe to run again: it does nothing when everything is there.
-# Usage: scripts/deps.sh [windows]   (windows: also the MinGW-w64 cross
-# compilers, Wine and the tools that unpack and build Debian source packages,
-# for scripts/windows.sh)
+# Usage: scripts/deps.sh [windows | web]   (windows: also the MinGW-w64
+# cross compilers, Wine and the tools that unpack and build Debian source
+# packages, for scripts/windows.sh; web: also emscripten, node and chromium,
+# for scripts/web.sh)
 set -euo pipefail
 
 packages=(
@@ -35,6 +36,21 @@ if [ "${1:-}" = windows ]; then
     # running the .exe files here
     wine wine64
   )
+fi
+if [ "${1:-}" = web ]; then
+  packages+=(
+    # the WebAssembly compilers and their optimiser; node runs emcc's own
+    # tools and the unit tests built for it
+    emscripten binaryen nodejs
+    # unpacking the libraries' Debian source packages; lame builds with make
+    dpkg-dev make
+    # the browser the page is tested in
+    chromium
+  )
+  # The page's test driver (puppeteer-core) comes through npm. A node from
+  # elsewhere (NodeSource's) brings its own npm, and Debian's npm would not
+  # install beside it.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

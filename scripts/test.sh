@@ -67,3 +67,11 @@ stage "fuzzing (build and run)"
 # end-to-end tests on duet.exe. Its libraries are built once per machine
 # and kept (scripts/windows.sh says where).
 scripts/windows.sh test
+stage "Windows build and tests"
+
+# The browser build (WebAssembly with Debian's emscripten, its libraries
+# built from Debian's sources once per machine and kept) and its tests: the
+# engine's and the player's unit tests in node, the page in chromium with
+# its sound recorded (scripts/web.sh says where things are).
+scripts/web.sh test
+stage "browser build and tests"

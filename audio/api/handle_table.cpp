@@ -5,13 +5,23 @@
 namespace duet::audio {
 namespace {
 
-static_assert(sizeof(void*) == 8, "handles pack a serial and indexes into a 64-bit pointer");
+// A handle is as wide as a pointer: 64 bits, or 32 in a browser page
+// (wasm32). The indexes keep their widths (a sound's narrower on 32 bits)
+// and the serial takes the bits left; a record keeps its whole serial and
+// a handle matches it in the bits the handle has.
+constexpr int kHandleBits = int(sizeof(void*)) * 8;
+static_assert(kHandleBits == 64 || kHandleBits == 32, "handles pack a serial and indexes into a pointer");
+constexpr uint64_t lowBits(int count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
 
 // Layouts of the three kinds of handle, low bits first.
 constexpr int kSystemBits = 6;    // system index + 1 (kMaxSystems < 64)
 constexpr int kChannelBits = 10;  // channel index (kMaxChannels = 1024)
-constexpr int kSoundBits = 24;    // sound index + 1
-constexpr uint64_t kVoiceSerialMask = (uint64_t(1) << (64 - kSystemBits - kChannelBits)) - 1;
+// Sound index + 1: 16.7 million sounds alive at once, or 4095 with 32-bit
+// handles, which leaves their serial 20 bits.
+constexpr int kSoundBits = kHandleBits == 64 ? 24 : 12;
+constexpr uint64_t kSystemSerialMask = lowBits(kHandleBits - kSystemBits);
+constexpr uint64_t kSoundSerialMask = lowBits(kHandleBits - kSoundBits);
+constexpr uint64_t kVoiceSerialMask = lowBits(kHandleBits - kSystemBits - kChannelBits);
 static_assert(kMaxSystems < (1 << kSystemBits) && kMaxChannels <= (1 << kChannelBits));
 
 std::atomic<uint64_t> serialCounter{0};
@@ -65,7 +75,7 @@ void freeSystemRecord(SystemRecord& record) {
 }
 
 FMOD_SYSTEM* systemHandle(const SystemRecord& record) {
-  const uint64_t bits = (record.serial.load() << kSystemBits) | uint64_t(record.index + 1);
+  const uint64_t bits = ((record.serial.load() & kSystemSerialMask) << kSystemBits) | uint64_t(record.index + 1);
   return reinterpret_cast<FMOD_SYSTEM*>(uintptr_t(bits));
 }
 
@@ -75,7 +85,7 @@ FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** out) {
   if (index < 0 || index >= kMaxSystems) return DUET_ERR_INVALID_HANDLE;
   SystemRecord* record = systems[index].load(std::memory_order_acquire);
   if (!record || record->state.load() == SystemState::Free) return DUET_ERR_INVALID_HANDLE;
-  if (record->serial.load() != (bits >> kSystemBits)) return DUET_ERR_INVALID_HANDLE;
+  if ((record->serial.load() & kSystemSerialMask) != (bits >> kSystemBits)) return DUET_ERR_INVALID_HANDLE;
   *out = record;
   return FMOD_OK;
 }
@@ -122,7 +132,7 @@ std::unique_ptr<DecodedSound> freeSoundRecord(SoundRecord& record) {
 }
 
 FMOD_SOUND* soundHandle(const SoundRecord& record) {
-  const uint64_t bits = (record.serial << kSoundBits) | uint64_t(record.index + 1);
+  const uint64_t bits = ((record.serial & kSoundSerialMask) << kSoundBits) | uint64_t(record.index + 1);
   return reinterpret_cast<FMOD_SOUND*>(uintptr_t(bits));
 }
 
@@ -132,7 +142,8 @@ FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** out) {
   const size_t slot = size_t(bits & ((uint64_t(1) << kSoundBits) - 1));
   if (slot == 0 || slot > table.size()) return DUET_ERR_INVALID_HANDLE;
   SoundRecord* record = table[slot - 1].get();
-  if (record->serial == 0 || record->serial != (bits >> kSoundBits)) return DUET_ERR_INVALID_HANDLE;
+  if (record->serial == 0 || (record->serial & kSoundSerialMask) != (bits >> kSoundBits))
+    return DUET_ERR_INVALID_HANDLE;
   *out = record;
   return FMOD_OK;
 }

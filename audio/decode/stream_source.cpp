@@ -21,6 +21,13 @@ constexpr sf_count_t kDecodeChunk = 4096;
 // mixer may not wake it (it never calls into the kernel), so it looks;
 // the ring holds many times this.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// A browser page has one thread: there a streamed sound is decoded whole,
+// as a file that can only be read once is.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kDecoderThreads = false;
+#else
+constexpr bool kDecoderThreads = true;
+#endif
 
 int64_t roomIn(const StreamRing& ring) {
   return ring.released.load(std::memory_order_acquire) + int64_t(ring.capacity) -
@@ -33,7 +40,7 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
   SndfilePtr file;
   SF_INFO info{};
   if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
-  if (!info.seekable) return FMOD_OK;
+  if (!info.seekable || !kDecoderThreads) return FMOD_OK;
   if (info.frames > sf_count_t(kMaxSoundFrames)) return DUET_ERR_MEMORY;
   {
     QuietStderr quiet;

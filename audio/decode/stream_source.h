@@ -28,8 +28,9 @@ class StreamSource {
   // Opens the file to stream it, at a cost that does not grow with its
   // length: its header and one short read, to refuse what does not decode,
   // with the codes of decodeSoundFile. A file that can only be read once
-  // (a named pipe) cannot be streamed: then *out stays empty and the
-  // caller decodes it whole instead.
+  // (a named pipe) cannot be streamed, nor can anything where there are
+  // no threads (a browser page): then *out stays empty and the caller
+  // decodes it whole instead.
   static FMOD_RESULT open(const char* path, std::unique_ptr<StreamSource>* out);
 
   ~StreamSource();

@@ -33,7 +33,7 @@ FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   blockFrames_ = blockFrames;
   // The output renders the mixer itself: nothing of the engine is on the
   // audio threads' path.
-  output_ = OutputKeeper::start(kDeviceRate, blockFrames, Mixer::renderFor, mixer_.get());
+  output_ = SystemOutput::start(kDeviceRate, blockFrames, Mixer::renderFor, mixer_.get());
   if (!output_) return DUET_ERR_OUTPUT;
   notePlaybackBlock(blockFrames, +1);
   playbackNoted_ = true;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio_engine.h"
-#include "output/output_keeper.h"
+#include "output/system_output.h"
 #include "mixer/mixer.h"
 
 namespace duet::audio {
@@ -42,11 +42,12 @@ class Engine {
 
   // Set-up, once: a mixer rendered by hand, or one the output renders.
   FMOD_RESULT startWithoutDevice(int channels, int outputRate);
-  // Makes the mixer at once, at kDeviceRate, and hands it to the output
-  // keeper (output_keeper.h), which opens the device on a thread of its
-  // own and keeps the mixer on a real-time clock while there is none: no
-  // call ever waits for the device. DUET_ERR_OUTPUT when the output's
-  // threads cannot be started.
+  // Makes the mixer at once, at kDeviceRate, and hands it to the
+  // platform's output (system_output.h): on a desktop the output keeper,
+  // which opens the device on a thread of its own and keeps the mixer on a
+  // real-time clock while there is none, in a browser page a Web Audio
+  // context. No call ever waits for the device. DUET_ERR_OUTPUT when the
+  // output cannot be started (its threads, or the page's audio).
   FMOD_RESULT startWithDevice(int channels, unsigned blockFrames);
 
   Mixer& mixer() { return *mixer_; }
@@ -142,7 +143,7 @@ class Engine {
   std::unique_ptr<CallbackSource> source_;
   // After the mixer, which it renders: it is closed (and renders no more)
   // before the mixer goes.
-  std::unique_ptr<OutputKeeper> output_;
+  std::unique_ptr<SystemOutput> output_;
 };
 
 }  // namespace duet::audio

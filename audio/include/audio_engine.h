@@ -33,12 +33,30 @@
  * (a frozen one) holds its device, and the voices on it, still until it
  * answers; only the keeper thread waits for it, and closing does not.
  *
+ * In a browser page (WebAssembly) there are no threads and no SDL: the
+ * output is a Web Audio context at 48 kHz whose script processor renders
+ * the mixer on the page's one thread, between the caller's calls, one block
+ * of the system's buffer length a callback. The page keeps it suspended
+ * until the user's first press or key, and the mixer stands still until
+ * then; a voice started by that press is heard from its first frame.
+ * Closing fades the context out and closes it, without waiting. A sound
+ * created with FMOD_CREATESTREAM is decoded whole there, as any sound
+ * without the flag is.
+ *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed
  * system, a released sound, or a voice that ended, was stopped or was
  * stolen is refused with DUET_ERR_INVALID_HANDLE and never reaches a
- * different object that later took its place. Handles need 64-bit
- * pointers.
+ * different object that later took its place. A handle is as wide as a
+ * pointer and holds an index and a serial. With 64-bit pointers a
+ * handle's serial never comes back in the life of the process. With 32-bit
+ * ones (WebAssembly in a browser page) it has fewer bits: 26 for a system,
+ * 20 for a sound, 16 for a channel, drawn from one counter that every
+ * system, sound and voice made advances; so a stale handle is refused as
+ * long as fewer than 2^16 (65536) systems, sounds and voices in all have
+ * been made since it was (2^20 for a sound's handle, 2^26 for a system's),
+ * and only after that might it name the object that took its place. A
+ * program with 32-bit handles has at most 4095 sounds at once.
  *
  * Voices start at the next FMOD_System_Update. FMOD_System_PlaySound
  * makes the voice and answers it as playing at once, but the mixer hears

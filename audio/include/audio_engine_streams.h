@@ -10,6 +10,11 @@
  * real-time clock, or the render call's caller), the capture callback on
  * SDL's capture thread. A callback must not lock, allocate, free, print or
  * touch a file: it holds up the sound while it runs.
+ *
+ * In a browser page the output callback runs in the Web Audio context's
+ * callback on the page's one thread (see audio_engine.h); there is no
+ * capture device (a capture opens, is DUET_CAPTURE_MISSING from the start
+ * and delivers nothing) and the device list is empty.
  */
 #ifndef DUET_AUDIO_ENGINE_STREAMS_H
 #define DUET_AUDIO_ENGINE_STREAMS_H

@@ -14,7 +14,14 @@ double secondsOf(clockid_t clock) {
 }
 }  // namespace
 
+// WebAssembly has no clock of the process's processor time (emscripten's
+// answers 0); its one thread runs from start to end, so the time that
+// passes is its time, as long as the machine's other work leaves it a core.
+#if defined(__EMSCRIPTEN__)
+double processCpuSeconds() { return secondsOf(CLOCK_MONOTONIC); }
+#else
 double processCpuSeconds() { return secondsOf(CLOCK_PROCESS_CPUTIME_ID); }
+#endif
 
 double monotonicSeconds() { return secondsOf(CLOCK_MONOTONIC); }
 

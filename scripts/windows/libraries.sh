@@ -22,99 +22,15 @@ jobs=${DUET_WINDOWS_JOBS:-$(nproc)}
 packages=(glfw3 libsdl2 mpg123 lame libsndfile)
 say() { echo "windows libraries: $*" >&2; }
 
-# --- The private deb-src list: the machine's sources, as source indexes.
-apt_dir=$cache/apt
-mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial"
-apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources"
-    -o "Dir::State::Lists=$apt_dir/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-make_source_list() {
-    local out=$apt_dir/sources/machine.sources file
-    : >"$out"
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$file" ] && sed -E 's/^Types:.*/Types: deb-src/' "$file" >>"$out" && echo >>"$out"
-    done
-    if [ -f /etc/apt/sources.list ]; then
-        sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$apt_dir/sources/machine.list"
-    fi
-}
-make_source_list
-# Without the network, indexes fetched before still name the versions.
-if ! apt-get "${apt_options[@]}" update >"$apt_dir/update.log" 2>&1; then
-    ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
-    say "apt-get update failed; using the source indexes fetched before"
-fi
-
-# The newest version of a source package in those indexes.
-source_version() {
-    local v best=""
-    while read -r v; do
-        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
-    done < <(apt-cache "${apt_options[@]}" showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p')
-    echo "$best"
-}
-declare -A version
-for p in "${packages[@]}"; do
-    version[$p]=$(source_version "$p")
-    [ -n "${version[$p]}" ] || { say "no source package $p in the machine's apt sources"; exit 1; }
-done
+. "$here/../lib/library_builds.sh"
+library_versions "${packages[@]}"
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
 versions=$(for p in "${packages[@]}"; do echo "$p ${version[$p]}"; done; echo "googletest $gtest_version")
-key=$( { echo "$versions"; cat "$0" "$toolchain"; } | sha256sum | cut -c1-16)
-prefix=$cache/libs-$key
-if [ -f "$prefix/complete" ]; then
-    say "reusing $prefix"
-    echo "$prefix"
-    exit 0
-fi
-
-# --- Sources: fetched into <cache>/src/<package>_<version>, unpacked once.
-src=$cache/src
-mkdir -p "$src"
-declare -A source_dir
-for p in "${packages[@]}"; do
-    v=${version[$p]}
-    dir=$src/${p}_$v
-    if [ ! -f "$dir/.unpacked" ]; then
-        say "fetching $p $v"
-        rm -rf "$dir" && mkdir -p "$dir"
-        # apt-get exits 100 when a signature file is missing on the archive
-        # although the tarballs arrived: the unpacking below is the check.
-        (cd "$dir" && apt-get "${apt_options[@]}" source --download-only "$p=$v" >fetch.log 2>&1) || true
-        dsc=$(ls "$dir"/*.dsc 2>/dev/null | head -n1)
-        [ -n "$dsc" ] || { cat "$dir/fetch.log" >&2; say "could not fetch $p $v"; exit 1; }
-        (cd "$dir" && dpkg-source --no-check -x "$dsc" tree >unpack.log 2>&1) ||
-            { cat "$dir/unpack.log" >&2; exit 1; }
-        touch "$dir/.unpacked"
-    fi
-    source_dir[$p]=$dir/tree
-done
-
-# --- The builds, straight into the prefix (the installed package files
-# name it); it counts only once the last one has written "complete".
-work=$cache/build-$key
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix"
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=""
+library_prefix "$0" "$toolchain" "$here/../../cmake/prefix_libraries.cmake" "$here/../lib/library_builds.sh"
+library_sources "${packages[@]}"
 cmake_common=(-G Ninja "-DCMAKE_TOOLCHAIN_FILE=$toolchain" -DCMAKE_BUILD_TYPE=Release
     "-DDUET_WINDOWS_PREFIX=$prefix" "-DCMAKE_INSTALL_PREFIX=$prefix" -DBUILD_SHARED_LIBS=OFF
     -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
-
-timed() {
-    local name=$1 start=$SECONDS
-    shift
-    if ! "$@" >"$work/$name.log" 2>&1; then
-        tail -n 30 "$work/$name.log" >&2
-        say "$name failed (log: $work/$name.log)"
-        exit 1
-    fi
-    say "$name built in $(( SECONDS - start )) s"
-}
-cmake_library() {
-    local name=$1 source=$2
-    shift 2
-    cmake -S "$source" -B "$work/$name" "${cmake_common[@]}" "$@" &&
-        cmake --build "$work/$name" -j"$jobs" && cmake --install "$work/$name"
-}
 
 build_glfw() {
     cmake_library glfw "${source_dir[glfw3]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
@@ -139,51 +55,17 @@ build_lame() {
             --disable-gtktest --disable-dependency-tracking &&
         make -j"$jobs" && make install
 }
-# MPEG needs both lame and mpg123; the find modules libsndfile brings go into
-# the prefix for whoever links it (its installed package asks for them).
-build_sndfile() {
-    local source=${source_dir[libsndfile]}
-    mkdir -p "$prefix/lib/cmake/modules" &&
-        cp "$source"/cmake/Find{Mpg123,mp3lame}.cmake "$prefix/lib/cmake/modules/" &&
-        cmake_library sndfile "$source" -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=ON \
-            -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
-            -DINSTALL_MANPAGES=OFF "-DCMAKE_MODULE_PATH=$prefix/lib/cmake/modules" &&
-        grep -q 'ENABLE_MPEG:BOOL=ON' "$work/sndfile/CMakeCache.txt"
-}
 # GoogleTest alone: the tests use no GoogleMock.
 build_googletest() {
     cmake_library googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 }
 
-# Side by side: a configure step runs one check at a time, so on a machine
-# of few processors one library's configuration fills the time another's
-# compiles leave. Only libsndfile needs others (mpg123 and lame); none looks
-# for what the others install.
-build_in_background() {
-    timed "$1" "build_$1" &
-    builds[$1]=$!
-}
-await() {
-    local name failed=0
-    for name in "$@"; do
-        wait "${builds[$name]}" || failed=1
-    done
-    if [ "$failed" -ne 0 ]; then
-        wait # for the others, which write into the cache too
-        say "a library failed to build (its log is above)"
-        exit 1
-    fi
-}
-total=$SECONDS
-declare -A builds
+# Only libsndfile needs others (mpg123 and lame); none looks for what the
+# others install.
 for step in sdl2 googletest mpg123 lame glfw; do
     build_in_background "$step"
 done
 await mpg123 lame
 build_in_background sndfile
 await sdl2 googletest glfw sndfile
-echo "$versions" >"$prefix/versions.txt"
-touch "$prefix/complete"
-rm -rf "$work"
-say "all built in $(( SECONDS - total )) s into $prefix"
-echo "$prefix"
+library_done

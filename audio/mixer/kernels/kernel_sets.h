@@ -9,9 +9,17 @@
 
 // SSE2 is in every x86-64 processor, the floor there; AVX2 and AVX-512 are
 // compiled function by function (the target attribute) and run only where
-// the processor has them. Elsewhere the portable table is all there is.
+// the processor has them. WebAssembly built with its 128-bit vectors
+// (-msimd128, as the browser tree is) has the SSE2 table too: emscripten's
+// SSE2 header gives each intrinsic in those vectors, the same operations on
+// the same lanes, so the table gives the portable one's output to the bit
+// there as well; a browser that runs the page at all runs them. Elsewhere
+// the portable table is all there is.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DUET_HAVE_X86_64_KERNELS 1
+#endif
+#if defined(DUET_HAVE_X86_64_KERNELS) || defined(__wasm_simd128__)
+#define DUET_HAVE_SSE2_KERNELS 1
 #endif
 
 namespace duet::audio {
@@ -36,9 +44,12 @@ void spreadCentrePortable(const float* centre, float* left, float* right, int fr
 void stepPeaksPortable(const float* left, const float* right, int first, int frames, float* peaks);
 void interleaveLimitedPortable(const LimitedRun* runs, int count, float* out);
 
-#if defined(DUET_HAVE_X86_64_KERNELS)
+#if defined(DUET_HAVE_SSE2_KERNELS)
 // sse2.cpp
 extern const MixKernels kSse2Kernels;
+#endif
+
+#if defined(DUET_HAVE_X86_64_KERNELS)
 
 // avx2.cpp: only on a processor with AVX2 and FMA.
 extern const MixKernels kAvx2FmaKernels;

@@ -40,8 +40,10 @@ struct SupportedSets {
 SupportedSets askTheProcessor() {
   SupportedSets supported;
   supported.add(InstructionSet::Portable);
-#if defined(DUET_HAVE_X86_64_KERNELS)
+#if defined(DUET_HAVE_SSE2_KERNELS)
   supported.add(InstructionSet::Sse2);
+#endif
+#if defined(DUET_HAVE_X86_64_KERNELS)
   if (processorHasAvx2AndFma()) supported.add(InstructionSet::Avx2Fma);
   if (processorHasAvx512()) supported.add(InstructionSet::Avx512);
 #endif
@@ -69,8 +71,10 @@ bool isSupported(InstructionSet set) {
 const MixKernels& kernelsFor(InstructionSet set) {
   if (!isSupported(set)) return kPortableKernels;
   switch (set) {
-#if defined(DUET_HAVE_X86_64_KERNELS)
+#if defined(DUET_HAVE_SSE2_KERNELS)
     case InstructionSet::Sse2: return kSse2Kernels;
+#endif
+#if defined(DUET_HAVE_X86_64_KERNELS)
     case InstructionSet::Avx2Fma: return kAvx2FmaKernels;
     case InstructionSet::Avx512: return kAvx512Kernels;
 #endif

@@ -18,7 +18,7 @@
 #include "mixer/kernels/kernel_sets.h"
 #include "mixer/resample_loop.h"
 
-#if defined(DUET_HAVE_X86_64_KERNELS)
+#if defined(DUET_HAVE_SSE2_KERNELS)
 
 #include <emmintrin.h>
 

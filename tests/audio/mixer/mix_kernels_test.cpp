@@ -67,6 +67,11 @@ TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   EXPECT_EQ(isSupported(InstructionSet::Avx512),
             __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
 #endif
+#if defined(__wasm_simd128__)
+  // WebAssembly with its vectors (the browser tree) runs the SSE2 table on them.
+  EXPECT_TRUE(isSupported(InstructionSet::Sse2));
+  EXPECT_EQ(&processorKernels(), &kernelsFor(InstructionSet::Sse2));
+#endif
 }
 
 TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {

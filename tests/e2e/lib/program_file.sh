@@ -6,7 +6,8 @@
 #                Windows build's SDL2.dll); may be unset
 #   DUET_RUNNER  the command that runs it, words split at spaces (Wine for
 #                the Windows build, scripts/windows/wine.sh); unset: itself
-#   DUET_SYSTEM  the system it is built for: linux (when unset) or windows
+#   DUET_SYSTEM  the system it is built for: linux (when unset), windows or
+#                web (a browser page: DUET is its duet.js)
 
 duet_system() { echo "${DUET_SYSTEM:-linux}"; }
 

@@ -47,17 +47,27 @@ rig_begin() {
     RIGHT_BAND=(--band 1400 3100)
     mkdir -p "$RIG_DIR/app/data"
     "$SOUND_FIXTURES" "$RIG_DIR/app/data"
+    rig_begin_files
+}
+
+# The program's copy beside the fixtures.
+rig_begin_files() {
     if [ -n "${DUET:-}" ] && [ -x "$DUET" ]; then RIG_PROGRAM=$(duet_copy_into "$DUET" "$RIG_DIR/app"); fi
+}
+
+# Ends the program when it still runs.
+rig_stop_program() {
+    if [ -n "$DUET_PID" ] && is_running "$DUET_PID"; then
+        kill -KILL "$DUET_PID" 2>/dev/null || true
+        wait "$DUET_PID" 2>/dev/null || true
+    fi
 }
 
 # Stops whatever is still running; keeps the run directory when a check
 # failed, so that the recording and the logs can be looked at.
 rig_end() {
     local status=$?
-    if [ -n "$DUET_PID" ] && is_running "$DUET_PID"; then
-        kill -KILL "$DUET_PID" 2>/dev/null || true
-        wait "$DUET_PID" 2>/dev/null || true
-    fi
+    rig_stop_program
     pulse_stop
     xvfb_stop
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] || [ "$RIG_FAILED" -ne 0 ]; then
@@ -297,3 +307,6 @@ rig_check_fades_out() {
     rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
         --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
 }
+
+# In a browser page the program's steps are the page's.
+if [ "$(duet_system)" = web ]; then . "$rig_lib/web_rig.sh"; fi

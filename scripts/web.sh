@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The browser build: Duet as WebAssembly with Debian's emscripten, in a page
+# of its own, and its tests: the unit tests in node, the page in Debian's
+# chromium with its sound recorded.
+#
+# Usage: scripts/web.sh [build | test]
+#   build (the default): installs what is missing (scripts/deps.sh web),
+#         builds the libraries from Debian's source packages with emcc
+#         (once; a second run reuses them), then the browser tree.
+#   test: the same, then runs the tree's tests: the engine's, the player's
+#         and the kit's unit tests in node through ctest, then the page's
+#         end-to-end tests in chromium (headless, driven over DevTools by
+#         puppeteer-core from npm; no browser is downloaded) with a
+#         PulseAudio null sink, checked with the Linux tree's tools (built
+#         here when missing).
+#
+# Where things are (DUET_* variables change them):
+#   build-web/bin/             index.html, duet.js, duet.wasm and duet.data
+#                              (the samples): the folder to serve
+#                              (DUET_WEB_TREE)
+#   ~/.cache/duet-web/         (DUET_WEB_CACHE) the Debian sources, a private
+#                              apt list, and the libraries in libs-<key>/
+#                              (mpg123, lame, libsndfile, GoogleTest),
+#                              keyed by their versions and emscripten's
+#   build/                     the Linux tree the end-to-end tools come from
+#                              (DUET_HOST_TREE)
+# DUET_WEB_JOBS limits the parallel compiles (default: all processors).
+# emscripten's own system libraries are Debian's prebuilt ones.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-build}
+case "$mode" in build | test) ;; *) echo "usage: scripts/web.sh [build | test]" >&2; exit 2 ;; esac
+
+tree=${DUET_WEB_TREE:-build-web}
+host_tree=${DUET_HOST_TREE:-build}
+cache=${DUET_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/duet-web}
+jobs=${DUET_WEB_JOBS:-$(nproc)}
+export DUET_WEB_JOBS=$jobs
+# Debian's emcc runs its JavaScript tools in the machine's node, which finds
+# their modules (acorn) in /usr/share/nodejs only when it is Debian's own.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+step_start=$SECONDS
+step() {
+    echo "web: $1 ($(( SECONDS - step_start )) s)"
+    step_start=$SECONDS
+}
+
+scripts/deps.sh web
+step "packages"
+
+prefix=$(scripts/web/libraries.sh "$cache")
+echo "web: libraries: $prefix"
+step "libraries"
+
+host_args=()
+if [ "$mode" = test ]; then
+    # The page's tests check it with the Linux tree's tools.
+    host_tools=(duet_frame_check duet_e2e_sound_fixtures duet_e2e_sound_analyse)
+    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
+    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
+    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
+    step "host tools in $host_tree"
+fi
+# Libraries of other versions mean a fresh configuration.
+if [ -f "$tree/CMakeCache.txt" ] && ! grep -qxF "DUET_WEB_PREFIX:PATH=$prefix" "$tree/CMakeCache.txt"; then
+    rm -f "$tree/CMakeCache.txt"
+fi
+cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
+    -DCMAKE_BUILD_TYPE=Release "-DDUET_WEB_PREFIX=$prefix" "${host_args[@]}" >/dev/null
+cmake --build "$tree" -j"$jobs"
+step "build of $tree"
+[ "$mode" = test ] || exit 0
+
+# The page's driver: puppeteer-core alone, from npm (its lock file pins it;
+# it downloads no browser), installed in the tree once per lock file.
+driver=$tree/page-driver
+if ! cmp -s tests/e2e/web/driver/package-lock.json "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
+    rm -rf "$driver" && mkdir -p "$driver"
+    cp tests/e2e/web/driver/package.json tests/e2e/web/driver/package-lock.json "$driver/"
+    (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error)
+    step "the page's driver (npm)"
+fi
+
+status=0
+ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
+step "unit tests in node"
+# The page's tests one at a time. A test that fails is run once more and
+# counts as failed only if it fails again: on two busy cores the browser's
+# audio (a script processor on the page's main thread, WebGL in software)
+# now and then comes late and the browser drops a block, which a recording
+# shows as a loop pass or a voice a few milliseconds short; that says
+# nothing of the program. Both runs are printed.
+run_page_test() {
+    ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$1,$1"
+}
+while read -r number; do
+    run_page_test "$number" && continue
+    echo "web: test $number failed; running it once more"
+    run_page_test "$number" || status=$?
+done < <(ctest --test-dir "$tree" -N -L '^e2e$' | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
+step "page tests in chromium"
+exit "$status"

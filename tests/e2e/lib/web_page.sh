@@ -1,0 +1,110 @@
+# The program in a browser page, for the end-to-end tests: the page's files
+# copied into a folder beside a data package of the samples, served on
+# 127.0.0.1, and Debian's chromium driven over DevTools (the coprocess
+# tests/e2e/web/driver/page_driver.js) to load it, press, type and take
+# screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
+#   web_page_start DIR     DIR holds index.html, duet.js, duet.wasm and data/;
+#                          returns once the first frame shows
+#   web_do COMMAND...      one driver command; its answer in WEB_ANSWER,
+#                          status 1 for an "error" answer
+#   web_pixel X Y          "r,g,b" of a pixel of the page
+#   web_page_stop          also safe from an EXIT trap, and twice
+# Expects in the environment: DUET_WEB_DRIVER (the folder holding the
+# driver's node_modules, see scripts/web.sh).
+
+. "$(dirname "${BASH_SOURCE[0]}")/process.sh"
+
+WEB_DRIVER_JS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../web/driver" && pwd)
+WEB_SERVER_PID=""
+WEB_DRIVER_CHILD=""
+WEB_ANSWER=""
+WEB_DIR=""
+
+# The samples of DIR/data as the page's data package (duet.data with its
+# loader duet-data.js), which the page loads into the program's /data. An
+# empty folder gives an empty package: a page without its samples.
+web_package_data() {
+    local dir=$1
+    rm -f "$dir/duet.data" "$dir/duet-data.js"
+    if [ -z "$(ls -A "$dir/data")" ]; then
+        # The packager makes nothing of an empty folder: a loader that
+        # makes the folder alone.
+        echo "(Module.preRun = Module.preRun || []).push(function() { Module.FS_createPath('/', 'data', true, true); });" \
+            >"$dir/duet-data.js"
+        return 0
+    fi
+    ( cd "$dir" && python3 /usr/share/emscripten/tools/file_packager.py duet.data --preload data@/data \
+        --js-output=duet-data.js >packager.log 2>&1 ) || { cat "$dir/packager.log" >&2; return 1; }
+}
+
+web_serve() {
+    local dir=$1 port=$(( 20000 + ($$ % 20000) )) waited=0
+    while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$(( port + 1 )); done
+    node "$WEB_DRIVER_JS/serve.js" "$dir" "$port" >"$dir/../serve.log" 2>&1 &
+    WEB_SERVER_PID=$!
+    until grep -q serving "$dir/../serve.log" 2>/dev/null; do
+        is_running "$WEB_SERVER_PID" && [ "$waited" -lt 100 ] || { echo "the page's server did not start" >&2; return 1; }
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+    WEB_URL=http://127.0.0.1:$port/index.html
+}
+
+web_do() {
+    if [ -z "${WEB_DRIVER[1]:-}" ]; then
+        WEB_ANSWER="error the driver ended"
+    else
+        echo "$*" >&"${WEB_DRIVER[1]}"
+        IFS= read -r WEB_ANSWER <&"${WEB_DRIVER[0]}" || WEB_ANSWER="error the driver ended"
+    fi
+    case "$WEB_ANSWER" in ok*) return 0 ;; *) echo "page driver: $* -> $WEB_ANSWER" >&2; return 1 ;; esac
+}
+
+web_pixel() {
+    web_do shot "$WEB_DIR/pixel.png" || return 1
+    convert "$WEB_DIR/pixel.png" -format \
+        "%[fx:int(255*p{$1,$2}.r+.5)],%[fx:int(255*p{$1,$2}.g+.5)],%[fx:int(255*p{$1,$2}.b+.5)]" info: 2>/dev/null
+}
+
+# The page's viewport as a PPM, for duet_frame_check.
+web_shot_ppm() {
+    web_do shot "$WEB_DIR/shot.png" && convert "$WEB_DIR/shot.png" -alpha off "$1"
+}
+
+web_page_start() {
+    local dir=$1 waited=0
+    WEB_DIR=$(cd "$dir/.." && pwd)
+    web_package_data "$dir"
+    web_serve "$dir"
+    coproc WEB_DRIVER { DUET_WEB_PROFILE="$WEB_DIR/profile" NODE_PATH="$DUET_WEB_DRIVER/node_modules" \
+        exec node "$WEB_DRIVER_JS/page_driver.js" 2>"$WEB_DIR/driver.err"; }
+    # bash forgets WEB_DRIVER_PID once the coprocess ends.
+    WEB_DRIVER_CHILD=$WEB_DRIVER_PID
+    web_do open "$WEB_URL" || return 1
+    until [ "$(web_pixel 300 400)" = "200,200,200" ]; do
+        [ "$waited" -lt 200 ] || { echo "no frame was drawn" >&2; return 1; }
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+}
+
+# The console's lines of the page: "type text" each.
+web_console() {
+    web_do console "$1"
+}
+
+web_page_stop() {
+    if [ -n "$WEB_DRIVER_CHILD" ]; then
+        web_do quit >/dev/null 2>&1 || true
+        local waited=0
+        while is_running "$WEB_DRIVER_CHILD" && [ "$waited" -lt 40 ]; do sleep 0.05; waited=$(( waited + 1 )); done
+        kill "$WEB_DRIVER_CHILD" 2>/dev/null || true
+        wait "$WEB_DRIVER_CHILD" 2>/dev/null || true
+        WEB_DRIVER_CHILD=""
+    fi
+    if [ -n "$WEB_SERVER_PID" ]; then
+        kill "$WEB_SERVER_PID" 2>/dev/null || true
+        wait "$WEB_SERVER_PID" 2>/dev/null || true
+        WEB_SERVER_PID=""
+    fi
+}

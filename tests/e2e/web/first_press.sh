@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The page may not start sound before a gesture: the audio context is
+# suspended and nothing is rendered until the first press. That press, the
+# one that resumes the context, is heard, from the sample's first frame
+# (its mark at the start comes at the onset) at the press's level.
+set -euo pipefail
+. "$(dirname "$0")/../lib/sound_rig.sh"
+
+rig_start_all
+web_do state >/dev/null
+audio=$(python3 -c 'import json, sys; a = json.loads(sys.argv[1])["audio"]; print(a["state"], a["blocks"])' "${WEB_ANSWER#ok }")
+echo "- before the first press: context $audio (state, blocks rendered), expected suspended 0"
+[ "$audio" = "suspended 0" ] || rig_fail "the audio context ran before any gesture"
+rig_press 256 384
+sleep 0.8
+rig_stop_recording
+web_do state >/dev/null
+state=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["audio"]["state"])' "${WEB_ANSWER#ok }")
+echo "- after it: context $state, expected running"
+[ "$state" = running ] || rig_fail "the press did not start the audio context"
+
+level=$(calc "0.5 * $LEFT_RMS")
+read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"
+rig_check_count "the first press is heard, once" 1 "${on[@]}"
+[ "$RIG_FAILED" -eq 0 ] || rig_finish
+t=${on[0]}
+rig_check "at the press's level" level --from "$(calc "$t + 0.03")" --to "$(calc "$t + 0.4")" --expect "$level" --tol 0.02
+read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --min "$(calc "$level / 2")")"
+[ "${#marks[@]}" -ge 1 ] || rig_fail "no mark of the sample's start"
+[ "${#marks[@]}" -ge 1 ] && rig_check_near "from its first frame: the start's mark at the onset" "${marks[0]}" "$t" 0.01
+rig_finish
