@@ -88,48 +88,48 @@ void resampleSse2Stereo(const float* data, int64_t position, int64_t step, float
 }
 
 // For a path without a kernel that adds as it resamples (SSE2's, for
-// processors without FMA): its own mono kernel into a small buffer, then
-// the gain stage's loop for such processors. Where a run is split changes
-// no frame, so the pieces give what one call would.
-template <ResampleKernel Mono>
-void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight, float* mixLeft,
-                     float* mixRight, int frames) {
+// processors without FMA): its own mono kernel into a small buffer, piece
+// by piece, then `add(piece, done, n)`, the gain stage's loop for such
+// processors. Where a run is split changes no frame, so the pieces give
+// what one call would.
+template <ResampleKernel Mono, class Add>
+void resampleInPieces(const float* data, int64_t position, int64_t step, int frames, const Add& add) {
   constexpr int kPiece = 64;
   float piece[kPiece];
   for (int done = 0; done < frames; done += kPiece) {
     const int n = std::min(kPiece, frames - done);
     Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
-    addSteadyMonoPortable(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+    add(piece, done, n);
   }
+}
+
+template <ResampleKernel Mono>
+void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight, float* mixLeft,
+                     float* mixRight, int frames) {
+  resampleInPieces<Mono>(data, position, step, frames, [&](const float* piece, int done, int n) {
+    addSteadyMonoPortable(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+  });
 }
 
 // The same for runs at the centre.
 template <ResampleKernel Mono>
 void resampleThenAddCentre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
                            int frames) {
-  constexpr int kPiece = 64;
-  float piece[kPiece];
-  for (int done = 0; done < frames; done += kPiece) {
-    const int n = std::min(kPiece, frames - done);
-    Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
+  resampleInPieces<Mono>(data, position, step, frames, [&](const float* piece, int done, int n) {
     addSteadyCentrePortable(piece, mixCentre + done, n, gain);
-  }
+  });
 }
 
 // And at ramping gains, each frame added as addRamped adds it.
 template <ResampleKernel Mono>
 void resampleThenAddRamped(const float* data, int64_t position, int64_t step, const RampedGains& g, float* mixLeft,
                            float* mixRight, int frames) {
-  constexpr int kPiece = 64;
-  float piece[kPiece];
-  for (int done = 0; done < frames; done += kPiece) {
-    const int n = std::min(kPiece, frames - done);
-    Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
+  resampleInPieces<Mono>(data, position, step, frames, [&](const float* piece, int done, int n) {
     for (int i = 0; i < n; ++i) {
       addRampedTo(piece[i], g.left, g.deltaLeft, g.first + done + i + 1, mixLeft + done + i);
       addRampedTo(piece[i], g.right, g.deltaRight, g.first + done + i + 1, mixRight + done + i);
     }
-  }
+  });
 }
 
 // And for stereo runs.
