@@ -17,6 +17,8 @@ packages=(
   dpkg-dev
   # window, drawing, decoding, audio output
   libglfw3-dev libgl-dev libsndfile1-dev libsdl2-dev
+  # the headers of the check before SDL's PulseAudio driver (io/pulse_server_check.h)
+  libpulse-dev
   # the font the glyph table is made from
   console-setup-linux
   # test rig: a real X server and a real sound server, and their tools

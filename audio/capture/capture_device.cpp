@@ -13,7 +13,7 @@ bool CaptureDevice::open(const std::string& name, int rate, int channels, unsign
   std::lock_guard<std::mutex> lock(sdlAudioLock());
   QuietSdlLog quiet(*sdl);
   prepareSdlAudio(*sdl);
-  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!startSdlAudio(*sdl)) return false;
   receive_ = receive;
   user_ = user;
   channels_ = channels;

@@ -27,11 +27,16 @@
  * server died or was restarted), while the keeper tries the default device
  * again at once, then after 0.1 s, the wait doubling up to 2 s between tries,
  * so a server that comes back is heard within about 2 s, every voice
- * where it would have been and every sound and handle as it was; and for
- * good where no device opens at all (no server, no card, no SDL), the
- * keeper still trying. A server that stops answering without going away
- * (a frozen one) holds its device, and the voices on it, still until it
- * answers; only the keeper thread waits for it, and closing does not.
+ * where it would have been and every sound and handle as it was, its
+ * first block fading in; and for good where no device opens at all (no
+ * server, no card, no SDL), the keeper still trying. A PulseAudio server
+ * that answers without a sink, or a process without the descriptors a
+ * connection to it takes, counts as no device (SDL is not let near it:
+ * its PulseAudio driver crashes on the one and libpulse prints on the
+ * other) until a sink appears or descriptors are free. A server that
+ * stops answering without going away (a frozen one) holds its device, and
+ * the voices on it, still until it answers; only the keeper thread waits
+ * for it, and closing does not.
  *
  * In a browser page (WebAssembly) there are no threads and no SDL: the
  * output is a Web Audio context at 48 kHz whose script processor renders

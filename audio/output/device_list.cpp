@@ -61,7 +61,7 @@ std::vector<DeviceEntry> askSdl() {
     std::lock_guard<std::mutex> lock(sdlAudioLock());
     QuietSdlLog quiet(*sdl);
     prepareSdlAudio(*sdl);
-    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return devices;
+    if (!startSdlAudio(*sdl)) return devices;
     addDirection(*sdl, 0, devices);
     addDirection(*sdl, 1, devices);
     sdl->QuitSubSystem(SDL_INIT_AUDIO);

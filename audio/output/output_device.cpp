@@ -19,9 +19,13 @@ bool OutputDevice::open(int rate, unsigned blockFrames, RenderFunction render, v
 }
 
 // SDL picks the driver (SDL_AUDIODRIVER when set, else its own order) and
-// its default device.
+// its default device. Where its PulseAudio driver may not start now
+// (startSdlAudio), no device opens, and the keeper tries again until it
+// may, rather than let SDL go on to a driver past the server's (ALSA would
+// find the card the server let go, and the program would not come back to
+// the server when its sink does).
 bool OutputDevice::openWith(const SdlAudioLibrary& sdl, int rate, unsigned blockFrames) {
-  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!startSdlAudio(sdl)) return false;
   SDL_AudioSpec want{};
   want.freq = rate;
   want.format = AUDIO_F32SYS;

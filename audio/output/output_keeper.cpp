@@ -37,6 +37,8 @@ struct OutputKeeper::Shared {
   RenderTurn turn;
   std::atomic<const char*> driver{"none"};
   std::atomic<bool> firstAttemptDone{false};
+  // Set for each device that takes the turn: its first block fades in.
+  std::atomic<bool> fadeIn{false};
   OutputDevice device;  // the keeper thread's alone
 
   std::mutex lock;  // never held across an SDL call
@@ -55,6 +57,21 @@ struct OutputKeeper::Shared {
 
 namespace {
 
+// A device's first block fades in from silence, as every voice's start
+// does: the mixer goes on mid-waveform from where the clock left its
+// voices, and the server starts the new stream from silence. Over the
+// whole block rather than the voices' few milliseconds: a server may drop
+// the first milliseconds of a new stream, and the step at the first frame
+// it plays is then the fade's height there.
+void fadeInFromSilence(float* out, uint32_t frames) {
+  const float step = 1.0f / float(frames);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float gain = float(i + 1) * step;
+    out[2 * i] *= gain;
+    out[2 * i + 1] *= gain;
+  }
+}
+
 // The device's callback (SDL's audio thread): the mixer's block while the
 // device has the turn, silence otherwise. Real-time safe.
 void renderFromDevice(void* state, float* out, uint32_t frames) {
@@ -64,19 +81,19 @@ void renderFromDevice(void* state, float* out, uint32_t frames) {
     return;
   }
   shared.render(shared.user, out, frames);
-  // The audio rendered so far lasts one block longer, counted from now at
-  // the earliest: a device that calls back faster than real time (SDL's
-  // does so in bursts, and for a while after it loses its server) is ahead,
-  // and a clock taking over waits for the audio to run out.
+  if (shared.fadeIn.exchange(false, std::memory_order_relaxed)) fadeInFromSilence(out, frames);
   const auto blockTime =
       std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(double(frames) / shared.rate));
-  shared.turn.renderedUntil(std::max(shared.turn.renderedUntil(), SteadyClock::now()) + blockTime);
+  shared.turn.deviceRendered(blockTime);
   shared.turn.leave(Side::Device);
 }
 
 // Plays the mixer on the device just opened until it is lost (true: it is
 // closed again and the clock has the turn) or the system closes (false).
 bool playOnDevice(OutputKeeper::Shared& shared) {
+  // Before the hand-over, whose sequentially consistent exchange the
+  // callback's entry reads: its first block with the turn sees the flag.
+  shared.fadeIn.store(true, std::memory_order_relaxed);
   if (!shared.turn.handOver(Side::Clock, Side::Device)) return false;
   shared.driver.store(shared.device.driver(), std::memory_order_release);
   shared.device.start();

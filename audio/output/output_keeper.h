@@ -12,7 +12,9 @@
 //   device does: while the first device opens, after a loss, and for good
 //   where no device ever opens.
 // The two take turns (render_turn.h): the device's callback renders only
-// while the device holds the turn, silence otherwise.
+// while the device holds the turn, silence otherwise. A device's first
+// block with the turn fades in: the voices go on mid-waveform from where
+// the clock left them, and the device starts from silence.
 #pragma once
 
 #include <chrono>

@@ -36,6 +36,18 @@ void RealTimeClock::join() {
   if (thread_.joinable()) thread_.join();
 }
 
+// Sleeps until `time` a block at most at a time, looking between whether
+// the turn is still the clock's: so a hand-over or a close never waits
+// for more than a block, however far ahead the time lies. False when the
+// turn went.
+bool RealTimeClock::sleepUntil(Clock::time_point time, Clock::duration blockTime) {
+  for (auto now = Clock::now(); now < time; now = Clock::now()) {
+    std::this_thread::sleep_until(std::min(time, now + blockTime));
+    if (!turn_.isTurnOf(RenderTurn::Side::Clock)) return false;
+  }
+  return true;
+}
+
 // Audio-thread code from the first render on: the buffer is made before,
 // and the loop only renders, reads the clock and sleeps.
 void RealTimeClock::run() {
@@ -46,7 +58,7 @@ void RealTimeClock::run() {
     // Go on from where the last renderer's audio runs out.
     auto next = std::max(turn_.renderedUntil(), Clock::now() - kLongestCatchUp);
     for (;;) {
-      std::this_thread::sleep_until(next);
+      if (!sleepUntil(next, blockTime)) break;
       if (!turn_.enter(RenderTurn::Side::Clock)) break;
       render_(user_, block.data(), blockFrames_);
       next += blockTime;

@@ -26,11 +26,13 @@ class RealTimeClock {
   // Starts the thread; false when none can be made.
   bool start();
   // Waits for the thread to end, which it does within a block once the
-  // turn is closed. Caller's thread.
+  // turn is closed, whatever time the last renderer's audio was said to
+  // last until. Caller's thread.
   void join();
 
  private:
   void run();
+  bool sleepUntil(RenderTurn::Clock::time_point time, RenderTurn::Clock::duration blockTime);
 
   RenderTurn& turn_;
   const int rate_;

@@ -13,6 +13,7 @@
 // other and no block of the old renderer overlaps one of the new.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,14 +37,29 @@ class RenderTurn {
   void leave(Side side) { inside(side).store(false, std::memory_order_release); }
 
   // Audio threads, inside a block: the rendered audio lasts until `until`
-  // (the block's end on the clock's schedule; on the device, a block past
-  // the audio rendered before, counted from now at the earliest), so the
-  // renderer taking over next goes on from there.
+  // (the block's end on the clock's schedule; on the device, see
+  // deviceRendered), so the renderer taking over next goes on from there.
   void renderedUntil(Clock::time_point until) {
     renderedUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
   }
   Clock::time_point renderedUntil() const {
     return Clock::time_point(Clock::duration(renderedUntil_.load(std::memory_order_relaxed)));
+  }
+  // The device's callback, inside a block of `blockTime`: its audio lasts
+  // a block longer than the audio before it, counted from now at the
+  // earliest, and at most kDeviceBlocksAhead blocks from now. A device asks
+  // for blocks ahead of real time to fill its buffers (SDL's and the
+  // server's: about two blocks measured on PulseAudio), and a clock taking
+  // over goes on once those would have been heard, so the voices keep
+  // their time across a loss. More than that is not waiting to be heard:
+  // a server that was stopped and goes on pulls the seconds it missed in a
+  // burst, to catch its own clock up, and a clock taking over after such a
+  // burst would otherwise wait those seconds out, every voice standing
+  // still.
+  static constexpr int kDeviceBlocksAhead = 4;
+  void deviceRendered(Clock::duration blockTime) {
+    const auto now = Clock::now();
+    renderedUntil(std::min(std::max(renderedUntil(), now) + blockTime, now + kDeviceBlocksAhead * blockTime));
   }
 
   // The clock's thread, between renders: waits until it is the side's

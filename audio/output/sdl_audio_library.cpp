@@ -61,6 +61,7 @@ bool load(SdlAudioLibrary& sdl) {
   return bind(library, "SDL_InitSubSystem", sdl.InitSubSystem) &&
          bind(library, "SDL_QuitSubSystem", sdl.QuitSubSystem) &&
          bind(library, "SDL_SetHintWithPriority", sdl.SetHintWithPriority) &&
+         bind(library, "SDL_GetHint", sdl.GetHint) &&
          bind(library, "SDL_LogGetOutputFunction", sdl.LogGetOutputFunction) &&
          bind(library, "SDL_LogSetOutputFunction", sdl.LogSetOutputFunction) &&
          bind(library, "SDL_OpenAudioDevice", sdl.OpenAudioDevice) &&

@@ -13,6 +13,7 @@ struct SdlAudioLibrary {
   decltype(&SDL_InitSubSystem) InitSubSystem;
   decltype(&SDL_QuitSubSystem) QuitSubSystem;
   decltype(&SDL_SetHintWithPriority) SetHintWithPriority;
+  decltype(&SDL_GetHint) GetHint;
   decltype(&SDL_LogGetOutputFunction) LogGetOutputFunction;
   decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
   decltype(&SDL_OpenAudioDevice) OpenAudioDevice;

@@ -1,6 +1,11 @@
 #include "output/sdl_audio_lock.h"
 
+#include "output/pulse_server_check.h"
 #include "output/sdl_audio_library.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #ifdef DUET_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -14,6 +19,27 @@ void sayNothing(const char*, int, const char*, int, const char*, ...) {}
 #endif
 
 void SDLCALL discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Whether SDL's start may try its PulseAudio driver: it does unless
+// SDL_AUDIODRIVER names the drivers to try and that one is not among them
+// (SDL also takes "pulse" for it).
+bool sdlMayTryPulse(const SdlAudioLibrary& sdl) {
+  const char* wanted = sdl.GetHint(SDL_HINT_AUDIODRIVER);
+  if (!wanted || !*wanted) return true;
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  std::string_view list(wanted);
+  for (size_t start = 0; start <= list.size();) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    const std::string_view name = list.substr(start, end - start);
+    if (same(name, "pulseaudio") || same(name, "pulse")) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -32,6 +58,11 @@ void prepareSdlAudio(const SdlAudioLibrary& sdl) {
   // the default back so that a second one ends the process at once; SDL's
   // handler would swallow that second one.
   sdl.SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+}
+
+bool startSdlAudio(const SdlAudioLibrary& sdl) {
+  if (sdlMayTryPulse(sdl) && !pulseServerReadyForSdl()) return false;
+  return sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void startSdlDevice(SDL_AudioDeviceID device) {

@@ -23,6 +23,14 @@ std::mutex& sdlAudioLock();
 // Under the lock.
 void prepareSdlAudio(const SdlAudioLibrary& sdl);
 
+// Starts SDL's audio subsystem, as every open and listing of ours does;
+// false when it did not start. Where SDL would try its PulseAudio driver
+// (SDL_AUDIODRIVER unset, or naming it), the server is asked first
+// (pulse_server_check.h): one without a sink would crash SDL 2.26's driver,
+// and a process without the descriptors a connection takes would have
+// libpulse print; then SDL is not started either. Under the lock.
+bool startSdlAudio(const SdlAudioLibrary& sdl);
+
 // What every open device of ours (playback or capture) does with SDL, each
 // under the lock: start its callbacks; ask whether SDL has given it up (its
 // server went away); close it and let go of the audio subsystem its open

@@ -152,5 +152,58 @@ INSTANTIATE_TEST_SUITE_P(RealTimeClock, ClockTakingOver,
                                            TakeOverCase{"AheadOnceItRanOut", 300ms, 500ms, 0.1, 0.35}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A device's block lasts a block past the audio before it, from now at
+// the earliest: the blocks a device asks for ahead of real time fill its
+// buffers and are still to be heard. But no more than a few blocks ahead,
+// however fast it called back: a server catching up after a stop pulls
+// seconds in a burst, and those are not waiting to be heard.
+struct DeviceBlockCase {
+  const char* name;
+  std::chrono::milliseconds before;  // where the audio rendered before runs out, from now
+  int atLeastBlocks, atMostBlocks;   // where it runs out after the block, in blocks from now
+};
+
+class DeviceBlock : public ::testing::TestWithParam<DeviceBlockCase> {};
+
+TEST_P(DeviceBlock, LastsABlockPastTheAudioBeforeItAndAFewBlocksFromNowAtMost) {
+  const DeviceBlockCase& c = GetParam();
+  using Duration = RenderTurn::Clock::duration;
+  const auto block = std::chrono::duration_cast<Duration>(10ms);
+  RenderTurn turn;
+  const auto before = RenderTurn::Clock::now();
+  turn.renderedUntil(RenderTurn::Clock::now() + c.before);
+  turn.deviceRendered(block);
+  const auto after = RenderTurn::Clock::now();
+  EXPECT_GE(turn.renderedUntil(), before + c.atLeastBlocks * block);
+  EXPECT_LE(turn.renderedUntil(), after + c.atMostBlocks * block);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTurn, DeviceBlock,
+                         ::testing::Values(DeviceBlockCase{"AfterAudioThatRanOut", -500ms, 1, 1},
+                                           DeviceBlockCase{"AfterTwoBlocksStillToBeHeard", 20ms, 3, 3},
+                                           DeviceBlockCase{"AfterABurstSecondsAhead", 20s,
+                                                           RenderTurn::kDeviceBlocksAhead,
+                                                           RenderTurn::kDeviceBlocksAhead}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// However far ahead the last renderer's audio was said to last (a device
+// that burst ahead of real time), the clock waits for it a block at a time:
+// a close, which joins the clock's thread, is not held up by that wait.
+TEST(RealTimeClock, AClosedTurnEndsItsThreadWithinABlockWhileItWaitsForAudioFarAhead) {
+  RenderTurn turn;
+  ASSERT_TRUE(turn.handOver(Side::Clock, Side::Device));
+  turn.renderedUntil(RenderTurn::Clock::now() + 20s);
+  CountingMixer mixer;
+  RealTimeClock clock(turn, 48000, 480, CountingMixer::renderInto, &mixer);
+  ASSERT_TRUE(clock.start());
+  ASSERT_TRUE(turn.handOver(Side::Device, Side::Clock));
+  std::this_thread::sleep_for(100ms);  // the clock is asleep by now
+  const auto closing = RenderTurn::Clock::now();
+  turn.close();
+  clock.join();
+  EXPECT_LT(RenderTurn::Clock::now() - closing, 1s);
+  EXPECT_EQ(mixer.frames.load(), 0);
+}
+
 }  // namespace
 }  // namespace duet::audio::test

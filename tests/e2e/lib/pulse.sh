@@ -10,7 +10,11 @@
 #
 # A test may also freeze the server (pulse_freeze: SIGSTOP, as a hung server
 # would be), thaw it, kill it and start it again in the same place
-# (pulse_start again), so that its clients find it where they lost it.
+# (pulse_start again), so that its clients find it where they lost it; or
+# start it without a sink (pulse_start_server, pulse_open_to_clients) and
+# load and unload its sink while clients play (pulse_load_sink,
+# pulse_unload_sink), or give it a sink that runs ahead of real time
+# (pulse_load_unpaced_sink).
 #
 # Everything lives under the test's own directory (socket, cookie, logs), so
 # several tests can run side by side, each with its own server.
@@ -21,6 +25,10 @@ PULSE_RECORD_PID=""
 PULSE_SINK=test_sink
 PULSE_RATE=48000
 PULSE_FROZEN=0
+PULSE_DIR=""
+PULSE_RIG_SOCKET=""
+PULSE_SINK_MODULE=""
+PULSE_DRAIN_PID=""
 # Wall time ($EPOCHREALTIME) of the first frame of the newest recording.
 PULSE_RECORD_T0=""
 
@@ -39,17 +47,26 @@ pulse_end_process() {
 # own, so a client that looks for it all the while (a program whose server
 # was restarted) finds it settled, as a desktop's would be.
 pulse_start() {
+    pulse_start_server "$1" || return 1
+    pulse_load_sink
+    pulse_open_to_clients
+}
+
+# The server alone, without a sink (as a minimal or system-mode server, or a
+# container's, may be), answering on the rig's socket only; the same
+# exports as pulse_start.
+pulse_start_server() {
     local dir=$1 waited=0
     export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg"
     mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-    local rig="unix:$dir/rig.socket"
+    PULSE_DIR=$dir
+    PULSE_RIG_SOCKET="unix:$dir/rig.socket"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --no-cpu-limit \
         --log-target="file:$dir/pulse.log" \
         -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/rig.socket" \
-        -L "module-null-sink sink_name=$PULSE_SINK rate=$PULSE_RATE channels=2 format=float32le" \
         </dev/null >/dev/null 2>&1 &
     PULSE_PID=$!
-    until PULSE_SERVER=$rig pactl info >/dev/null 2>&1; do
+    until PULSE_SERVER=$PULSE_RIG_SOCKET pactl info >/dev/null 2>&1; do
         kill -0 "$PULSE_PID" 2>/dev/null && [ "$waited" -lt 200 ] || {
             echo "pulseaudio did not start; its log:" >&2
             cat "$dir/pulse.log" >&2
@@ -58,14 +75,48 @@ pulse_start() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    PULSE_SERVER=$rig pactl set-default-sink "$PULSE_SINK"
+}
+
+# The server started by pulse_start_server answering clients on its usual
+# socket, sink or none.
+pulse_open_to_clients() {
+    PULSE_SERVER=$PULSE_RIG_SOCKET pactl load-module module-native-protocol-unix auth-anonymous=1 >/dev/null
+}
+
+# Loads the null sink as the default one, with its keepalive reader, and
+# returns once the sink keeps pace with real time.
+pulse_load_sink() {
+    PULSE_SINK_MODULE=$(PULSE_SERVER=$PULSE_RIG_SOCKET pactl load-module module-null-sink \
+        sink_name="$PULSE_SINK" rate="$PULSE_RATE" channels=2 format=float32le)
+    PULSE_SERVER=$PULSE_RIG_SOCKET pactl set-default-sink "$PULSE_SINK"
     # Without a low-latency reader the null sink renders about 2 s ahead of
     # real time, and a new stream then gets one callback in a second. The
     # reader needs that long attached before the sink keeps pace.
-    PULSE_SERVER=$rig parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
+    PULSE_SERVER=$PULSE_RIG_SOCKET parec --latency-msec=10 -d "$PULSE_SINK.monitor" --raw >/dev/null 2>&1 </dev/null &
     PULSE_KEEPALIVE_PID=$!
     sleep 2.5
-    PULSE_SERVER=$rig pactl load-module module-native-protocol-unix auth-anonymous=1 >/dev/null
+}
+
+# Loads, as the default sink, one that takes its streams as fast as they
+# are rendered: a pipe drained at once. A stopped server's null sink does
+# so for a while when it goes on, catching its clock up; this one does for
+# as long as it is there.
+pulse_load_unpaced_sink() {
+    PULSE_SINK_MODULE=$(PULSE_SERVER=$PULSE_RIG_SOCKET pactl load-module module-pipe-sink sink_name=unpaced \
+        file="$PULSE_DIR/unpaced.fifo" rate="$PULSE_RATE" channels=2 format=float32le)
+    cat "$PULSE_DIR/unpaced.fifo" >/dev/null &
+    PULSE_DRAIN_PID=$!
+    PULSE_SERVER=$PULSE_RIG_SOCKET pactl set-default-sink unpaced
+}
+
+# Unloads the sink, the server's only one: its streams, the keepalive and
+# the recorder lose it.
+pulse_unload_sink() {
+    PULSE_SERVER=$PULSE_RIG_SOCKET pactl unload-module "$PULSE_SINK_MODULE"
+    PULSE_SINK_MODULE=""
+    pulse_record_stop
+    pulse_end_process "$PULSE_KEEPALIVE_PID"
+    PULSE_KEEPALIVE_PID=""
 }
 
 # Records the sink's monitor (float, stereo, 48 kHz) into the WAV file $1,
@@ -107,6 +158,8 @@ pulse_kill_server() {
     pulse_record_stop
     pulse_end_process "$PULSE_KEEPALIVE_PID"
     PULSE_KEEPALIVE_PID=""
+    pulse_end_process "$PULSE_DRAIN_PID"
+    PULSE_DRAIN_PID=""
 }
 
 # Stops the server in its tracks (SIGSTOP), as a hung server: its socket
@@ -129,4 +182,6 @@ pulse_stop() {
     PULSE_KEEPALIVE_PID=""
     pulse_end_process "$PULSE_PID"
     PULSE_PID=""
+    pulse_end_process "$PULSE_DRAIN_PID"
+    PULSE_DRAIN_PID=""
 }

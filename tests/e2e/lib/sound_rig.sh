@@ -279,6 +279,21 @@ rig_sleep_until() {
     awk "BEGIN { exit !($left > 0) }" && sleep "$left" || true
 }
 
+# Waits up to 5 s for the program's stream to be on the server (after the
+# server or its sink came back), and sets STREAM_BACK_AT to when it was
+# seen, in seconds into the current recording if any; $1 says after what, for the
+# messages. Ends the test when it does not come.
+rig_wait_for_stream() {
+    local waited=0
+    until [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; do
+        [ "$waited" -lt 100 ] || { rig_fail "the program's stream did not come within 5 s of $1"; rig_finish; }
+        sleep 0.05
+        waited=$(( waited + 1 ))
+    done
+    STREAM_BACK_AT=$(calc "${EPOCHREALTIME/,/.} - ${PULSE_RECORD_T0:-0}")
+    echo "- the program's stream came about $(( waited * 50 )) ms after $1"
+}
+
 # Fails unless the program wrote nothing on stdout or stderr.
 rig_check_printed_nothing() {
     local stream

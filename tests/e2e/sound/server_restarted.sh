@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The sound server is killed while the left loop plays and started again in
 # the same place a second later: the program's sound comes back by itself.
-# The loop is heard again without a press, one pass every 0.5 s in step
-# with where it was before the outage (the mixer kept time meanwhile); a
-# right press made once the server is back is heard; a left press restarts
-# the loop (one voice, at the new volume: the old one was stopped through
-# its handle); Escape ends the program with status 0.
+# The loop is heard again without a press, fading in, one pass every 0.5 s
+# in step with where it was before the outage (the mixer kept time
+# meanwhile); a right press made once the server is back is heard; a left
+# press restarts the loop (one voice, at the new volume: the old one was
+# stopped through its handle); Escape ends the program with status 0.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
@@ -29,14 +29,8 @@ after_t0=$PULSE_RECORD_T0
 # back within a few seconds. Then it is left alone for 1.5 s, pressed on
 # the right, then on the left; their sounds are told apart by band and by
 # time.
-waited=0
-until [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; do
-    [ "$waited" -lt 100 ] || { rig_fail "the program's stream did not come back within 5 s"; rig_finish; }
-    sleep 0.05
-    waited=$(( waited + 1 ))
-done
-back_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
-echo "- the program's stream is back $back_at s after the server"
+rig_wait_for_stream "the server's return"
+back_at=$STREAM_BACK_AT
 sleep 1.5
 right_at=$(calc "${EPOCHREALTIME/,/.} - $after_t0")
 rig_press 768 384
@@ -59,6 +53,21 @@ else
     offset=$(awk "BEGIN { d = ($after_t0 + ${marks[0]} - $loop_start) / $LEFT_SECONDS;
         printf \"%.6f\", (d - int(d + 0.5)) * $LEFT_SECONDS }")
     rig_check_near "a pass begins where the loop's own time puts it (s off)" "$offset" 0 0.04
+fi
+
+# The return fades in, as every start does, rather than going on
+# mid-waveform. The sink's monitor loses the first few milliseconds of a new
+# stream (5 to 8 ms seen), so the fade is judged just after them: the first
+# full cycle of the tone heard peaks well below the loop's own peak (a return
+# mid-waveform has it at full height).
+first=$("$SOUND_ANALYSE" "$RIG_RECORDING" firstsound --ch 0 --to "$(calc "$back_at + 0.3")" | awk '{print $NF}')
+own=$("$SOUND_ANALYSE" "$RIG_RECORDING" peak --ch 0 --from "$(calc "$back_at + 0.4")" \
+    --to "$(calc "$right_at - 0.1")" | awk '{print $NF}')
+if awk "BEGIN { exit !($first < 0) }"; then
+    rig_fail "no sound in the recording up to the stream's return"
+else
+    rig_check "the loop comes back fading in: its first cycle peaks at most 0.8 of its own peak ($own)" \
+        peak --from "$first" --to "$(calc "$first + 0.0025")" --at-most "$(calc "0.8 * $own")"
 fi
 
 voice=$(calc "0.5 * $RIGHT_RMS")

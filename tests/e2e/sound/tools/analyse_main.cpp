@@ -13,6 +13,7 @@
 //   flattop    longest run of neighbouring samples at full scale (magnitude
 //              0.999 or more): what clamping an overload to [-1, 1] leaves
 //   lastsound  time just after the last sample above --threshold (or -1)
+//   firstsound time of the window's first sample above --threshold (or -1)
 //   rises      times in the window where the level steps up by at least
 //              --min (one per line)
 //   falls      the same for steps down
@@ -21,7 +22,7 @@
 //   --from T --to T   window in seconds (default the whole file)
 //   --band LO HI [--tw HZ]  band-pass first (transition width, default 100)
 //   --min STEP  the RMS step that rises and falls look for
-//   --threshold X  for lastsound (default 0.001)
+//   --threshold X  for lastsound and firstsound (default 0.001)
 // Checks:
 //   --expect V --tol R  within the relative tolerance R of V
 //   --at-most V, --at-least V
@@ -141,6 +142,7 @@ double measured(const Request& r, const Recording& rec, const Samples& raw, Wind
     if (r.measure == "peak") return peak(x, window);
     if (r.measure == "flattop") return double(longestRunAtLeast(x, window, 0.999));
     if (r.measure == "lastsound") return lastSound(x, rec.rate, r.threshold);
+    if (r.measure == "firstsound") return firstSound(x, rec.rate, window, r.threshold);
     usage("unknown measure " + r.measure);
 }
 

@@ -165,3 +165,10 @@ double lastSound(const Samples& x, double rate, double threshold)
         if (std::fabs(x[i]) > threshold) return (i + 1) / rate;
     return -1;
 }
+
+double firstSound(const Samples& x, double rate, Window window, double threshold)
+{
+    for (std::size_t i = window.from; i < window.to && i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold) return i / rate;
+    return -1;
+}

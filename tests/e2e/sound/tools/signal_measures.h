@@ -53,3 +53,7 @@ std::size_t longestRunAtLeast(const Samples& x, Window window, double level);
 // The time just after the last sample whose magnitude exceeds `threshold`,
 // or a negative number when there is none.
 double lastSound(const Samples& x, double rate, double threshold);
+
+// The time of the first sample in the window whose magnitude exceeds
+// `threshold`, or a negative number when there is none.
+double firstSound(const Samples& x, double rate, Window window, double threshold);
