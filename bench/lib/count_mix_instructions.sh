@@ -10,8 +10,14 @@
 #   count_mix_instructions.sh BIN_DIR SECONDS WORK_DIR [SCENE...]   (default: every scene)
 #
 # Prints "callgrind_<engine>.<scene>.instructions_per_voice_frame N" lines,
-# <engine> duet_<path> or openal_cubic; keeps each run's callgrind file as
-# WORK_DIR/<engine>.<scene>.cg and its figures as WORK_DIR/<engine>.<scene>.txt.
+# <engine> duet_<path> or openal_cubic, and for ours the same by part of
+# the render call ("...<scene>.part.<part>.instructions_per_voice_frame"):
+# the voices' kernels, the gain stage (ramps, streams), the voices' set-up
+# around their kernels, the block's clear, its centre sum, the limiter's
+# peaks, steps and interleave (or the plain interleave), the reports, the
+# rest of the render call, and the calls between blocks (the rest of the
+# loop). Keeps each run's callgrind file as WORK_DIR/<engine>.<scene>.cg and
+# its figures as WORK_DIR/<engine>.<scene>.txt.
 set -euo pipefail
 bin=$1 seconds=$2 work=$3
 shift 3
@@ -26,8 +32,9 @@ count() {
   local engine=$1 scene=$2
   shift 2
   local name="$work/$engine.$scene"
-  if ! valgrind --tool=callgrind --callgrind-out-file="$name.cg" "$@" --scene "$scene" --seconds "$seconds" \
-    >"$name.txt" 2>"$name.log"; then
+  # Only the timed loop is counted.
+  if ! valgrind --tool=callgrind --toggle-collect='bench::measureThroughput*' --callgrind-out-file="$name.cg" "$@" \
+    --scene "$scene" --seconds "$seconds" >"$name.txt" 2>"$name.log"; then
     echo "callgrind of $engine on $scene failed (log: $name.log)" >&2
     return
   fi
@@ -38,6 +45,9 @@ count() {
   callgrind_annotate --inclusive=yes "$name.cg" >"$name.annotated" 2>/dev/null
   awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.instructions_per_voice_frame" \
     '/bench::measureThroughput/ { gsub(",", "", $1); printf "%s %.3f\n", key, $1 / n; exit }' "$name.annotated"
+  [[ $engine == duet_* ]] || return 0
+  callgrind_annotate --threshold=100 "$name.cg" >"$name.exclusive" 2>/dev/null
+  awk -v n="$voice_frames" -v key="callgrind_$engine.$scene.part" -f "$(dirname "$0")/mix_parts.awk" "$name.exclusive"
 }
 
 # A scene at a time, its engines side by side.
