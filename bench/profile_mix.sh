@@ -62,7 +62,7 @@ if [ -x "$counter" ] && grep -qw avx512f /proc/cpuinfo && "$program" --list-path
   done
 fi
 
-if command -v perf >/dev/null && perf record -q -o "$out/perf.data" "$program" --scene steady --seconds 20 --quality 0 >/dev/null 2>&1; then
+if command -v perf >/dev/null && perf record -q -o "$out/perf.data" "$program" --scene steady --seconds 20 --min-cpu-seconds 2 --quality 0 >/dev/null 2>&1; then
   echo "perf, share of the project's scene's run:"
   # (head ends the report's pipe early: not a failure.)
   perf report -i "$out/perf.data" --stdio --no-children 2>/dev/null | grep -E '^ +[0-9.]+%' | head -6 || true

@@ -84,6 +84,9 @@ if wanted mix && have bench_mix_duet; then
   # How each limiter treats a steady overload.
   mix bench_mix_duet --limiter-probe 1
   if have bench_mix_openal; then mix bench_mix_openal --limiter-probe 1; fi
+  # What a block costs whatever its voices, and a voice once a pass, part
+  # by part on each path (bench_mix_duet --block-costs).
+  for path in $paths; do mix bench_mix_duet --path "$path" --block-costs 1; done
   # Quality does not vary from run to run: once a path.
   for path in $paths; do mix bench_mix_duet --path "$path" --scene none; done
   if have bench_mix_openal; then mix bench_mix_openal --scene none --linear 0; fi

@@ -55,12 +55,9 @@ Channel* Engine::liveChannel(int index, uint64_t serial) {
   if (index < 0 || size_t(index) >= channels_.size()) return nullptr;
   Channel& c = channels_[size_t(index)];
   if (!c.live() || c.serial != serial) return nullptr;
-  if (c.state == PlayState::Playing) {
-    const VoiceReport report = mixer_->report(index);
-    if (report.serial == serial && report.state == PlayState::Stopped) {
-      c.state = PlayState::Stopped;
-      return nullptr;
-    }
+  if (c.state == PlayState::Playing && mixer_->endedSerial(index) == serial) {
+    c.state = PlayState::Stopped;
+    return nullptr;
   }
   return &c;
 }

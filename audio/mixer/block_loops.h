@@ -1,14 +1,18 @@
 // The block's own loops, run once a pass whatever the voices: the
-// accumulators cleared, the centre's sum added into both sides, and the
-// limiter's (peak_limiter.h) peak and delay line. Written once and compiled
-// for each instruction set by the kernel files (kernels/), like the gain
-// stage's (gain_stage.h): the mixer and the limiter call them through the
-// kernel table. None rounds differently on any set (a maximum, a sum, a
-// product of the same operands), so every table gives the same output to
-// the bit. Real-time.
+// accumulators cleared, the centre's sum added into (or spread as) both
+// sides, and the limiter's (peak_limiter.h) step peaks and its gained,
+// clamped interleave. Written once and compiled for each instruction set
+// by the kernel files (kernels/), like the gain stage's (gain_stage.h): the
+// mixer and the limiter call them through the kernel table. None rounds
+// differently on any set (a maximum, a sum, products and sums of the same
+// operands, unfused), so every table gives the same output to the bit.
+// Real-time.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+
+#include "mixer/kernels/mix_kernels.h"
 
 namespace duet::audio {
 
@@ -16,9 +20,8 @@ namespace duet::audio {
 // limiter's loops are unrolled for.
 inline constexpr int kLimiterStepFrames = 32;
 
-[[gnu::always_inline]] inline void clearBlockLoop(float* __restrict left, float* __restrict right,
-                                                  float* __restrict centre, int frames) {
-  for (int i = 0; i < frames; ++i) left[i] = right[i] = centre[i] = 0.0f;
+[[gnu::always_inline]] inline void clearBlockLoop(float* __restrict accumulator, int frames) {
+  for (int i = 0; i < frames; ++i) accumulator[i] = 0.0f;
 }
 
 [[gnu::always_inline]] inline void addCentreLoop(const float* __restrict centre, float* __restrict left,
@@ -27,6 +30,13 @@ inline constexpr int kLimiterStepFrames = 32;
     left[i] += centre[i];
     right[i] += centre[i];
   }
+}
+
+// Both sides as cleared sides and then addCentreLoop give them: 0 + the
+// centre (which turns a -0 into +0).
+[[gnu::always_inline]] inline void spreadCentreLoop(const float* __restrict centre, float* __restrict left,
+                                                    float* __restrict right, int frames) {
+  for (int i = 0; i < frames; ++i) left[i] = right[i] = 0.0f + centre[i];
 }
 
 // The comparison as the vector max instruction makes it (where std::max
@@ -63,24 +73,43 @@ template <int N>
   }
 }
 
-// Each frame into the delay line, the one it displaces out as it is.
-template <int N>
-[[gnu::always_inline]] inline void exchangeLoop(float* __restrict io, float* __restrict delayed, int n) {
-  for (int i = 0; i < (N ? N : n); ++i) {
-    const float in = io[i];
-    io[i] = delayed[i];
-    delayed[i] = in;
+// The largest magnitude on either side of each limiter step's frames in
+// a run: peaks[0] of the first min(first, frames) frames (the rest of a
+// step under way), then one a whole step, the last of what is left.
+// `peakOfStep` is the kernel file's peakLoop for a step's frames: a call
+// of its own, where the compiler keeps the whole step's fold in vectors.
+template <class PeakOfStep>
+[[gnu::always_inline]] inline void stepPeaksLoop(const float* left, const float* right, int first, int frames,
+                                                 float* peaks, PeakOfStep peakOfStep) {
+  int at = 0;
+  for (int n = first < frames ? first : frames; at < frames; n = kLimiterStepFrames) {
+    if (n > frames - at) n = frames - at;
+    *peaks++ = peakOfStep(left + at, right + at, n);
+    at += n;
   }
 }
 
-// The same, the displaced frame gained by from + (i + 1) * delta.
+// One run's frames gained by from + (offset + i + 1) * delta, clamped to
+// [-1, 1], interleaved.
 template <int N>
-[[gnu::always_inline]] inline void exchangeGainedLoop(float* __restrict io, float* __restrict delayed, int n,
-                                                      float from, float delta) {
+[[gnu::always_inline]] inline void interleaveGainedLoop(const float* __restrict left, const float* __restrict right,
+                                                        float* __restrict out, int n, float from, float delta,
+                                                        int offset) {
   for (int i = 0; i < (N ? N : n); ++i) {
-    const float in = io[i];
-    io[i] = delayed[i] * (from + float(i + 1) * delta);
-    delayed[i] = in;
+    const float gain = from + float(offset + i + 1) * delta;
+    out[2 * i] = std::clamp(left[i] * gain, -1.0f, 1.0f);
+    out[2 * i + 1] = std::clamp(right[i] * gain, -1.0f, 1.0f);
+  }
+}
+
+[[gnu::always_inline]] inline void interleaveLimitedLoop(const LimitedRun* runs, int count, float* out) {
+  for (int r = 0; r < count; ++r) {
+    const LimitedRun& run = runs[r];
+    if (run.frames == kLimiterStepFrames && run.offset == 0)
+      interleaveGainedLoop<kLimiterStepFrames>(run.left, run.right, out, run.frames, run.from, run.delta, 0);
+    else
+      interleaveGainedLoop<0>(run.left, run.right, out, run.frames, run.from, run.delta, run.offset);
+    out += 2 * run.frames;
   }
 }
 
@@ -99,29 +128,29 @@ template <int N>
 #else
 #define DUET_KEEP_STORE_LOOP [[gnu::optimize("no-tree-loop-distribute-patterns")]]
 #endif
-#define DUET_BLOCK_LOOP_KERNELS(attributes, suffix)                                                          \
-  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(                                                   \
-      float* left, float* right, float* centre, int frames) {                                                \
-    clearBlockLoop(left, right, centre, frames);                                                             \
-  }                                                                                                          \
-  attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {            \
-    addCentreLoop(centre, left, right, frames);                                                              \
-  }                                                                                                          \
-  attributes float peak##suffix(const float* left, const float* right, int frames) {                         \
-    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                  \
-                                        : peakLoop<0>(left, right, frames);                                  \
-  }                                                                                                          \
-  attributes void exchange##suffix(float* io, float* delayed, int frames) {                                  \
-    if (frames == kLimiterStepFrames)                                                                        \
-      exchangeLoop<kLimiterStepFrames>(io, delayed, frames);                                                 \
-    else                                                                                                     \
-      exchangeLoop<0>(io, delayed, frames);                                                                  \
-  }                                                                                                          \
-  attributes void exchangeGained##suffix(float* io, float* delayed, int frames, float from, float delta) {   \
-    if (frames == kLimiterStepFrames)                                                                        \
-      exchangeGainedLoop<kLimiterStepFrames>(io, delayed, frames, from, delta);                              \
-    else                                                                                                     \
-      exchangeGainedLoop<0>(io, delayed, frames, from, delta);                                               \
+#define DUET_BLOCK_LOOP_KERNELS(attributes, suffix)                                                                 \
+  attributes DUET_KEEP_STORE_LOOP void clearBlock##suffix(float* accumulator, int frames) {                         \
+    clearBlockLoop(accumulator, frames);                                                                            \
+  }                                                                                                                 \
+  attributes void addCentre##suffix(const float* centre, float* left, float* right, int frames) {                   \
+    addCentreLoop(centre, left, right, frames);                                                                     \
+  }                                                                                                                 \
+  attributes void spreadCentre##suffix(const float* centre, float* left, float* right, int frames) {                \
+    spreadCentreLoop(centre, left, right, frames);                                                                  \
+  }                                                                                                                 \
+  [[gnu::noinline]] attributes static float peakOfStep##suffix(const float* left, const float* right, int frames) { \
+    return frames == kLimiterStepFrames ? peakLoop<kLimiterStepFrames>(left, right, frames)                         \
+                                        : peakLoop<0>(left, right, frames);                                         \
+  }                                                                                                                 \
+  attributes void stepPeaks##suffix(const float* left, const float* right, int first, int frames, float* peaks) {   \
+    stepPeaksLoop(left, right, first, frames, peaks, peakOfStep##suffix);                                           \
+  }
+
+// The limiter's gained interleave, for a file that has no faster one of
+// its own.
+#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                   \
+  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) { \
+    interleaveLimitedLoop(runs, count, out);                                                 \
   }
 
 }  // namespace duet::audio

@@ -19,6 +19,7 @@ Mixer::Mixer(int voiceCount, int outputRate)
       outputRate_(outputRate),
       rampFrames_(std::max(1, outputRate * kRampMilliseconds / 1000)),
       links_(new Link[size_t(voiceCount)]),
+      endedSerials_(new std::atomic<uint64_t>[size_t(voiceCount)]()),
       voices_(size_t(voiceCount)),
       // Each voice can leave at most one tail per block; tails last 5 ms,
       // so twice the voices covers blocks down to a few ms.
@@ -73,27 +74,36 @@ void Mixer::setSource(CallbackSource* source) {
 
 void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames) {
   MixScratch& s = *scratch_;
-  kernels.clearBlock(s.mixLeft, s.mixRight, s.mixCentre, frames);
+  s.passFrames = frames;
+  s.sidesInUse = false;
+  kernels.clearBlock(s.mixCentre, frames);
   for (MixVoice& v : voices_)
     if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
-  for (MixVoice& v : fades_)
-    if (holdsSound(v) && !mixVoice(v, kernels, s, frames)) finish(v);
-  kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  for (int f = 0; f < fadesInUse_; ++f)
+    if (holdsSound(fades_[size_t(f)]) && !mixVoice(fades_[size_t(f)], kernels, s, frames)) finish(fades_[size_t(f)]);
+  while (fadesInUse_ > 0 && !holdsSound(fades_[size_t(fadesInUse_ - 1)])) --fadesInUse_;
+  // The sides and the centre summed, each frame as 0 + the centre where no
+  // voice used the sides, which is what the cleared sides would give.
+  if (s.sidesInUse)
+    kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  else
+    kernels.spreadCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   if (source) source->addTo(s.mixLeft, s.mixRight, frames);
-  if (crossfading())
+  if (crossfading()) {
     limitCrossfading(kernels, s, frames);
-  else if (limiterOn_)
-    limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
-  kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+    kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+  } else if (limiterOn_) {
+    limiter_.processInterleaved(kernels, s.mixLeft, s.mixRight, out, frames);
+  } else {
+    kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);
+  }
 }
 
 // The pass's frames while a switch crossfades: the limiter runs through
 // it either way, and each frame is the limited output and the unlimited
 // mix in the crossfade's proportions at that frame.
 void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames) {
-  std::copy(s.mixLeft, s.mixLeft + frames, s.unlimitedLeft);
-  std::copy(s.mixRight, s.mixRight + frames, s.unlimitedRight);
-  limiter_.process(kernels, s.mixLeft, s.mixRight, frames);
+  limiter_.process(kernels, s.mixLeft, s.mixRight, s.limitedLeft, s.limitedRight, frames);
   const int lookAhead = limiter_.latencyFrames();
   // Switched on, the fade begins once the delay has filled.
   const int fadeStart = limiterOn_ ? lookAhead : 0;
@@ -102,14 +112,14 @@ void Mixer::limitCrossfading(const MixKernels& kernels, MixScratch& s, int frame
   for (; i < frames && switchFrame_ < fadeEnd; ++i, ++switchFrame_) {
     const float in = std::clamp(float(switchFrame_ - fadeStart + 1) / float(lookAhead), 0.0f, 1.0f);
     const float limited = limiterOn_ ? in : 1.0f - in;
-    s.mixLeft[i] = s.mixLeft[i] * limited + s.unlimitedLeft[i] * (1.0f - limited);
-    s.mixRight[i] = s.mixRight[i] * limited + s.unlimitedRight[i] * (1.0f - limited);
+    s.mixLeft[i] = s.limitedLeft[i] * limited + s.mixLeft[i] * (1.0f - limited);
+    s.mixRight[i] = s.limitedRight[i] * limited + s.mixRight[i] * (1.0f - limited);
   }
   // Past the crossfade's end the pass is the side switched to alone: the
-  // limited output is in place already, the unlimited mix goes back.
-  if (!limiterOn_) {
-    std::copy(s.unlimitedLeft + i, s.unlimitedLeft + frames, s.mixLeft + i);
-    std::copy(s.unlimitedRight + i, s.unlimitedRight + frames, s.mixRight + i);
+  // unlimited mix is in place already, the limited output goes in.
+  if (limiterOn_) {
+    std::copy(s.limitedLeft + i, s.limitedLeft + frames, s.mixLeft + i);
+    std::copy(s.limitedRight + i, s.limitedRight + frames, s.mixRight + i);
   }
   if (switchFrame_ == fadeEnd) switchFrame_ = -1;
 }
@@ -118,18 +128,32 @@ void Mixer::publishReports() {
   int sounding = 0;
   for (int index = 0; index < voiceCount_; ++index) {
     const MixVoice& v = voices_[size_t(index)];
-    VoiceReport r;
-    r.serial = v.serial;
-    r.seekSerial = v.seekSerial;
-    r.state = v.state;
+    // The report's fields as values, not a struct on the stack: compared
+    // field by field with the last one written, the compiler would read
+    // two of them back as one, which waits for both stores.
+    uint32_t frame = 0;
     if (holdsSound(v)) {
-      const int64_t frame = v.position >> 32;
-      r.frame = uint32_t(std::clamp<int64_t>(frame, 0, int64_t(playableFrames(*v.sound)) - 1));
+      const int64_t position = v.position >> 32;
+      frame = uint32_t(std::clamp<int64_t>(position, 0, int64_t(playableFrames(*v.sound)) - 1));
     }
-    links_[size_t(index)].board.write(r);
+    // Written only when it says something new: most channels of a system
+    // hold a voice that ended long ago, or none.
+    Link& link = links_[size_t(index)];
+    VoiceReport& written = link.written;
+    if (v.serial != written.serial || v.seekSerial != written.seekSerial || frame != written.frame ||
+        v.state != written.state) {
+      const bool ended =
+          v.state == PlayState::Stopped && (written.state != PlayState::Stopped || v.serial != written.serial);
+      written.serial = v.serial;
+      written.seekSerial = v.seekSerial;
+      written.frame = frame;
+      written.state = v.state;
+      link.board.write(written);
+      if (ended) endedSerials_[size_t(index)].store(v.serial, std::memory_order_release);
+    }
     if (holdsSound(v) && !(v.paused && isSilent(v))) ++sounding;
   }
-  for (const MixVoice& v : fades_) sounding += holdsSound(v) ? 1 : 0;
+  for (int f = 0; f < fadesInUse_; ++f) sounding += holdsSound(fades_[size_t(f)]) ? 1 : 0;
   sounding_.store(sounding, std::memory_order_release);
 }
 
@@ -223,6 +247,7 @@ void Mixer::spawnFadeTail(const MixVoice& voice) {
     finish(*slot);
   }
   *slot = voice;
+  fadesInUse_ = std::max(fadesInUse_, int(slot - fades_.begin()) + 1);
   slot->sound->mixerReaders.fetch_add(1, std::memory_order_relaxed);
   if (slot->state != PlayState::Stopping) {
     slot->state = PlayState::Stopping;

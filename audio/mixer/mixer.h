@@ -31,6 +31,12 @@ class Mixer {
   void post(int voice, const VoiceProps& props) { links_[size_t(voice)].mailbox.publish(props); }
   // Caller's thread: what the mixer last said about that voice.
   VoiceReport report(int voice) const { return links_[size_t(voice)].board.read(); }
+  // Caller's thread: the serial of the voice in that channel whose report
+  // last said it stopped (0: none yet), stored after that report: whether
+  // a voice has ended is one load, where reading its report takes a
+  // sequence lock's loop, and a search for a free channel asks every one.
+  // The serials lie side by side, eight to a cache line, for such a search.
+  uint64_t endedSerial(int voice) const { return endedSerials_[size_t(voice)].load(std::memory_order_acquire); }
   // Caller's thread: blocks rendered so far, and voices run in the last.
   uint64_t blocksRendered() const { return blocks_.load(std::memory_order_seq_cst); }
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
@@ -60,6 +66,7 @@ class Mixer {
   struct Link {
     LatestMailbox<VoiceProps> mailbox;
     ReportBoard board;
+    VoiceReport written;  // the audio thread's copy of the board's report
   };
 
   void apply(MixVoice& voice, const VoiceProps& props);
@@ -78,8 +85,10 @@ class Mixer {
   const int outputRate_;
   const int rampFrames_;
   std::unique_ptr<Link[]> links_;
-  std::vector<MixVoice> voices_;  // one per channel of the system
-  std::vector<MixVoice> fades_;   // tails of voices that a new voice or a seek replaced
+  std::unique_ptr<std::atomic<uint64_t>[]> endedSerials_;  // one a voice, 0 at first
+  std::vector<MixVoice> voices_;                           // one per channel of the system
+  std::vector<MixVoice> fades_;                            // tails of voices that a new voice or a seek replaced
+  int fadesInUse_ = 0;                                     // fades_ past this hold no sound
   std::unique_ptr<MixScratch> scratch_;
   std::atomic<const MixKernels*> kernels_;
   PeakLimiter limiter_;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace duet::audio {
 namespace {
@@ -25,34 +26,40 @@ constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 
 }  // namespace
 
-// The smallest gain of the last `window` steps: a monotonic deque (each
-// entry smaller than every entry behind it) in a ring of at least `window`
-// entries (no more can be in the window at once), a power of two so that
-// its indices wrap by a mask.
+// The smallest gain of the last `window` steps, for many steps at once:
+// the window's gains in a ring, 1 where no step has been yet (no gain is
+// above 1). The steps' gains do not depend on one another, so a call's
+// are held together, as a sliding minimum over the ring's latest and the
+// new ones: vector operations, with no branch that depends on the gains
+// and no chain from step to step.
 struct PeakLimiter::Hold {
-  struct Entry {
-    uint64_t step;
-    float gain;
-  };
-
-  explicit Hold(int window) : window(uint64_t(window)), mask(std::bit_ceil(unsigned(window)) - 1),
-                              entries(new Entry[mask + 1]) {}
-
-  // Adds the next step's gain; returns the smallest of the window.
-  float push(float gain) {
-    if (first != last && entries[first & mask].step + window <= next) ++first;  // left the window
-    while (first != last && entries[(last - 1) & mask].gain >= gain) --last;
-    entries[last++ & mask] = {next++, gain};
-    return entries[first & mask].gain;
+  Hold(int window, int mostSteps)
+      : window(window), gains(new float[size_t(window)]), extended(new float[size_t(window - 1 + mostSteps)]) {
+    clear();
   }
 
-  void clear() { first = last = 0; }
+  // Adds `count` steps' gains in order; held[i] is the smallest of the
+  // window that ends with needed[i].
+  void push(const float* needed, int count, float* held) {
+    if (count == 0) return;
+    float* e = extended.get();
+    // The ring's latest window - 1, oldest first (gains[0] is the oldest).
+    std::copy(gains.get() + 1, gains.get() + window, e);
+    std::copy(needed, needed + count, e + window - 1);
+    std::copy(e, e + count, held);
+    for (int j = 1; j < window; ++j)
+      for (int i = 0; i < count; ++i) held[i] = smaller(held[i], e[i + j]);
+    // The latest window, oldest first.
+    std::copy(e + count - 1, e + count - 1 + window, gains.get());
+  }
 
-  const uint64_t window;
-  const unsigned mask;
-  std::unique_ptr<Entry[]> entries;
-  unsigned first = 0, last = 0;  // entries [first, last), wrapped
-  uint64_t next = 0;
+  void clear() { std::fill(gains.get(), gains.get() + window, 1.0f); }
+
+  static float smaller(float a, float b) { return b < a ? b : a; }
+
+  const int window;
+  std::unique_ptr<float[]> gains;
+  std::unique_ptr<float[]> extended;
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
@@ -63,72 +70,183 @@ PeakLimiter::PeakLimiter(int outputRate)
       delayRight_(new float[size_t(delaySteps_) * kStepFrames]),
       recentGains_(new float[size_t(attackSteps_)]),
       // The hold must cover the look-ahead for the ceiling to hold.
-      hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)))) {
+      hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)), kMaxRuns)),
+      peaks_(new float[kMaxRuns]),
+      needed_(new float[kMaxRuns]),
+      held_(new float[kMaxRuns]),
+      runs_(new LimitedRun[kMaxRuns]),
+      inputLeft_(new float[kPlanFrames]),
+      inputRight_(new float[kPlanFrames]) {
   reset();
 }
 
 PeakLimiter::~PeakLimiter() = default;
 
 void PeakLimiter::reset() {
-  const size_t delayFrames = size_t(delaySteps_) * kStepFrames;
+  const size_t delayFrames = size_t(latencyFrames());
   std::fill(delayLeft_.get(), delayLeft_.get() + delayFrames, 0.0f);
   std::fill(delayRight_.get(), delayRight_.get() + delayFrames, 0.0f);
   std::fill(recentGains_.get(), recentGains_.get() + attackSteps_, 1.0f);
   hold_->clear();
-  phase_ = step_ = recentNext_ = 0;
+  phase_ = recentNext_ = 0;
   stepPeak_ = 0.0f;
   released_ = rampFrom_ = rampTo_ = 1.0f;
 }
 
-// Frames [phase_, phase_ + n) of the current step: each goes into the
-// delay line, and the frame it displaces comes out at the ramped gain.
-void PeakLimiter::processWithinStep(const MixKernels& kernels, float* left, float* right, int n) {
-  float* delayedLeft = delayLeft_.get() + step_ * kStepFrames + phase_;
-  float* delayedRight = delayRight_.get() + step_ * kStepFrames + phase_;
-  stepPeak_ = larger(stepPeak_, kernels.peak(left, right, n));
-  if (rampFrom_ == 1.0f && rampTo_ == 1.0f) {
-    // Unity: the delayed frames as they are, not multiplied by 1.
-    kernels.exchange(left, delayedLeft, n);
-    kernels.exchange(right, delayedRight, n);
-    return;
+// Plans `frames` frames (at most planned()): each step's peak goes in,
+// and its output frames, the delay line's up to its end and then the
+// input's, become runs at the step's ramp, from where the step stands
+// (phase_). Returns the runs.
+int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
+  kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
+  if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(left, right, frames);
+  // The gain each step that the call completes needs, and what the hold
+  // makes of them, all at once: they depend on the peaks alone.
+  int finishing = 0;
+  for (int at = 0, step = 0, phase = phase_; at < frames; ++step) {
+    const int n = std::min(frames - at, kStepFrames - phase);
+    const float peak = larger(step == 0 ? stepPeak_ : 0.0f, peaks_[size_t(step)]);
+    at += n;
+    phase += n;
+    if (phase == kStepFrames) {
+      needed_[size_t(finishing++)] = peak > kCeiling ? kCeiling / peak * kRoundingMargin : 1.0f;
+      phase = 0;
+    } else {
+      stepPeak_ = peak;  // a step left under way, its peak so far
+    }
   }
-  const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
-  const float from = rampFrom_ + float(phase_) * delta;
-  kernels.exchangeGained(left, delayedLeft, n, from, delta);
-  kernels.exchangeGained(right, delayedRight, n, from, delta);
+  hold_->push(needed_.get(), finishing, held_.get());
+  // The output, step by step: each step's frames at the ramp the steps
+  // before it left.
+  const int latency = latencyFrames();
+  int count = 0;
+  for (int at = 0, finished = 0; at < frames;) {
+    const int n = std::min(frames - at, kStepFrames - phase_);
+    // At unity delta is 0 and from 1: the frames as they are.
+    const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
+    const float from = rampFrom_ + float(phase_) * delta;
+    for (int done = 0; done < n;) {
+      const int frame = at + done;
+      const bool delayed = frame < latency;
+      const int m = delayed ? std::min(n - done, latency - frame) : n - done;
+      runs_[size_t(count++)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
+                                delayed ? delayRight_.get() + frame : right + (frame - latency),
+                                m,
+                                done,
+                                from,
+                                delta};
+      done += m;
+    }
+    at += n;
+    phase_ += n;
+    if (phase_ == kStepFrames) {
+      finishStep(held_[size_t(finished++)]);
+      phase_ = 0;
+    }
+  }
+  if (phase_ == 0) stepPeak_ = 0.0f;
+  return count;
 }
 
-void PeakLimiter::process(const MixKernels& kernels, float* left, float* right, int frames) {
+// The mixer's case: whole steps from a step's start, each step's output
+// one run (the delay line is whole steps long), as plan() makes them.
+int PeakLimiter::planWholeSteps(const float* left, const float* right, int frames) {
+  const int steps = frames / kStepFrames;
+  for (int step = 0; step < steps; ++step) {
+    const float peak = larger(0.0f, peaks_[size_t(step)]);
+    needed_[size_t(step)] = peak > kCeiling ? kCeiling / peak * kRoundingMargin : 1.0f;
+  }
+  hold_->push(needed_.get(), steps, held_.get());
+  const int latency = latencyFrames();
+  for (int step = 0; step < steps; ++step) {
+    const int frame = step * kStepFrames;
+    const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
+    const float from = rampFrom_ + 0.0f * delta;
+    const bool delayed = frame < latency;
+    runs_[size_t(step)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
+                           delayed ? delayRight_.get() + frame : right + (frame - latency),
+                           kStepFrames,
+                           0,
+                           from,
+                           delta};
+    finishStep(held_[size_t(step)]);
+  }
+  stepPeak_ = 0.0f;
+  return steps;
+}
+
+// After a call's output: its input's last frames become the delay line.
+void PeakLimiter::keep(const float* left, const float* right, int frames) {
+  const int latency = latencyFrames();
+  for (auto [in, delay] : {std::pair{left, delayLeft_.get()}, std::pair{right, delayRight_.get()}}) {
+    if (frames >= latency) {
+      std::copy(in + frames - latency, in + frames, delay);
+    } else {
+      std::copy(delay + frames, delay + latency, delay);
+      std::copy(in, in + frames, delay + latency - frames);
+    }
+  }
+}
+
+void PeakLimiter::processInterleaved(const MixKernels& kernels, const float* left, const float* right, float* out,
+                                     int frames) {
   while (frames > 0) {
-    // The mixer's chunks are whole steps, so the kernels mostly see a whole
-    // step, the length their loops are unrolled for.
-    const int n = std::min(frames, kStepFrames - phase_);
-    processWithinStep(kernels, left, right, n);
+    const int n = planned(frames);
+    kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
+    keep(left, right, n);
     left += n;
     right += n;
+    out += 2 * size_t(n);
     frames -= n;
-    phase_ += n;
-    if (phase_ == kStepFrames) finishStep();
   }
 }
 
-// A step is all in: its gain joins the hold, and the next step's output
-// ramps to the mean of the latest gains.
-void PeakLimiter::finishStep() {
-  const float needed = stepPeak_ > kCeiling ? kCeiling / stepPeak_ * kRoundingMargin : 1.0f;
-  released_ = releasedGain(hold_->push(needed));
+void PeakLimiter::process(const MixKernels& kernels, const float* left, const float* right, float* outLeft,
+                          float* outRight, int frames) {
+  while (frames > 0) {
+    const int n = planned(frames);
+    // The output may be the input: the runs read a copy.
+    std::copy(left, left + n, inputLeft_.get());
+    std::copy(right, right + n, inputRight_.get());
+    const int count = plan(kernels, inputLeft_.get(), inputRight_.get(), n);
+    for (int r = 0, at = 0; r < count; at += runs_[size_t(r)].frames, ++r) {
+      const LimitedRun& run = runs_[size_t(r)];
+      for (int i = 0; i < run.frames; ++i) {
+        const float gain = run.from + float(run.offset + i + 1) * run.delta;
+        outLeft[at + i] = run.left[i] * gain;
+        outRight[at + i] = run.right[i] * gain;
+      }
+    }
+    keep(inputLeft_.get(), inputRight_.get(), n);
+    left += n;
+    right += n;
+    outLeft += n;
+    outRight += n;
+    frames -= n;
+  }
+}
+
+// A step is all in, and the hold made `held` of its gain: the next
+// step's output ramps to the mean of the latest gains.
+void PeakLimiter::finishStep(float held) {
+  // At rest (every gain 1, no release under way) a step whose hold is 1
+  // changes nothing.
+  if (held == 1.0f && released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f) return;
+  released_ = releasedGain(held);
   recentGains_[size_t(recentNext_)] = released_;
   if (++recentNext_ == attackSteps_) recentNext_ = 0;
-  // Summed exactly (a few dozen floats of like size fit a double), then
-  // rounded once, and rounding never crosses a float: so the mean is at
-  // most the gain any frame it covers needs, and exactly 1 only when all are.
-  double sum = 0.0;
-  for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
   rampFrom_ = rampTo_;
-  rampTo_ = float(sum / attackSteps_);
-  stepPeak_ = 0.0f;
-  phase_ = 0;
-  if (++step_ == delaySteps_) step_ = 0;
+  if (attackSteps_ == 1) {
+    rampTo_ = released_;  // the mean of one, as the sum below would give it
+  } else {
+    // Summed exactly (a few dozen floats of like size fit a double), then
+    // rounded once, and rounding never crosses a float: so the mean is at
+    // most the gain any frame it covers needs, and exactly 1 only when all
+    // are.
+    double sum = 0.0;
+    for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
+    rampTo_ = float(sum / attackSteps_);
+  }
 }
 
 // Down to the held gain at once (the attack's glide comes from the mean);

@@ -25,6 +25,7 @@
 // this is how it keeps those promises.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "mixer/block_loops.h"
@@ -56,12 +57,23 @@ class PeakLimiter {
   // step's gain is known once it is all in): 0.67 ms at 48 kHz.
   int latencyFrames() const { return delaySteps_ * kStepFrames; }
 
-  // Audio thread: limits `frames` frames of the two sides in place; what
-  // comes out is the input of latencyFrames() earlier. Any frame count, in
-  // any split: the state runs on from one call to the next. Its loops run
+  // Audio thread: limits `frames` frames of the two sides into outLeft
+  // and outRight (which may be left and right themselves); what comes out
+  // is the input of latencyFrames() earlier. Any frame count, in any
+  // split: the state runs on from one call to the next.
+  void process(const MixKernels& kernels, const float* left, const float* right, float* outLeft, float* outRight,
+               int frames);
+  void process(const MixKernels& kernels, float* left, float* right, int frames) {
+    process(kernels, left, right, left, right, frames);
+  }
+  // Audio thread: the same, clamped to [-1, 1] and interleaved into `out`,
+  // as the kernels' interleaveClamped would after process(): the mixer's
+  // last step. Each frame is gained as it is interleaved, straight from
+  // the delay line or the input, so nothing is copied but the delay line's
+  // new frames, once a call; the same output to the bit. Its loops run
   // through `kernels` (the mixer's table); every table gives the same
   // output.
-  void process(const MixKernels& kernels, float* left, float* right, int frames);
+  void processInterleaved(const MixKernels& kernels, const float* left, const float* right, float* out, int frames);
 
   // Audio thread: forgets everything heard (silence in the delay line,
   // unity gain), as if just made.
@@ -70,24 +82,37 @@ class PeakLimiter {
  private:
   struct Hold;
 
-  void processWithinStep(const MixKernels& kernels, float* left, float* right, int frames);
-  void finishStep();
+  // The most frames planned at once: the mixer's passes are no longer.
+  static constexpr int kPlanFrames = 1024;
+  static constexpr int kMaxRuns = kPlanFrames / kStepFrames + 3;
+
+  int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
+  int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
+  int planWholeSteps(const float* left, const float* right, int frames);
+  void keep(const float* left, const float* right, int frames);
+  void finishStep(float held);
   float releasedGain(float held) const;
 
   const int delaySteps_;   // look-ahead in steps
   const int attackSteps_;  // gains averaged: delaySteps_ - 1
   const float releaseCoefficient_;
-  std::unique_ptr<float[]> delayLeft_, delayRight_;  // delaySteps_ * kStepFrames each
-  std::unique_ptr<float[]> recentGains_;             // attackSteps_, a ring
+  // The last latencyFrames() frames of the input, oldest first.
+  std::unique_ptr<float[]> delayLeft_, delayRight_;
+  std::unique_ptr<float[]> recentGains_;  // attackSteps_, a ring
   std::unique_ptr<Hold> hold_;
+  // A call's plan: its steps' peaks, the gains the steps it completes
+  // need and what the hold makes of them, the runs of its output.
+  std::unique_ptr<float[]> peaks_, needed_, held_;
+  std::unique_ptr<LimitedRun[]> runs_;
+  // process()'s input, kept while its output overwrites it.
+  std::unique_ptr<float[]> inputLeft_, inputRight_;
 
-  int phase_ = 0;         // frames of the current step already in
-  int step_ = 0;          // current step's place in the delay line
-  int recentNext_ = 0;    // recentGains_'s oldest entry
-  float stepPeak_ = 0;    // the current step's peak so far
-  float released_ = 1;    // the held gain after release
-  float rampFrom_ = 1;    // the output's gain at the current step's start...
-  float rampTo_ = 1;      // ...and at its end
+  int phase_ = 0;       // frames of the current step already in
+  int recentNext_ = 0;  // recentGains_'s oldest entry
+  float stepPeak_ = 0;  // the current step's peak so far
+  float released_ = 1;  // the held gain after release
+  float rampFrom_ = 1;  // the output's gain at the current step's start...
+  float rampTo_ = 1;    // ...and at its end
 };
 
 }  // namespace duet::audio

@@ -52,8 +52,8 @@ template <bool Fused>
 
 // resampleLoop<1> with each frame added into the block as addGained does.
 template <Interpolator Interpolate, bool Fused>
-[[gnu::always_inline]] inline void resampleAddLoop(const float* data, int64_t position, int64_t step,
-                                                   float gainLeft, float gainRight, float* __restrict mixLeft,
+[[gnu::always_inline]] inline void resampleAddLoop(const float* data, int64_t position, int64_t step, float gainLeft,
+                                                   float gainRight, float* __restrict mixLeft,
                                                    float* __restrict mixRight, int frames) {
   for (int i = 0; i < frames; ++i) {
     const float y = interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0);
@@ -64,10 +64,29 @@ template <Interpolator Interpolate, bool Fused>
 // resampleLoop<1> with each frame added into one accumulator (the block's
 // centre) as addGainedTo does.
 template <Interpolator Interpolate, bool Fused>
-[[gnu::always_inline]] inline void resampleAddCentreLoop(const float* data, int64_t position, int64_t step,
-                                                         float gain, float* __restrict mix, int frames) {
+[[gnu::always_inline]] inline void resampleAddCentreLoop(const float* data, int64_t position, int64_t step, float gain,
+                                                         float* __restrict mix, int frames) {
   for (int i = 0; i < frames; ++i)
     addGainedTo<Fused>(interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0), gain, mix + i);
+}
+
+// One resampled sample into one side at a ramping gain, as the gain
+// stage's addRamped adds it.
+[[gnu::always_inline]] inline void addRampedTo(float y, float gain, float delta, int number, float* mix) {
+  *mix += y * (gain + float(number) * delta);
+}
+
+// resampleLoop<1> with each frame added into both sides at ramping gains,
+// as addRamped adds it on each side.
+template <Interpolator Interpolate, class Gains>
+[[gnu::always_inline]] inline void resampleAddRampedLoop(const float* data, int64_t position, int64_t step,
+                                                         const Gains& g, float* __restrict mixLeft,
+                                                         float* __restrict mixRight, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const float y = interpolateFrame<1, Interpolate>(data, position + int64_t(i) * step, 0);
+    addRampedTo(y, g.left, g.deltaLeft, g.first + i + 1, mixLeft + i);
+    addRampedTo(y, g.right, g.deltaRight, g.first + i + 1, mixRight + i);
+  }
 }
 
 // resampleLoop<2> with each channel added into its side of the block as

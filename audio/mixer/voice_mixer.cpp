@@ -4,14 +4,15 @@
 // the sample path; only the few frames at an edge of the sound (its ends, a
 // loop point) take the slow path with its checks. A sound decoded whole at
 // steady gains, the common case, is added into the block as it is
-// resampled; otherwise (streams, ramps) the frames go through scratch to
-// the table's gain stage.
+// resampled, and so is a mono one whose gains ramp; otherwise (streams,
+// stereo ramps) the frames go through scratch to the table's gain stage.
 #include "mixer/voice_mixer.h"
 
 #include <algorithm>
 
 #include "mixer/cubic.h"
 #include "mixer/kernels/mix_kernels.h"
+#include "mixer/resample_loop.h"
 #include "mixer/stream_voice_mixer.h"
 
 namespace duet::audio {
@@ -49,10 +50,9 @@ float resampleEdge(const MixKernels& kernels, const MixVoice& voice, int channel
   const int64_t index = voice.position >> 32;
   const float t = fractionOf(voice.position);
   const DecodedSound& s = decodedOf(*voice.sound);
-  return kernels.interpolateFrame(edgeSample(s, index - 1, channel, voice.looping),
-                                 edgeSample(s, index, channel, voice.looping),
-                                 edgeSample(s, index + 1, channel, voice.looping),
-                                 edgeSample(s, index + 2, channel, voice.looping), t);
+  return kernels.interpolateFrame(
+      edgeSample(s, index - 1, channel, voice.looping), edgeSample(s, index, channel, voice.looping),
+      edgeSample(s, index + 1, channel, voice.looping), edgeSample(s, index + 2, channel, voice.looping), t);
 }
 
 // Brings a looping voice's position back inside its sound; false when a
@@ -131,6 +131,31 @@ struct IntoBlockAtSteadyGains {
   }
 };
 
+// Or, for a mono voice whose gains ramp through the whole pass, straight
+// into both sides at the ramping gains, each frame as the gain stage's
+// addRamped would add it from scratch (frame `at` of the pass is the
+// ramp's frame at + 1), so the mix is the same to the bit.
+struct IntoBlockRamped {
+  const MixKernels& kernels;
+  float* mixLeft;
+  float* mixRight;
+  float gainLeft, deltaLeft, gainRight, deltaRight;
+  void run(const DecodedSound& sound, int64_t position, int64_t step, int at, int frames) const {
+    kernels.resampleAddRamped(sound.samples.data(), position, step,
+                              RampedGains{gainLeft, deltaLeft, gainRight, deltaRight, at}, mixLeft + at, mixRight + at,
+                              frames);
+  }
+  void add(float y, int at) const {
+    addRampedTo(y, gainLeft, deltaLeft, at + 1, mixLeft + at);
+    addRampedTo(y, gainRight, deltaRight, at + 1, mixRight + at);
+  }
+  void edge(const MixVoice& voice, int at) const { add(resampleEdge(kernels, voice, 0), at); }
+  // Silence is added too, as the gain stage adds scratch's zeros.
+  void silence(int from, int to) const {
+    for (int i = from; i < to; ++i) add(0.0f, i);
+  }
+};
+
 // Resamples `frames` frames into `out` (the rest silent once the sound has
 // run out). False when it ran out.
 template <class Out>
@@ -162,6 +187,18 @@ bool resampleIntoScratch(MixVoice& voice, const MixKernels& kernels, MixScratch&
                   IntoScratch{kernels, scratch.voiceLeft, stereo ? scratch.voiceRight : scratch.voiceLeft, stereo});
 }
 
+// The gains after `ramped` frames of their ramp.
+void advanceRamp(MixVoice& voice, int ramped) {
+  voice.rampLeft -= ramped;
+  if (voice.rampLeft == 0) {
+    voice.gain[0] = voice.target[0];
+    voice.gain[1] = voice.target[1];
+  } else {
+    voice.gain[0] += float(ramped) * voice.delta[0];
+    voice.gain[1] += float(ramped) * voice.delta[1];
+  }
+}
+
 // Adds the resampled frames into the accumulator from frame `at` on,
 // ramping the gains.
 void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, int at, int frames) {
@@ -172,14 +209,7 @@ void addWithGains(MixVoice& voice, const MixKernels& kernels, MixScratch& scratc
   if (ramped > 0) {
     kernels.addRamped(scratch.voiceLeft, mixLeft, ramped, voice.gain[0], voice.delta[0]);
     kernels.addRamped(inRight, mixRight, ramped, voice.gain[1], voice.delta[1]);
-    voice.rampLeft -= ramped;
-    if (voice.rampLeft == 0) {
-      voice.gain[0] = voice.target[0];
-      voice.gain[1] = voice.target[1];
-    } else {
-      voice.gain[0] += float(ramped) * voice.delta[0];
-      voice.gain[1] += float(ramped) * voice.delta[1];
-    }
+    advanceRamp(voice, ramped);
   }
   const int steady = frames - ramped;
   if (steady == 0) return;
@@ -212,9 +242,14 @@ void jumpTo(MixVoice& voice, float left, float right) {
   voice.rampLeft = 0;
 }
 
-bool isSilent(const MixVoice& voice) {
-  return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f;
+void useSides(const MixKernels& kernels, MixScratch& scratch) {
+  if (scratch.sidesInUse) return;
+  kernels.clearBlock(scratch.mixLeft, scratch.passFrames);
+  kernels.clearBlock(scratch.mixRight, scratch.passFrames);
+  scratch.sidesInUse = true;
 }
+
+bool isSilent(const MixVoice& voice) { return voice.rampLeft == 0 && voice.gain[0] == 0.0f && voice.gain[1] == 0.0f; }
 
 namespace {
 
@@ -229,12 +264,14 @@ bool mixFrom(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, in
     return wrapPosition(voice);
   }
   bool inside;
+  const bool stereo = voice.sound->format.channels == 2;
+  // What goes to the centre alone: a mono voice at steady and equal gains.
+  if (stereo || voice.rampLeft > 0 || voice.gain[0] != voice.gain[1]) useSides(kernels, scratch);
   if (!isStream(*voice.sound) && voice.rampLeft == 0) {
     // Most of the time: a whole sound at gains that hold still.
     inside = resample(voice, frames,
                       IntoBlockAtSteadyGains{kernels, scratch.mixLeft + at, scratch.mixRight + at,
-                                             scratch.mixCentre + at, voice.gain[0], voice.gain[1],
-                                             voice.sound->format.channels == 2});
+                                             scratch.mixCentre + at, voice.gain[0], voice.gain[1], stereo});
   } else if (voice.rampLeft > 0 && voice.rampLeft < frames) {
     // A gain change that ends within the pass: its ramp through the gain
     // stage, the rest as the voice then stands (a whole sound straight
@@ -244,6 +281,12 @@ bool mixFrom(MixVoice& voice, const MixKernels& kernels, MixScratch& scratch, in
     const int ramped = voice.rampLeft;
     return mixFrom(voice, kernels, scratch, at, ramped) &&
            mixFrom(voice, kernels, scratch, at + ramped, frames - ramped);
+  } else if (!isStream(*voice.sound) && !stereo) {
+    // A mono sound whose gains ramp through the pass.
+    inside = resample(voice, frames,
+                      IntoBlockRamped{kernels, scratch.mixLeft + at, scratch.mixRight + at, voice.gain[0],
+                                      voice.delta[0], voice.gain[1], voice.delta[1]});
+    advanceRamp(voice, frames);
   } else {
     inside = isStream(*voice.sound) ? resampleStream(voice, kernels, scratch, frames)
                                     : resampleIntoScratch(voice, kernels, scratch, frames);

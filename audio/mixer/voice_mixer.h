@@ -34,17 +34,17 @@ inline constexpr int kMaxStreamTaps = kStreamPieceFrames * kMaxRateRatio + 4;
 
 struct MixVoice {
   const PlayableSound* sound = nullptr;  // isStream: a ring, else decoded whole
-  int64_t position = 0;       // 32.32
-  int64_t step = 0;           // 32.32 per output frame, negative backwards
-  float gain[2] = {0, 0};     // current left and right gain
-  float target[2] = {0, 0};   // where the ramp is heading
-  float delta[2] = {0, 0};    // per frame while ramping
-  int rampLeft = 0;           // frames of ramp still to go
+  int64_t position = 0;                  // 32.32
+  int64_t step = 0;                      // 32.32 per output frame, negative backwards
+  float gain[2] = {0, 0};                // current left and right gain
+  float target[2] = {0, 0};              // where the ramp is heading
+  float delta[2] = {0, 0};               // per frame while ramping
+  int rampLeft = 0;                      // frames of ramp still to go
   // Playing or Stopping while it holds a sound (Stopping: fading out, then
   // Stopped); never Pending.
   PlayState state = PlayState::Stopped;
   bool looping = false;
-  bool paused = false;        // holds its position once faded out
+  bool paused = false;  // holds its position once faded out
   // Which of its channel's voices this is (a fade tail keeps its own).
   uint64_t serial = 0;
   uint32_t seekSerial = 0;
@@ -66,13 +66,22 @@ struct MixScratch {
   // the pass's end (Mixer::mixChunk): one product and sum a frame for them
   // instead of two.
   alignas(64) float mixCentre[kChunkFrames];
-  // The pass's sum before the limiter, while a switch of the limiter
-  // crossfades between the two.
-  alignas(64) float unlimitedLeft[kChunkFrames];
-  alignas(64) float unlimitedRight[kChunkFrames];
+  // The limiter's output for the pass, while a switch of the limiter
+  // crossfades between it and the sum.
+  alignas(64) float limitedLeft[kChunkFrames];
+  alignas(64) float limitedRight[kChunkFrames];
   // A stream voice's frames for one pass, copied out of its ring.
   alignas(64) float streamTaps[kMaxStreamTaps * 2];
+  // The pass's length, and whether a voice has added into the sides yet:
+  // they are cleared before the first does (useSides), not at the pass's
+  // start, since a pass of voices all at the centre never uses them (the
+  // centre is cleared at the start).
+  int passFrames = 0;
+  bool sidesInUse = false;
 };
+
+// Before a voice adds into the sides of the block (mixLeft, mixRight).
+void useSides(const MixKernels& kernels, MixScratch& scratch);
 
 // Holds a sound, and may sound: Playing or Stopping.
 inline bool holdsSound(const MixVoice& voice) { return voice.state != PlayState::Stopped; }

@@ -1,16 +1,18 @@
 #include "mix_harness.h"
 
+#include <chrono>
 #include <vector>
 
 #include "bench_clock.h"
+#include "figures.h"
 #include "mix_report.h"
 #include "mix_scene.h"
 #include "sine_fit.h"
 
 namespace bench {
 
-void measureThroughput(const std::string &engine, int voices, long totalFrames,
-                       const RenderBlock &render, double minCpuSeconds) {
+void measureThroughput(const std::string &engine, int voices, long totalFrames, const RenderBlock &render,
+                       double minCpuSeconds) {
   // The CPU clock is a system call: read it every so many blocks only.
   constexpr int kBlocksBetweenClockReads = 32;
   std::vector<float> block(2 * kBlockFrames);
@@ -41,11 +43,25 @@ void measureScene(const std::string &engine, const MixScene &scene, MixTarget &t
                   double minCpuSeconds) {
   SceneRandom random(20261221);
   scene.begin(target, random);
+  // The calls between blocks timed on their own too, every eighth block's
+  // (a monotonic clock, which costs no system call but is not free), so
+  // that their share of a block shows.
+  double betweenNs = 0;
+  long blocks = 0, timed = 0;
   const RenderBlock render = [&](float *out, int frames) {
-    scene.betweenBlocks(target, random);
+    if (blocks++ % 8 == 0) {
+      const auto before = std::chrono::steady_clock::now();
+      scene.betweenBlocks(target, random);
+      betweenNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - before).count();
+      ++timed;
+    } else {
+      scene.betweenBlocks(target, random);
+    }
     target.render(out, frames);
   };
-  measureThroughput(engine + "." + scene.name, scene.voices, totalFrames, render, minCpuSeconds);
+  const std::string name = engine + "." + scene.name;
+  measureThroughput(name, scene.voices, totalFrames, render, minCpuSeconds);
+  if (timed > 0) printFigure(name, "between_blocks_ns_per_block", betweenNs / double(timed));
 }
 
 void measureProbeQuality(const std::string &engine, const RenderBlock &render) {

@@ -31,10 +31,21 @@ pairs() {  # the ratios $2 / $1 of the runs in turn (the i-th of one with the i-
   awk -v a="$1" -v b="$2" '$1 == a { x[n++] = $2 } $1 == b { y[m++] = $2 }
     END { for (i = 0; i < n && i < m; i++) printf "%s%.3g", (i ? " " : ""), y[i] / x[i] }' "$results"
 }
-goal_of() {  # the ratio to OpenAL Soft's cubic each kernel path is held to
-  case $1 in avx512*) echo 10 ;; avx2*) echo 8 ;; *) echo "" ;; esac
+goal_of() {  # the ratio to OpenAL Soft's cubic each kernel path is held to, timed
+  case $1 in avx512*) echo 10 ;; *) echo "" ;; esac
+}
+count_goal_of() {  # and by instructions (callgrind)
+  case $1 in avx2*) echo 8 ;; *) echo "" ;; esac
 }
 paths=$(awk '$1 == "mix.path" { print $2 }' "$results")
+measured_paths() {  # measured_paths KEY: "path value" for each path with a figure under KEY (%s: the path)
+  local path value
+  for path in $paths; do
+    # shellcheck disable=SC2059  # the key is the format
+    value=$(figure "$(printf "$1" "$path")")
+    [ "$value" = n/a ] || echo "$path $value"
+  done
+}
 echo "## Mixing, 48 kHz float stereo in 1024-frame blocks: ns per voice-frame (medians of rounds), and OpenAL Soft cubic's over ours [each round's pair]"
 awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
   cubic=$(figure "openal_cubic.$scene.ns_per_voice_frame")
@@ -58,10 +69,11 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
   # Instructions per voice-frame, where callgrind counted them.
   cubic_count=$(figure "callgrind_openal_cubic.$scene.instructions_per_voice_frame")
   counts=""
-  for path in $paths; do
-    count=$(figure "callgrind_duet_$path.$scene.instructions_per_voice_frame")
-    [ "$count" = n/a ] || counts="$counts; $path $(calc a1 "$count"), $(calc "a2 / a1" "$count" "$cubic_count")"
-  done
+  while read -r path count; do
+    ratio=$(calc "a2 / a1" "$count" "$cubic_count") goal=$(count_goal_of "$path") verdict_text=""
+    [ -n "$goal" ] && verdict_text=" (goal >= $goal: $(verdict "$(calc "a1 >= $goal" "$ratio")"))"
+    counts="$counts; $path $(calc a1 "$count"), $ratio$verdict_text"
+  done < <(measured_paths "callgrind_duet_%s.$scene.instructions_per_voice_frame")
   [ -z "$counts" ] || echo "  instructions a voice-frame (callgrind): OpenAL Soft cubic $(calc a1 "$cubic_count")$counts"
   # And on 64-bit ARM (the aarch64 programs under emulation), NEON held to
   # 4 times fewer than OpenAL Soft's cubic built for arm64.
@@ -75,6 +87,30 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     counts="$counts; $path $(calc a1 "$count"), $ratio$verdict_text"
   done
   [ -z "$counts" ] || echo "  on aarch64, instructions a voice-frame (callgrind under qemu): OpenAL Soft cubic $(calc a1 "$arm_cubic")$counts"
+  # Ours by part, on the fastest path callgrind ran.
+  counted=$(measured_paths "callgrind_duet_%s.$scene.part.voice_kernels.instructions_per_voice_frame" | tail -n 1 | cut -d' ' -f1)
+  if [ -n "$counted" ]; then
+    printf "  by part (callgrind, %s):" "$counted"
+    for part in voice_kernels gain_stage voice_setup clear centre_sum limiter_peaks limiter_steps limiter_interleave interleave reports render_call calls_between_blocks; do
+      printf " %s %s" "${part//_/ }" "$(calc a1 "$(figure "callgrind_duet_$counted.$scene.part.$part.instructions_per_voice_frame")")"
+    done
+    echo
+  fi
+  voices=$(figure "openal_cubic.$scene.voices")
+  between=""
+  while read -r path b; do
+    between="$between; $path $(calc a1 "$b") ns ($(calc "100 * a1 / (a2 * a3 * 1024)" "$b" "$(figure "duet_$path.$scene.ns_per_voice_frame")" "$voices") % of its block)"
+  done < <(measured_paths "duet_%s.$scene.between_blocks_ns_per_block")
+  [ -z "$between" ] || echo "  the calls between blocks, timed a block: OpenAL Soft cubic $(calc a1 "$(figure "openal_cubic.$scene.between_blocks_ns_per_block")") ns$between"
+done
+echo "a block's own parts and a voice's set-up, each timed alone on 1024 frames (cheapest of 300 rounds; ns, and in brackets ns a voice-frame at 8 | 32 voices):"
+for path in $paths; do
+  printf "  %s:" "$path"
+  for part in block.clear block.centre_sum block.centre_spread block.limiter_peaks block.limiter_steps block.limiter_interleave block.limiter block.interleave_unlimited; do
+    ns=$(figure "duet_$path.${part}_ns")
+    printf " %s %s [%s | %s]" "${part#block.}" "$(calc a1 "$ns")" "$(calc "a1 / 8192" "$ns")" "$(calc "a1 / 32768" "$ns")"
+  done
+  echo "; a voice's pass $(calc a1 "$(figure "duet_$path.voice.pass_ns")") ns, of it set-up $(calc a1 "$(figure "duet_$path.voice.setup_ns")") ns"
 done
 echo "steady scene, for reference: OpenAL Soft linear $(calc a1 "$(figure openal_linear.steady.ns_per_voice_frame)") ns; SDL2_mixer (speed 1, no resampling) $(calc a1 "$(figure sdl_mixer.ns_per_voice_frame)") ns"
 cubic_snr=$(figure openal_cubic.snr_db)

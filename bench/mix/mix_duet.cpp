@@ -3,8 +3,10 @@
 // processor takes, or on one named with --path (--list-paths names those
 // this processor can run, --list-scenes the scenes; --scene NAME renders
 // that one alone). Its peak limiter is on, as it ships; --limiter 0
-// measures the raw sum (figures as "duet_PATH_unlimited"), and
-// --limiter-probe 1 runs the limiter probe (limiter_probe.h) alone.
+// measures the raw sum (figures as "duet_PATH_unlimited"),
+// --limiter-probe 1 runs the limiter probe (limiter_probe.h) alone, and
+// --block-costs 1 times a block's own parts and a voice's set-up on the
+// path (block_costs.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "audio_engine.h"
 #include "audio_engine_render.h"
+#include "block_costs.h"
 #include "duet_kernel_paths.h"
 #include "figures.h"
 #include "limiter_probe.h"
@@ -132,6 +135,14 @@ int main(int argc, char **argv) {
     return 0;
   }
   limiterOn = argumentOr(argc, argv, "limiter", 1) != 0;
+  // --block-costs 1: what a block costs whatever its voices, and a voice
+  // once a pass, part by part, on the path (block_costs.h).
+  if (argumentOr(argc, argv, "block-costs", 0) != 0) {
+    const std::string path = textArgumentOr(argc, argv, "path", runnableKernelPaths().back());
+    for (duet::audio::InstructionSet set : duet::audio::supportedInstructionSets())
+      if (path == duet::audio::kernelsFor(set).name) measureBlockCosts("duet_" + path, duet::audio::kernelsFor(set));
+    return 0;
+  }
   const long frames = long(argumentOr(argc, argv, "seconds", 60.0) * kOutputRate);
   const double minCpuSeconds = argumentOr(argc, argv, "min-cpu-seconds", 0);
   // The kernels the mixer runs on this processor (chosen through CPUID).

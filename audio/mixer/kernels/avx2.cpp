@@ -4,7 +4,10 @@
 // which is what AVX2's shuffles do cheaply: half the shuffles a frame of the
 // SSE2 kernels. The fractions advance as a vector: the low 32 bits of a
 // 32.32 position wrap exactly when added, so eight lanes step by 8 * step
-// with no scalar work.
+// with no scalar work. A mono run at up to 15/7 source frames an output
+// frame (most of what a program plays) takes its taps from windows of the
+// sound by permutes instead (resampleWindowed): a third fewer instructions
+// than loading them frame by frame, and the same taps, so the same frames.
 //
 // Compiled for AVX2 and FMA function by function (the target attribute),
 // not by a flag on the file: a flag would also compile this file's copies
@@ -24,6 +27,8 @@
 #if defined(DUET_HAVE_X86_64_KERNELS)
 
 #include <immintrin.h>
+
+#include <algorithm>
 
 // The shared templates are compiled for no instruction set and are inlined
 // into this file's kernels. GCC inlines them so as they are; clang first
@@ -79,8 +84,7 @@ DUET_AVX2 inline __m256 loadHalves(const float* low, const float* high) {
 // The fraction bits (low 32 bits of the position) of frames 0..7 from p.
 DUET_AVX2 inline __m256i fractionLanes(int64_t p, int64_t step) {
   return _mm256_setr_epi32(int32_t(p), int32_t(p + step), int32_t(p + 2 * step), int32_t(p + 3 * step),
-                           int32_t(p + 4 * step), int32_t(p + 5 * step), int32_t(p + 6 * step),
-                           int32_t(p + 7 * step));
+                           int32_t(p + 4 * step), int32_t(p + 5 * step), int32_t(p + 6 * step), int32_t(p + 7 * step));
 }
 
 // As fractionOf(), lane by lane.
@@ -129,27 +133,27 @@ struct MonoEight {
   }
 };
 
-// Where a stereo kernel puts each group of eight frames, the first at i:
-// stored, or added into the block at steady gains, each product fused with
-// its sum as the gain stage does on such processors (addSteadyStereo).
-struct StoreEightStereo {
-  float* left;
-  float* right;
-  DUET_AVX2 void operator()(__m256 l, __m256 r, int i) const {
-    _mm256_storeu_ps(left + i, l);
-    _mm256_storeu_ps(right + i, r);
+// Or into both sides at ramping gains, each product and sum rounded as the
+// gain stage's addRamped rounds them (no FMA): the gains of frames i..i+7
+// from their numbers first + i + 1.., counted as floats (exact).
+struct AddEightRamped {
+  __m256 left, deltaLeft, right, deltaRight, numbers;  // numbers: first + 1 + lane
+  float* mixLeft;
+  float* mixRight;
+  DUET_AVX2 void operator()(__m256 y, int i) const {
+    const __m256 number = _mm256_add_ps(numbers, _mm256_set1_ps(float(i)));
+    const __m256 gainLeft = _mm256_add_ps(left, _mm256_mul_ps(number, deltaLeft));
+    const __m256 gainRight = _mm256_add_ps(right, _mm256_mul_ps(number, deltaRight));
+    _mm256_storeu_ps(mixLeft + i, _mm256_add_ps(_mm256_loadu_ps(mixLeft + i), _mm256_mul_ps(y, gainLeft)));
+    _mm256_storeu_ps(mixRight + i, _mm256_add_ps(_mm256_loadu_ps(mixRight + i), _mm256_mul_ps(y, gainRight)));
   }
 };
 
-struct AddEightStereoGained {
-  __m256 gainLeft, gainRight;
-  float* mixLeft;
-  float* mixRight;
-  DUET_AVX2 void operator()(__m256 l, __m256 r, int i) const {
-    _mm256_storeu_ps(mixLeft + i, _mm256_fmadd_ps(l, gainLeft, _mm256_loadu_ps(mixLeft + i)));
-    _mm256_storeu_ps(mixRight + i, _mm256_fmadd_ps(r, gainRight, _mm256_loadu_ps(mixRight + i)));
-  }
-};
+// Where a stereo kernel puts each group of eight frames, the first at i:
+// stored, or added into the block at steady gains, each product fused with
+// its sum as the gain stage does on such processors (addSteadyStereo).
+using StoreEightStereo = StoreLanesStereo<Avx2Lanes>;
+using AddEightStereoGained = AddLanesStereoGained<Avx2Lanes>;
 
 // Eight stereo frames. A frame's taps are eight floats, L-1 R-1 L0 R0 |
 // L1 R1 L2 R2: the left and right of one tap lie side by side, so both
@@ -182,20 +186,20 @@ struct StereoEight {
     const __m256 early = catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, _mm256_unpacklo_ps(t, t));
     taps(x[2], x[3], xm1, x0, x1, x2, x[6], x[7]);
     const __m256 late = catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, _mm256_unpackhi_ps(t, t));
-    put(_mm256_shuffle_ps(early, late, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(early, late, _MM_SHUFFLE(3, 1, 3, 1)),
-        i);
+    put(_mm256_shuffle_ps(early, late, _MM_SHUFFLE(2, 0, 2, 0)),
+        _mm256_shuffle_ps(early, late, _MM_SHUFFLE(3, 1, 3, 1)), i);
   }
 };
 
-// Runs `eight` on each whole group of eight frames; returns how many
-// frames that was, leaving the rest to the scalar loop.
+// Runs `eight` on each whole group of eight frames from frame `from` on;
+// returns where that ended, leaving the rest to the scalar loop.
 template <class Eight>
-DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, const Eight& eight) {
-  __m256i fraction = fractionLanes(position, step);
+DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int from, int frames, const Eight& eight) {
+  int64_t p = position + int64_t(from) * step;
+  __m256i fraction = fractionLanes(p, step);
   const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * step));
   const EightIndices index(step);
-  int64_t p = position;
-  int i = 0;
+  int i = from;
   for (; i + 8 <= frames; i += 8, p += 8 * step) {
     eight(p, index, fractionsOf(fraction), i);
     fraction = _mm256_add_epi32(fraction, fractionStep);
@@ -203,41 +207,159 @@ DUET_AVX2 inline int resampleEights(int64_t position, int64_t step, int frames, 
   return i;
 }
 
+// A mono group's taps picked out of windows of the sound instead of
+// loaded frame by frame. While the step is at most one source frame an
+// output frame (or at most 15/7 of one, with two windows), the eight
+// frames' taps from index - 1 on lie within 8 (16) frames of the first
+// one's: tap t of frame k is window[t + d_k], d_k the frame's index less
+// the first frame's. So each tap is one permute of a window loaded at
+// offset t (two permutes and a blend with two windows), the same offsets
+// d for all four: four to twelve operations in place of the eight loads,
+// eight shuffles and sixteen scalar index operations of MonoEight, and
+// the frames, being the same taps, are MonoEight's to the bit.
+//
+// d_k comes as in the AVX-512 kernel: k * step = high_k * 2^32 + low_k,
+// and the frame's index is the first one's plus high_k, plus one where
+// its fraction (the first frame's plus low_k, in 32 bits) wrapped, that is
+// came out below the first frame's.
+template <int Windows>
+class WindowLanes {
+ public:
+  static bool fits(int64_t step) { return step >= 0 && ((int64_t(0xFFFFFFFF) + 7 * step) >> 32) < 8 * Windows; }
+
+  DUET_AVX2 WindowLanes(int64_t position, int64_t step) {
+    alignas(32) int32_t high[8];
+    for (int k = 0; k < 8; ++k) high[k] = int32_t((k * step) >> 32) + 1;
+    highPlusOne_ = _mm256_load_si256(reinterpret_cast<const __m256i*>(high));
+    fractions_ = fractionLanes(position, step);
+    first_ = _mm256_set1_epi32(int32_t(position));
+    groupStep_ = _mm256_set1_epi32(int32_t(8 * step));
+  }
+  DUET_AVX2 __m256i fractionBits() const { return fractions_; }
+  // d_k: high_k + 1, less one where the fraction did not wrap (the
+  // comparison's all-ones lanes are -1).
+  DUET_AVX2 __m256i offsets() const {
+    const __m256i notWrapped = _mm256_cmpeq_epi32(_mm256_max_epu32(fractions_, first_), fractions_);
+    return _mm256_add_epi32(highPlusOne_, notWrapped);
+  }
+  DUET_AVX2 void advance() {
+    fractions_ = _mm256_add_epi32(fractions_, groupStep_);
+    first_ = _mm256_add_epi32(first_, groupStep_);
+  }
+
+ private:
+  __m256i highPlusOne_, fractions_, first_, groupStep_;
+};
+
+// Tap t of eight frames from the window at w: w[t + d_k] in lane k.
+template <int Windows>
+DUET_AVX2 inline __m256 windowTap(const float* w, __m256i d, __m256 upper) {
+  const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(w), d);
+  if constexpr (Windows == 1) {
+    return low;
+  } else {
+    // The second window where d_k >= 8 (its bit 3, shifted to the sign,
+    // in `upper`); the permute reads the low three bits of d alone.
+    return _mm256_blendv_ps(low, _mm256_permutevar8x32_ps(_mm256_loadu_ps(w + 8), d), upper);
+  }
+}
+
+// How many whole groups of eight, from the run's first frame on, read
+// from their first frame's index - 1 to that index + reach at most, within
+// what the run itself reads (up to its last frame's index + 2): the
+// groups g with (position + 8 g step) >> 32 <= lastTap - reach.
+inline int groupsWithin(int64_t position, int64_t step, int frames, int reach) {
+  if (step <= 0 || frames < 8) return 0;
+  const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
+  const int64_t end = (lastTap - reach + 1) << 32;  // the first position past them
+  if (end <= position) return 0;
+  return int(std::min<int64_t>(frames / 8, (end - position - 1) / (8 * step) + 1));
+}
+
+// The groups of a mono run that groupsWithin allows, to `put`; returns the
+// frames done. Needs a step that WindowLanes<Windows>::fits.
+template <int Windows, class Put>
+DUET_AVX2 inline int resampleWindowed(const float* data, int64_t position, int64_t step, int frames, const Put& put) {
+  // A group reads from its first index - 1 to that + 3 + 8 * Windows - 1.
+  const int end = 8 * groupsWithin(position, step, frames, 8 * Windows + 1);
+  WindowLanes<Windows> lanes(position, step);
+  int64_t p = position;
+  for (int i = 0; i < end; i += 8, p += 8 * step) {
+    const float* w = data + (p >> 32) - 1;
+    const __m256i d = lanes.offsets();
+    const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(d, 28));
+    const __m256 xm1 = windowTap<Windows>(w, d, upper), x0 = windowTap<Windows>(w + 1, d, upper);
+    const __m256 x1 = windowTap<Windows>(w + 2, d, upper), x2 = windowTap<Windows>(w + 3, d, upper);
+    put(catmullRomLanes<Avx2Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
+    lanes.advance();
+  }
+  return end;
+}
+
+// A mono run's whole groups of eight, windowed where the step allows, the
+// rest frame by frame; returns the frames done, leaving the scalar tail.
+template <class Put>
+DUET_AVX2 inline int resampleMonoEights(const float* data, int64_t position, int64_t step, int frames, const Put& put) {
+  int i = 0;
+  if (frames >= 16) {
+    if (WindowLanes<1>::fits(step))
+      i = resampleWindowed<1>(data, position, step, frames, put);
+    else if (WindowLanes<2>::fits(step))
+      i = resampleWindowed<2>(data, position, step, frames, put);
+  }
+  return resampleEights(position, step, i, frames, MonoEight<Put>{data, put});
+}
+
 }  // namespace
 
 DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                 int frames) {
-  const int i = resampleEights(position, step, frames, MonoEight<StoreEight>{data, {left}});
+  const int i = resampleMonoEights(data, position, step, frames, StoreEight{left});
   resampleLoop<1, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right, frames - i);
 }
 
-DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft,
-                                   float gainRight, float* mixLeft, float* mixRight, int frames) {
+DUET_AVX2 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                                   float* mixLeft, float* mixRight, int frames) {
   using Add = AddLanesGained<Avx2Lanes>;
   const Add add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
-  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, add});
+  const int i = resampleMonoEights(data, position, step, frames, add);
   resampleAddLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
                                          mixRight + i, frames - i);
 }
 
+DUET_AVX2 void resampleAddAvx2Ramped(const float* data, int64_t position, int64_t step, const RampedGains& g,
+                                     float* mixLeft, float* mixRight, int frames) {
+  const AddEightRamped add{_mm256_set1_ps(g.left),
+                           _mm256_set1_ps(g.deltaLeft),
+                           _mm256_set1_ps(g.right),
+                           _mm256_set1_ps(g.deltaRight),
+                           _mm256_add_ps(_mm256_set1_ps(float(g.first + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)),
+                           mixLeft,
+                           mixRight};
+  const int i = resampleMonoEights(data, position, step, frames, add);
+  const RampedGains rest{g.left, g.deltaLeft, g.right, g.deltaRight, g.first + i};
+  resampleAddRampedLoop<catmullRomFused>(data, position + int64_t(i) * step, step, rest, mixLeft + i, mixRight + i,
+                                         frames - i);
+}
+
 DUET_AVX2 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                                   int frames) {
-  const int i = resampleEights(position, step, frames, StereoEight<StoreEightStereo>{data, {left, right}});
+  const int i = resampleEights(position, step, 0, frames, StereoEight<StoreEightStereo>{data, {left, right}});
   resampleLoop<2, catmullRomFused>(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
 }
 
 DUET_AVX2 void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
                                      int frames) {
   using Add = AddLanesCentre<Avx2Lanes>;
-  const int i = resampleEights(position, step, frames, MonoEight<Add>{data, Add{_mm256_set1_ps(gain), mixCentre}});
+  const int i = resampleMonoEights(data, position, step, frames, Add{_mm256_set1_ps(gain), mixCentre});
   resampleAddCentreLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gain, mixCentre + i,
                                                frames - i);
 }
 
-DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
-                                     float gainRight, float* mixLeft, float* mixRight, int frames) {
+DUET_AVX2 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                                     float* mixLeft, float* mixRight, int frames) {
   const AddEightStereoGained add{_mm256_set1_ps(gainLeft), _mm256_set1_ps(gainRight), mixLeft, mixRight};
-  const int i = resampleEights(position, step, frames, StereoEight<AddEightStereoGained>{data, add});
+  const int i = resampleEights(position, step, 0, frames, StereoEight<AddEightStereoGained>{data, add});
   resampleAddStereoLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight,
                                                mixLeft + i, mixRight + i, frames - i);
 }
@@ -280,12 +402,57 @@ DUET_AVX2 void addGainedStereoFrameFused(float left, float right, float gainLeft
   addGainedTo<true>(right, gainRight, mixRight);
 }
 
-[[gnu::target("avx2")]] void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames) {
-  interleaveClampedLoop(left, right, out, frames);
-}
-
 // The block's own loops likewise: AVX2 without FMA, the portable output.
 DUET_BLOCK_LOOP_KERNELS([[gnu::target("avx2")]], Avx2)
+
+namespace {
+
+// std::clamp(x, -1, 1) to the bit, a NaN included: each of max and min
+// returns its second operand where its comparison fails, as std::clamp's
+// comparisons do. (The compiler, given std::clamp, blends masks instead.)
+[[gnu::target("avx2")]] inline __m256 clampToUnit(__m256 x) {
+  return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_set1_ps(-1.0f), x));
+}
+
+// Eight frames of left and right, interleaved, into out.
+[[gnu::target("avx2")]] inline void storeInterleaved(float* out, __m256 l, __m256 r) {
+  const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
+  _mm256_storeu_ps(out, _mm256_permute2f128_ps(low, high, 0x20));
+  _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(low, high, 0x31));
+}
+
+}  // namespace
+
+// The limiter's output eight frames at a time, each gain a product and a
+// sum as the portable loop has them (the frame's number counted in a float,
+// exact), the rest of a run by that loop.
+[[gnu::target("avx2")]] void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out) {
+  for (int r = 0; r < count; ++r) {
+    // Copied out, so that the stores to `out` are not taken to change them.
+    const LimitedRun run = runs[r];
+    const __m256 from = _mm256_set1_ps(run.from), delta = _mm256_set1_ps(run.delta);
+    __m256 number = _mm256_add_ps(_mm256_set1_ps(float(run.offset + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+    int i = 0;
+    for (; i + 8 <= run.frames; i += 8) {
+      const __m256 gain = _mm256_add_ps(from, _mm256_mul_ps(number, delta));
+      storeInterleaved(out + 2 * i, clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.left + i), gain)),
+                       clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.right + i), gain)));
+      number = _mm256_add_ps(number, _mm256_set1_ps(8.0f));
+    }
+    if (i < run.frames)
+      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                              run.offset + i);
+    out += 2 * run.frames;
+  }
+}
+
+// And the block's plain clamped interleave so.
+[[gnu::target("avx2")]] void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames) {
+  int i = 0;
+  for (; i + 8 <= frames; i += 8)
+    storeInterleaved(out + 2 * i, clampToUnit(_mm256_loadu_ps(left + i)), clampToUnit(_mm256_loadu_ps(right + i)));
+  interleaveClampedLoop(left + i, right + i, out + 2 * i, frames - i);
+}
 
 constinit const MixKernels kAvx2FmaKernels = {
     .set = InstructionSet::Avx2Fma,
@@ -295,6 +462,7 @@ constinit const MixKernels kAvx2FmaKernels = {
     .resampleAddMono = resampleAddAvx2Mono,
     .resampleAddStereo = resampleAddAvx2Stereo,
     .resampleAddCentre = resampleAddAvx2Centre,
+    .resampleAddRamped = resampleAddAvx2Ramped,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,
@@ -305,10 +473,10 @@ constinit const MixKernels kAvx2FmaKernels = {
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .clearBlock = clearBlockAvx2,
     .addCentre = addCentreAvx2,
-    .peak = peakAvx2,
-    .exchange = exchangeAvx2,
-    .exchangeGained = exchangeGainedAvx2,
+    .spreadCentre = spreadCentreAvx2,
+    .stepPeaks = stepPeaksAvx2,
     .interleaveClamped = interleaveClampedAvx2,
+    .interleaveLimited = interleaveLimitedAvx2,
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
     // 10^8 random frames, full-scale ones included; the bound allows for
     // more than the worst seen.

@@ -175,6 +175,26 @@ struct AddSixteenCentre : AddLanesCentre<Avx512Lanes> {
   }
 };
 
+// Or into both sides at ramping gains, as the AVX2 table's
+// resampleAddRamped adds them (no FMA; the frames' numbers counted as
+// floats, exact).
+struct AddSixteenRamped {
+  __m512 left, deltaLeft, right, deltaRight, numbers;  // numbers: first + 1 + lane
+  float* mixLeft;
+  float* mixRight;
+  DUET_AVX512 void add(__m512 y, int i, __mmask16 lanes) const {
+    const __m512 number = _mm512_add_ps(numbers, _mm512_set1_ps(float(i)));
+    const __m512 gainLeft = _mm512_add_ps(left, _mm512_mul_ps(number, deltaLeft));
+    const __m512 gainRight = _mm512_add_ps(right, _mm512_mul_ps(number, deltaRight));
+    _mm512_mask_storeu_ps(mixLeft + i, lanes,
+                          _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixLeft + i), _mm512_mul_ps(y, gainLeft)));
+    _mm512_mask_storeu_ps(mixRight + i, lanes,
+                          _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, mixRight + i), _mm512_mul_ps(y, gainRight)));
+  }
+  DUET_AVX512 void operator()(__m512 y, int i) const { add(y, i, __mmask16(0xFFFF)); }
+  DUET_AVX512 void operator()(__m512 y, int i, __mmask16 lanes) const { add(y, i, lanes); }
+};
+
 // The run's frames, sixteen at a time, to `put`. Needs frames > 0 and a
 // step that fitsTheWindow().
 template <class Put>
@@ -185,6 +205,35 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
   GroupLanes lanes(position, step);
   int64_t p = position;
   int i = 0;
+  // At most one source frame an output frame, tap t of the sixteen frames
+  // lies in the sixteen from the first one's index - 1 + t, at the same
+  // offsets for every tap: one single-source permute a tap, of a window
+  // loaded at t, while those windows lie within what the run reads.
+  if (step <= (int64_t(1) << 32)) {
+    for (; i + kLanes <= frames && (p >> 32) + kLanes + 1 <= lastTap; i += kLanes, p += kLanes * step) {
+      const float* window = data + (p >> 32) - 1;
+      const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+      const __m512 xm1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window));
+      const __m512 x0 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 1));
+      const __m512 x1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 2));
+      const __m512 x2 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 3));
+      put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
+      lanes.advance();
+    }
+  } else {
+    // Faster, the same with windows of thirty-two: one two-register
+    // permute a tap, again at the same offsets for every tap (where the
+    // window from the first frame's index - 1 would need an offset a tap).
+    for (; i + kLanes <= frames && (p >> 32) + kWindow + 1 <= lastTap; i += kLanes, p += kLanes * step) {
+      const float* window = data + (p >> 32) - 1;
+      const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+      __m512 x[4];
+      for (int t = 0; t < 4; ++t)
+        x[t] = _mm512_permutex2var_ps(_mm512_loadu_ps(window + t), offsets, _mm512_loadu_ps(window + t + kLanes));
+      put(catmullRomLanes<Avx512Lanes>(x[0], x[1], x[2], x[3], fractionsOf(lanes.fractionBits())), i);
+      lanes.advance();
+    }
+  }
   // Groups whose whole window lies within what the run reads.
   for (; i + kLanes <= frames && (p >> 32) + (kWindow - 2) <= lastTap; i += kLanes, p += kLanes * step) {
     const float* window = data + (p >> 32) - 1;
@@ -216,6 +265,20 @@ DUET_AVX512 void resampleAddAvx512Mono(const float* data, int64_t position, int6
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
 
+DUET_AVX512 void resampleAddAvx512Ramped(const float* data, int64_t position, int64_t step, const RampedGains& g,
+                                         float* mixLeft, float* mixRight, int frames) {
+  if (!fitsTheWindow(step)) return resampleAddAvx2Ramped(data, position, step, g, mixLeft, mixRight, frames);
+  const AddSixteenRamped add{_mm512_set1_ps(g.left),
+                             _mm512_set1_ps(g.deltaLeft),
+                             _mm512_set1_ps(g.right),
+                             _mm512_set1_ps(g.deltaRight),
+                             _mm512_add_ps(_mm512_set1_ps(float(g.first + 1)),
+                                           _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)),
+                             mixLeft,
+                             mixRight};
+  if (frames > 0) resampleSixteens(data, position, step, frames, add);
+}
+
 DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, int64_t step, float gain,
                                          float* mixCentre, int frames) {
   if (!fitsTheWindow(step)) return resampleAddAvx2Centre(data, position, step, gain, mixCentre, frames);
@@ -223,18 +286,72 @@ DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, in
   if (frames > 0) resampleSixteens(data, position, step, frames, add);
 }
 
+// A stereo run at up to one source frame an output frame, sixteen frames
+// at a time: tap t of the sixteen frames lies in the sixteen stereo frames
+// (two registers) from the first one's index - 1 + t, each frame's left at
+// twice its offset and its right one after, so each tap of each side is
+// one two-register permute of the window loaded at t. Each lane computes
+// what catmullRomFused gives for its sample and adds it as the AVX2 stereo
+// kernel does: the same frames, to the bit. The run's last groups, whose
+// windows would reach past what it reads, and faster steps go to the AVX2
+// kernel (frame by frame).
+using AddSixteenStereoGained = AddLanesStereoGained<Avx512Lanes>;
+using StoreSixteenStereo = StoreLanesStereo<Avx512Lanes>;
+
+template <class Put>
+DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,
+                                              const Put& put) {
+  if (step <= 0 || step > (int64_t(1) << 32) || frames < kLanes) return 0;
+  const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
+  GroupLanes lanes(position, step);
+  int64_t p = position;
+  int i = 0;
+  for (; i + kLanes <= frames && (p >> 32) + kLanes + 1 <= lastTap; i += kLanes, p += kLanes * step) {
+    const float* window = data + ((p >> 32) - 1) * 2;
+    const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+    const __m512i leftAt = _mm512_add_epi32(offsets, offsets);
+    const __m512i rightAt = _mm512_add_epi32(leftAt, _mm512_set1_epi32(1));
+    __m512 l[4], r[4];
+    for (int t = 0; t < 4; ++t) {
+      const __m512 low = _mm512_loadu_ps(window + 2 * t), high = _mm512_loadu_ps(window + 2 * t + kLanes);
+      l[t] = _mm512_permutex2var_ps(low, leftAt, high);
+      r[t] = _mm512_permutex2var_ps(low, rightAt, high);
+    }
+    const __m512 fractions = fractionsOf(lanes.fractionBits());
+    put(catmullRomLanes<Avx512Lanes>(l[0], l[1], l[2], l[3], fractions),
+        catmullRomLanes<Avx512Lanes>(r[0], r[1], r[2], r[3], fractions), i);
+    lanes.advance();
+  }
+  return i;
+}
+
+DUET_AVX512 void resampleAvx512Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
+                                      int frames) {
+  const int i = resampleStereoSixteens(data, position, step, frames, StoreSixteenStereo{left, right});
+  resampleAvx2Stereo(data, position + int64_t(i) * step, step, left + i, right + i, frames - i);
+}
+
+DUET_AVX512 void resampleAddAvx512Stereo(const float* data, int64_t position, int64_t step, float gainLeft,
+                                         float gainRight, float* mixLeft, float* mixRight, int frames) {
+  const AddSixteenStereoGained add{_mm512_set1_ps(gainLeft), _mm512_set1_ps(gainRight), mixLeft, mixRight};
+  const int i = resampleStereoSixteens(data, position, step, frames, add);
+  resampleAddAvx2Stereo(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i, mixRight + i,
+                        frames - i);
+}
+
 }  // namespace
 
-// Mono only: stereo, the gain stage, the block's loops and the interleave
-// are AVX2's, and so are the frames, to the bit.
+// The gain stage, the block's loops and the interleave are AVX2's, and so
+// are the frames, to the bit.
 constinit const MixKernels kAvx512Kernels = {
     .set = InstructionSet::Avx512,
     .name = "avx512-fma",
     .resampleMono = resampleAvx512Mono,
-    .resampleStereo = resampleAvx2Stereo,
+    .resampleStereo = resampleAvx512Stereo,
     .resampleAddMono = resampleAddAvx512Mono,
-    .resampleAddStereo = resampleAddAvx2Stereo,
+    .resampleAddStereo = resampleAddAvx512Stereo,
     .resampleAddCentre = resampleAddAvx512Centre,
+    .resampleAddRamped = resampleAddAvx512Ramped,
     .interpolateFrame = catmullRomAvx2,
     .addRamped = addRampedAvx2,
     .addSteadyStereo = addSteadyStereoAvx2Fused,
@@ -245,10 +362,10 @@ constinit const MixKernels kAvx512Kernels = {
     .addGainedStereoFrame = addGainedStereoFrameFused,
     .clearBlock = clearBlockAvx2,
     .addCentre = addCentreAvx2,
-    .peak = peakAvx2,
-    .exchange = exchangeAvx2,
-    .exchangeGained = exchangeGainedAvx2,
+    .spreadCentre = spreadCentreAvx2,
+    .stepPeaks = stepPeaksAvx2,
     .interleaveClamped = interleaveClampedAvx2,
+    .interleaveLimited = interleaveLimitedAvx2,
     .maxDeviationFromPortable = 2e-6f,
 };
 

@@ -53,4 +53,30 @@ struct AddLanesCentre {
   }
 };
 
+// Where a stereo kernel can put each vector of frames of both sides, the
+// first at i: into the block at steady gains, each product fused with its
+// sum (addSteadyStereo on a processor with FMA)...
+template <class Lanes>
+struct AddLanesStereoGained {
+  typename Lanes::Vector gainLeft, gainRight;
+  float* mixLeft;
+  float* mixRight;
+  [[gnu::always_inline]] void operator()(typename Lanes::Vector l, typename Lanes::Vector r, int i) const {
+    using L = Lanes;
+    L::storeu(mixLeft + i, L::fmadd(l, gainLeft, L::loadu(mixLeft + i)));
+    L::storeu(mixRight + i, L::fmadd(r, gainRight, L::loadu(mixRight + i)));
+  }
+};
+
+// ...or stored as they are.
+template <class Lanes>
+struct StoreLanesStereo {
+  float* left;
+  float* right;
+  [[gnu::always_inline]] void operator()(typename Lanes::Vector l, typename Lanes::Vector r, int i) const {
+    Lanes::storeu(left + i, l);
+    Lanes::storeu(right + i, r);
+  }
+};
+
 }  // namespace duet::audio

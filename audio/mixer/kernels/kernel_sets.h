@@ -43,11 +43,11 @@ void addGainedSamplePortable(float y, float gain, float* mix);
 void addGainedStereoFramePortable(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                   float* mixRight);
 void interleaveClampedPortable(const float* left, const float* right, float* out, int frames);
-void clearBlockPortable(float* left, float* right, float* centre, int frames);
+void clearBlockPortable(float* accumulator, int frames);
 void addCentrePortable(const float* centre, float* left, float* right, int frames);
-float peakPortable(const float* left, const float* right, int frames);
-void exchangePortable(float* io, float* delayed, int frames);
-void exchangeGainedPortable(float* io, float* delayed, int frames, float from, float delta);
+void spreadCentrePortable(const float* centre, float* left, float* right, int frames);
+void stepPeaksPortable(const float* left, const float* right, int first, int frames, float* peaks);
+void interleaveLimitedPortable(const LimitedRun* runs, int count, float* out);
 
 #if defined(DUET_HAVE_SSE2_KERNELS)
 // sse2.cpp
@@ -62,8 +62,9 @@ void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* 
 void resampleAddAvx2Mono(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
                          float* mixLeft, float* mixRight, int frames);
 void resampleAvx2Stereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames);
-void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
-                           int frames);
+void resampleAddAvx2Centre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre, int frames);
+void resampleAddAvx2Ramped(const float* data, int64_t position, int64_t step, const RampedGains& gains, float* mixLeft,
+                           float* mixRight, int frames);
 void addSteadyCentreAvx2Fused(const float* in, float* out, int frames, float gain);
 void addGainedSampleFused(float y, float gain, float* mix);
 void resampleAddAvx2Stereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
@@ -78,11 +79,11 @@ void addGainedFrameFused(float y, float gainLeft, float gainRight, float* mixLef
 void addGainedStereoFrameFused(float left, float right, float gainLeft, float gainRight, float* mixLeft,
                                float* mixRight);
 void interleaveClampedAvx2(const float* left, const float* right, float* out, int frames);
-void clearBlockAvx2(float* left, float* right, float* centre, int frames);
+void clearBlockAvx2(float* accumulator, int frames);
 void addCentreAvx2(const float* centre, float* left, float* right, int frames);
-float peakAvx2(const float* left, const float* right, int frames);
-void exchangeAvx2(float* io, float* delayed, int frames);
-void exchangeGainedAvx2(float* io, float* delayed, int frames, float from, float delta);
+void spreadCentreAvx2(const float* centre, float* left, float* right, int frames);
+void stepPeaksAvx2(const float* left, const float* right, int first, int frames, float* peaks);
+void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out);
 
 // avx512.cpp: only where the processor runs AVX-512 F and DQ too.
 extern const MixKernels kAvx512Kernels;

@@ -1,11 +1,11 @@
 // The mixer's inner loops, one table per instruction set: resampling, the
-// gain stage, the block's own loops (its clear, its centre, the limiter's
-// peak and delay line) and its clamped interleave. The mixer calls through
-// one table, chosen once when it is made (processorKernels(): the fastest
-// set this build has and this processor runs); nothing on the audio thread
-// asks the processor again. One file per set (portable.cpp, sse2.cpp,
-// avx2.cpp, avx512.cpp, neon.cpp) fills its table; kernel_table.cpp
-// chooses.
+// gain stage, the block's own loops (its clears, its centre, the limiter's
+// step peaks and gained interleave) and its clamped interleave. The mixer
+// calls through one table, chosen once when it is made
+// (processorKernels(): the fastest set this build has and this processor
+// runs); nothing on the audio thread asks the processor again. One file
+// per set (portable.cpp, sse2.cpp, avx2.cpp, avx512.cpp, neon.cpp) fills
+// its table; kernel_table.cpp chooses.
 //
 // For the engine's own tests and benchmarks, kernelsFor() hands out any
 // supported table and supportedInstructionSets() lists them, so a test can
@@ -14,6 +14,19 @@
 // through a given table).
 //
 // Every kernel is real-time: plain loops over arrays, no call out.
+//
+// A table of another instruction set (NEON, say) fills every entry; an
+// entry left out is a null call. The block's own loops come ready from
+// DUET_BLOCK_LOOP_KERNELS and DUET_INTERLEAVE_LIMITED_KERNEL
+// (block_loops.h), compiled for its set. Entries changed lately, which
+// such a table must follow:
+// - new: `resampleAddRamped` (its portable loop is resampleAddRampedLoop
+//   in resample_loop.h, or the set's own mono kernel and addRamped, as
+//   sse2.cpp does) and `spreadCentre` (from the first macro);
+// - `clearBlock` clears one accumulator (from the first macro);
+// - the limiter's `peak`, `exchange` and `exchangeGained` are gone, for
+//   `stepPeaks` (from the first macro) and `interleaveLimited` (from the
+//   second, or the file's own, as avx2.cpp's).
 #pragma once
 
 #include <cstdint>
@@ -36,8 +49,8 @@ using ResampleKernel = void (*)(const float* data, int64_t position, int64_t ste
 // steady gains into both sides of the block, as that kernel followed by the
 // table's addSteadyMono gives, to the bit, without storing the frames and
 // reading them back. Same contract on the taps.
-using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft,
-                                   float gainRight, float* mixLeft, float* mixRight, int frames);
+using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
+                                   float* mixLeft, float* mixRight, int frames);
 // (resampleAddStereo: the same for a stereo run, each channel into its side
 // of the block, as the table's stereo kernel followed by its
 // addSteadyStereo gives, to the bit.)
@@ -48,6 +61,20 @@ using ResampleAddKernel = void (*)(const float* data, int64_t position, int64_t 
 // kernel followed by its addSteadyCentre gives, to the bit.
 using ResampleAddCentreKernel = void (*)(const float* data, int64_t position, int64_t step, float gain,
                                          float* mixCentre, int frames);
+
+// A mono run resampled as by the same table's mono kernel and added into
+// both sides of the block with ramping gains, as that kernel followed by
+// the table's addRamped on each side gives, to the bit: frame i of the run
+// adds y * (left + (first + i + 1) * deltaLeft) into mixLeft[i] (a
+// product, a sum, a product and a sum, each rounded), and so on the right.
+// For a voice whose volume or pan changes: its frames go through no
+// scratch. Same contract on the taps.
+struct RampedGains {
+  float left, deltaLeft, right, deltaRight;
+  int first;
+};
+using ResampleAddRampedKernel = void (*)(const float* data, int64_t position, int64_t step, const RampedGains& gains,
+                                         float* mixLeft, float* mixRight, int frames);
 
 // One frame interpolated as the table's resampling kernels do it: for the
 // frames at a sound's edges, which the mixer interpolates itself, so that a
@@ -83,16 +110,32 @@ using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, f
                                       float* mixRight);
 
 // The block's own loops (block_loops.h), once a pass whatever the voices:
-// its three accumulators zeroed; the centre's sum added into both sides;
-// and the limiter's: the largest magnitude on either side of a run, and a
-// run exchanged with the limiter's delay line (each frame of io goes in,
-// the one it displaces comes out, as it is or gained by
-// from + (i + 1) * delta).
-using ClearBlockKernel = void (*)(float* left, float* right, float* centre, int frames);
+// an accumulator zeroed (the centre at a pass's start, the sides before a
+// voice first adds into them); the centre's sum added into both sides, or,
+// where no voice used them, both sides made 0 + the centre;
+// and the limiter's: the peak of each of its steps in a run (the largest
+// magnitude on either side; the first step's frames may be fewer), and its
+// output, run after run of delayed frames, each gained, clamped and
+// interleaved (interleaveLimited, below).
+using ClearBlockKernel = void (*)(float* accumulator, int frames);
 using AddCentreKernel = void (*)(const float* centre, float* left, float* right, int frames);
-using PeakKernel = float (*)(const float* left, const float* right, int frames);
-using ExchangeKernel = void (*)(float* io, float* delayed, int frames);
-using ExchangeGainedKernel = void (*)(float* io, float* delayed, int frames, float from, float delta);
+using StepPeaksKernel = void (*)(const float* left, const float* right, int first, int frames, float* peaks);
+
+// A run of the limiter's output: `frames` frames of left and right, frame
+// i gained by from + (offset + i + 1) * delta (a product, a sum and a
+// product, each rounded: no table fuses them). At unity, from 1 and
+// delta 0, which leaves every frame as it is.
+struct LimitedRun {
+  const float* left;
+  const float* right;
+  int frames;
+  int offset;
+  float from;
+  float delta;
+};
+// The runs one after another into out, each frame gained, clamped to
+// [-1, 1] and interleaved as interleaveClamped does.
+using InterleaveLimitedKernel = void (*)(const LimitedRun* runs, int count, float* out);
 
 // The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
 // clamped to [-1, 1].
@@ -106,6 +149,7 @@ struct MixKernels {
   ResampleAddKernel resampleAddMono;
   ResampleAddKernel resampleAddStereo;
   ResampleAddCentreKernel resampleAddCentre;
+  ResampleAddRampedKernel resampleAddRamped;
   FrameInterpolator interpolateFrame;
   AddRampedKernel addRamped;
   AddSteadyStereoKernel addSteadyStereo;
@@ -116,10 +160,10 @@ struct MixKernels {
   AddGainedStereoFrame addGainedStereoFrame;
   ClearBlockKernel clearBlock;
   AddCentreKernel addCentre;
-  PeakKernel peak;
-  ExchangeKernel exchange;
-  ExchangeGainedKernel exchangeGained;
+  AddCentreKernel spreadCentre;
+  StepPeaksKernel stepPeaks;
   InterleaveKernel interleaveClamped;
+  InterleaveLimitedKernel interleaveLimited;
   // How far a resampled sample may lie from the portable table's: 0 for a
   // table that does the portable loop's operations exactly, more for one
   // that fuses multiplies and adds (rounding once where the portable loop

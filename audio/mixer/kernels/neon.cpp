@@ -107,22 +107,23 @@ struct MonoFour {
 // Where a stereo kernel puts each group of four frames, the first at i:
 // stored, or added into the block at steady gains, each product fused with
 // its sum as the gain stage does here (addSteadyStereo).
-struct StoreFourStereo {
-  float* left;
-  float* right;
-  void operator()(float32x4_t l, float32x4_t r, int i) const {
-    vst1q_f32(left + i, l);
-    vst1q_f32(right + i, r);
-  }
-};
+using StoreFourStereo = StoreLanesStereo<NeonLanes>;
+using AddFourStereoGained = AddLanesStereoGained<NeonLanes>;
 
-struct AddFourStereoGained {
-  float32x4_t gainLeft, gainRight;
+// Or, for a mono voice, into both sides at ramping gains, each product and
+// sum rounded as the gain stage's addRamped rounds them (no fused
+// multiply-add): the gains of frames i..i+3 from their numbers
+// first + i + 1.., counted as floats (exact).
+struct AddFourRamped {
+  float32x4_t left, deltaLeft, right, deltaRight, numbers;  // numbers: first + 1 + lane
   float* mixLeft;
   float* mixRight;
-  void operator()(float32x4_t l, float32x4_t r, int i) const {
-    vst1q_f32(mixLeft + i, vfmaq_f32(vld1q_f32(mixLeft + i), l, gainLeft));
-    vst1q_f32(mixRight + i, vfmaq_f32(vld1q_f32(mixRight + i), r, gainRight));
+  void operator()(float32x4_t y, int i) const {
+    const float32x4_t number = vaddq_f32(numbers, vdupq_n_f32(float(i)));
+    const float32x4_t gainLeft = vaddq_f32(left, vmulq_f32(number, deltaLeft));
+    const float32x4_t gainRight = vaddq_f32(right, vmulq_f32(number, deltaRight));
+    vst1q_f32(mixLeft + i, vaddq_f32(vld1q_f32(mixLeft + i), vmulq_f32(y, gainLeft)));
+    vst1q_f32(mixRight + i, vaddq_f32(vld1q_f32(mixRight + i), vmulq_f32(y, gainRight)));
   }
 };
 
@@ -185,6 +186,22 @@ void resampleAddNeonMono(const float* data, int64_t position, int64_t step, floa
   const int i = resampleFours(position, step, frames, MonoFour<Add>{data, add});
   resampleAddLoop<catmullRomFused, true>(data, position + int64_t(i) * step, step, gainLeft, gainRight, mixLeft + i,
                                          mixRight + i, frames - i);
+}
+
+void resampleAddNeonRamped(const float* data, int64_t position, int64_t step, const RampedGains& g, float* mixLeft,
+                           float* mixRight, int frames) {
+  const float firstLanes[kLanes] = {0.0f, 1.0f, 2.0f, 3.0f};
+  const AddFourRamped add{vdupq_n_f32(g.left),
+                          vdupq_n_f32(g.deltaLeft),
+                          vdupq_n_f32(g.right),
+                          vdupq_n_f32(g.deltaRight),
+                          vaddq_f32(vdupq_n_f32(float(g.first + 1)), vld1q_f32(firstLanes)),
+                          mixLeft,
+                          mixRight};
+  const int i = resampleFours(position, step, frames, MonoFour<AddFourRamped>{data, add});
+  const RampedGains rest{g.left, g.deltaLeft, g.right, g.deltaRight, g.first + i};
+  resampleAddRampedLoop<catmullRomFused>(data, position + int64_t(i) * step, step, rest, mixLeft + i, mixRight + i,
+                                         frames - i);
 }
 
 void resampleNeonStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
@@ -250,6 +267,7 @@ void interleaveClampedNeon(const float* left, const float* right, float* out, in
 }
 
 DUET_BLOCK_LOOP_KERNELS(, Neon)
+DUET_INTERLEAVE_LIMITED_KERNEL(, Neon)
 
 }  // namespace
 
@@ -261,6 +279,7 @@ constinit const MixKernels kNeonKernels = {
     .resampleAddMono = resampleAddNeonMono,
     .resampleAddStereo = resampleAddNeonStereo,
     .resampleAddCentre = resampleAddNeonCentre,
+    .resampleAddRamped = resampleAddNeonRamped,
     .interpolateFrame = catmullRomNeon,
     .addRamped = addRampedNeon,
     .addSteadyStereo = addSteadyStereoNeonFused,
@@ -271,10 +290,10 @@ constinit const MixKernels kNeonKernels = {
     .addGainedStereoFrame = addGainedStereoFrameNeonFused,
     .clearBlock = clearBlockNeon,
     .addCentre = addCentreNeon,
-    .peak = peakNeon,
-    .exchange = exchangeNeon,
-    .exchangeGained = exchangeGainedNeon,
+    .spreadCentre = spreadCentreNeon,
+    .stepPeaks = stepPeaksNeon,
     .interleaveClamped = interleaveClampedNeon,
+    .interleaveLimited = interleaveLimitedNeon,
     // The same polynomial in the same fused steps as the AVX2 table
     // (catmullRomFused), so the same bound against the portable loop.
     .maxDeviationFromPortable = 2e-6f,

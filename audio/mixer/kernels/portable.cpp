@@ -12,8 +12,7 @@
 namespace duet::audio {
 namespace {
 
-void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right,
-                            int frames) {
+void resamplePortableStereo(const float* data, int64_t position, int64_t step, float* left, float* right, int frames) {
   resampleLoop<2, catmullRom>(data, position, step, left, right, frames);
 }
 
@@ -25,6 +24,11 @@ void resampleAddPortableMono(const float* data, int64_t position, int64_t step, 
 void resampleAddPortableCentre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
                                int frames) {
   resampleAddCentreLoop<catmullRom, false>(data, position, step, gain, mixCentre, frames);
+}
+
+void resampleAddPortableRamped(const float* data, int64_t position, int64_t step, const RampedGains& gains,
+                               float* mixLeft, float* mixRight, int frames) {
+  resampleAddRampedLoop<catmullRom>(data, position, step, gains, mixLeft, mixRight, frames);
 }
 
 void resampleAddPortableStereo(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
@@ -73,6 +77,7 @@ void interleaveClampedPortable(const float* left, const float* right, float* out
 }
 
 DUET_BLOCK_LOOP_KERNELS(, Portable)
+DUET_INTERLEAVE_LIMITED_KERNEL(, Portable)
 
 constinit const MixKernels kPortableKernels = {
     .set = InstructionSet::Portable,
@@ -82,6 +87,7 @@ constinit const MixKernels kPortableKernels = {
     .resampleAddMono = resampleAddPortableMono,
     .resampleAddStereo = resampleAddPortableStereo,
     .resampleAddCentre = resampleAddPortableCentre,
+    .resampleAddRamped = resampleAddPortableRamped,
     .interpolateFrame = catmullRom,
     .addRamped = addRampedPortable,
     .addSteadyStereo = addSteadyStereoPortable,
@@ -92,10 +98,10 @@ constinit const MixKernels kPortableKernels = {
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .clearBlock = clearBlockPortable,
     .addCentre = addCentrePortable,
-    .peak = peakPortable,
-    .exchange = exchangePortable,
-    .exchangeGained = exchangeGainedPortable,
+    .spreadCentre = spreadCentrePortable,
+    .stepPeaks = stepPeaksPortable,
     .interleaveClamped = interleaveClampedPortable,
+    .interleaveLimited = interleaveLimitedPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

@@ -63,7 +63,7 @@ void resampleSse2Mono(const float* data, int64_t position, int64_t step, float* 
 // One frame's taps of both channels, split into a left row and a right row.
 inline void loadStereoTaps(const float* data, int64_t p, __m128& left, __m128& right) {
   const float* x = data + ((p >> 32) - 1) * 2;
-  const __m128 first = _mm_loadu_ps(x);      // L-1 R-1 L0 R0
+  const __m128 first = _mm_loadu_ps(x);       // L-1 R-1 L0 R0
   const __m128 second = _mm_loadu_ps(x + 4);  // L1 R1 L2 R2
   left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
   right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
@@ -88,32 +88,48 @@ void resampleSse2Stereo(const float* data, int64_t position, int64_t step, float
 }
 
 // For a path without a kernel that adds as it resamples (SSE2's, for
-// processors without FMA): its own mono kernel into a small buffer, then
-// the gain stage's loop for such processors. Where a run is split changes
-// no frame, so the pieces give what one call would.
-template <ResampleKernel Mono>
-void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight,
-                     float* mixLeft, float* mixRight, int frames) {
+// processors without FMA): its own mono kernel into a small buffer, piece
+// by piece, then `add(piece, done, n)`, the gain stage's loop for such
+// processors. Where a run is split changes no frame, so the pieces give
+// what one call would.
+template <ResampleKernel Mono, class Add>
+void resampleInPieces(const float* data, int64_t position, int64_t step, int frames, const Add& add) {
   constexpr int kPiece = 64;
   float piece[kPiece];
   for (int done = 0; done < frames; done += kPiece) {
     const int n = std::min(kPiece, frames - done);
     Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
-    addSteadyMonoPortable(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+    add(piece, done, n);
   }
+}
+
+template <ResampleKernel Mono>
+void resampleThenAdd(const float* data, int64_t position, int64_t step, float gainLeft, float gainRight, float* mixLeft,
+                     float* mixRight, int frames) {
+  resampleInPieces<Mono>(data, position, step, frames, [&](const float* piece, int done, int n) {
+    addSteadyMonoPortable(piece, mixLeft + done, mixRight + done, n, gainLeft, gainRight);
+  });
 }
 
 // The same for runs at the centre.
 template <ResampleKernel Mono>
 void resampleThenAddCentre(const float* data, int64_t position, int64_t step, float gain, float* mixCentre,
                            int frames) {
-  constexpr int kPiece = 64;
-  float piece[kPiece];
-  for (int done = 0; done < frames; done += kPiece) {
-    const int n = std::min(kPiece, frames - done);
-    Mono(data, position + int64_t(done) * step, step, piece, nullptr, n);
+  resampleInPieces<Mono>(data, position, step, frames, [&](const float* piece, int done, int n) {
     addSteadyCentrePortable(piece, mixCentre + done, n, gain);
-  }
+  });
+}
+
+// And at ramping gains, each frame added as addRamped adds it.
+template <ResampleKernel Mono>
+void resampleThenAddRamped(const float* data, int64_t position, int64_t step, const RampedGains& g, float* mixLeft,
+                           float* mixRight, int frames) {
+  resampleInPieces<Mono>(data, position, step, frames, [&](const float* piece, int done, int n) {
+    for (int i = 0; i < n; ++i) {
+      addRampedTo(piece[i], g.left, g.deltaLeft, g.first + done + i + 1, mixLeft + done + i);
+      addRampedTo(piece[i], g.right, g.deltaRight, g.first + done + i + 1, mixRight + done + i);
+    }
+  });
 }
 
 // And for stereo runs.
@@ -139,6 +155,7 @@ constinit const MixKernels kSse2Kernels = {
     .resampleAddMono = resampleThenAdd<resampleSse2Mono>,
     .resampleAddStereo = resampleStereoThenAdd<resampleSse2Stereo>,
     .resampleAddCentre = resampleThenAddCentre<resampleSse2Mono>,
+    .resampleAddRamped = resampleThenAddRamped<resampleSse2Mono>,
     .interpolateFrame = catmullRom,
     // The gain stage, the block's loops and the interleave as the portable
     // table has them, which on x86-64 are compiled for SSE2 already.
@@ -151,10 +168,10 @@ constinit const MixKernels kSse2Kernels = {
     .addGainedStereoFrame = addGainedStereoFramePortable,
     .clearBlock = clearBlockPortable,
     .addCentre = addCentrePortable,
-    .peak = peakPortable,
-    .exchange = exchangePortable,
-    .exchangeGained = exchangeGainedPortable,
+    .spreadCentre = spreadCentrePortable,
+    .stepPeaks = stepPeaksPortable,
     .interleaveClamped = interleaveClampedPortable,
+    .interleaveLimited = interleaveLimitedPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

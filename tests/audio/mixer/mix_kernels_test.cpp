@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ namespace duet::audio {
 namespace {
 
 struct KernelCase {
-  double ratio;     // source frames per output frame
-  double start;     // in frames
-  int frames;       // odd counts leave a tail after the groups of four
+  double ratio;  // source frames per output frame
+  double start;  // in frames
+  int frames;    // odd counts leave a tail after the groups of four
   friend void PrintTo(const KernelCase& c, std::ostream* out) {
     *out << "ratio " << c.ratio << " from frame " << c.start << ", " << c.frames << " frames";
   }
@@ -63,7 +64,8 @@ TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   for (InstructionSet set : sets) EXPECT_EQ(kernelsFor(set).set, set) << kernelsFor(set).name;
 #if defined(__x86_64__) && defined(__GNUC__)
   EXPECT_TRUE(isSupported(InstructionSet::Sse2));
-  EXPECT_EQ(isSupported(InstructionSet::Avx512), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
+  EXPECT_EQ(isSupported(InstructionSet::Avx512),
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
   EXPECT_FALSE(isSupported(InstructionSet::Neon));
 #endif
 #if defined(__aarch64__) && defined(__GNUC__)
@@ -94,8 +96,8 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
       reference(data.data(), position, step, portL.data(), portR.data(), c.frames);
       const float tolerance = table->maxDeviationFromPortable;
       for (int i = 0; i < c.frames; ++i) {
-        ASSERT_NEAR(gotL[size_t(i)], portL[size_t(i)], tolerance) << table->name << ", channels " << channels
-                                                                  << " frame " << i;
+        ASSERT_NEAR(gotL[size_t(i)], portL[size_t(i)], tolerance)
+            << table->name << ", channels " << channels << " frame " << i;
         if (channels == 2) {
           ASSERT_NEAR(gotR[size_t(i)], portR[size_t(i)], tolerance) << table->name << ", frame " << i;
         }
@@ -104,13 +106,20 @@ TEST_P(ResampleKernels, EveryTableAgreesWithThePortableOne) {
   }
 }
 
-// The block's own loops (the clear, the centre's sum, the limiter's peak
-// and delay line) do the portable loops' operations in every table, for a
-// limiter step's whole 32 frames and for any other count.
+// The bits of each float, so that NaNs compare too.
+std::vector<uint32_t> bitsOf(const std::vector<float>& floats) {
+  std::vector<uint32_t> bits(floats.size());
+  std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+  return bits;
+}
+
+// The block's own loops (the clear, the centre's sum, the limiter's peaks
+// and its gained interleave) do the portable loops' operations in every
+// table, for a limiter step's whole 32 frames and for any other count.
 TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
   const MixKernels& ref = portable();
   for (const MixKernels* table : supportedTables()) {
-    for (const int frames : {32, 13, 1}) {
+    for (const int frames : {32, 13, 1, 101}) {
       SCOPED_TRACE(std::string(table->name) + ", " + std::to_string(frames) + " frames");
       const size_t n = static_cast<size_t>(frames);
       std::vector<float> left(n), right(n), centre(n);
@@ -119,7 +128,12 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
         right[size_t(i)] = -std::cos(0.23f * float(i)) * 1.3f;  // the peak on the right, negative
         centre[size_t(i)] = std::sin(0.05f * float(i) + 1.0f) * 0.4f;
       }
-      EXPECT_EQ(table->peak(left.data(), right.data(), frames), ref.peak(left.data(), right.data(), frames));
+      // A step under way first (5 frames of it left), then whole steps.
+      std::vector<float> gotPeaks(8, -1.0f), wantPeaks(8, -1.0f);
+      table->stepPeaks(left.data(), right.data(), 5, frames, gotPeaks.data());
+      ref.stepPeaks(left.data(), right.data(), 5, frames, wantPeaks.data());
+      EXPECT_EQ(gotPeaks, wantPeaks) << "stepPeaks";
+      EXPECT_EQ(wantPeaks[0], std::fabs(right[0])) << "the first step's frames alone";
 
       std::vector<float> gotL = left, gotR = right, wantL = left, wantR = right;
       table->addCentre(centre.data(), gotL.data(), gotR.data(), frames);
@@ -127,23 +141,62 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
       EXPECT_EQ(gotL, wantL) << "addCentre";
       EXPECT_EQ(gotR, wantR) << "addCentre";
 
-      for (const bool gained : {false, true}) {
-        std::vector<float> gotIo = left, gotDelayed = right, wantIo = left, wantDelayed = right;
-        if (gained) {
-          table->exchangeGained(gotIo.data(), gotDelayed.data(), frames, 0.9f, -0.0071f);
-          ref.exchangeGained(wantIo.data(), wantDelayed.data(), frames, 0.9f, -0.0071f);
-        } else {
-          table->exchange(gotIo.data(), gotDelayed.data(), frames);
-          ref.exchange(wantIo.data(), wantDelayed.data(), frames);
-        }
-        EXPECT_EQ(gotIo, wantIo) << (gained ? "exchangeGained" : "exchange");
-        EXPECT_EQ(gotDelayed, left) << "the delay line holds what came in";
-      }
+      // A gained run, a unity run from an offset, a gained run to the end.
+      const int first = frames / 3, second = frames / 3;
+      const LimitedRun runs[] = {
+          {left.data(), right.data(), first, 0, 0.9f, -0.0071f},
+          {left.data() + first, right.data() + first, second, 7, 1.0f, 0.0f},
+          {left.data() + first + second, right.data() + first + second, frames - first - second, 3, 1.2f, 0.03f}};
+      std::vector<float> got(2 * n), want(2 * n);
+      table->interleaveLimited(runs, 3, got.data());
+      ref.interleaveLimited(runs, 3, want.data());
+      EXPECT_EQ(got, want) << "interleaveLimited";
+      for (int i = first; i < first + second; ++i)
+        EXPECT_EQ(want[2 * size_t(i)], std::clamp(left[size_t(i)], -1.0f, 1.0f)) << "unity leaves frame " << i;
 
-      table->clearBlock(left.data(), right.data(), centre.data(), frames);
-      for (const auto* side : {&left, &right, &centre})
-        EXPECT_TRUE(std::all_of(side->begin(), side->end(), [](float x) { return x == 0.0f; })) << "clearBlock";
+      // Both sides as cleared sides with the centre added (a -0 in the
+      // centre comes out +0 so).
+      centre[0] = -0.0f;
+      std::vector<float> spreadL(n, 5.0f), spreadR(n, 5.0f), clearedL(n, 0.0f), clearedR(n, 0.0f);
+      table->spreadCentre(centre.data(), spreadL.data(), spreadR.data(), frames);
+      ref.addCentre(centre.data(), clearedL.data(), clearedR.data(), frames);
+      EXPECT_EQ(bitsOf(spreadL), bitsOf(clearedL)) << "spreadCentre";
+      EXPECT_EQ(bitsOf(spreadR), bitsOf(clearedR)) << "spreadCentre";
+      EXPECT_FALSE(std::signbit(spreadL[0]));
+
+      for (auto* accumulator : {&left, &right, &centre}) {
+        table->clearBlock(accumulator->data(), frames);
+        EXPECT_TRUE(std::all_of(accumulator->begin(), accumulator->end(), [](float x) { return x == 0.0f; }))
+            << "clearBlock";
+      }
     }
+  }
+}
+
+// The clamp of every interleave keeps what std::clamp gives for every
+// value, in whole vectors and in the tail: a NaN stays a NaN, -0 stays -0,
+// an infinity goes to full scale.
+TEST(KernelTable, EveryTablesInterleavesClampAsThePortableOneDoes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {nan, inf, -inf, 2.0f, -2.0f, 1.0f, -1.0f, 0.0f, -0.0f, 0.5f, -0.75f, 1e-40f};
+  std::vector<float> left, right;
+  for (int i = 0; i < 37; ++i) {  // a tail after any vector width
+    left.push_back(values[size_t(i) % values.size()]);
+    right.push_back(values[size_t(i * 5 + 3) % values.size()]);
+  }
+  const int n = int(left.size());
+  const LimitedRun runs[] = {{left.data(), right.data(), 20, 0, 1.0f, 0.0f},
+                             {left.data() + 20, right.data() + 20, n - 20, 4, 0.9f, 0.002f}};
+  const MixKernels& ref = portable();
+  for (const MixKernels* table : supportedTables()) {
+    std::vector<float> got(2 * size_t(n)), want(2 * size_t(n));
+    table->interleaveClamped(left.data(), right.data(), got.data(), n);
+    ref.interleaveClamped(left.data(), right.data(), want.data(), n);
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name << ": interleaveClamped";
+    EXPECT_TRUE(std::isnan(want[0]) && std::signbit(want[2 * 8]) && want[2] == 1.0f) << "as std::clamp gives";
+    table->interleaveLimited(runs, 2, got.data());
+    ref.interleaveLimited(runs, 2, want.data());
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name << ": interleaveLimited";
   }
 }
 
@@ -227,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(Pitches, ResampleKernels,
 // sanitizer would catch a plain load, but not a masked one.
 struct EdgeCase {
   const char* name;
-  double ratio;   // source frames per output frame, negative backwards
-  double start;   // in frames
-  int frames;     // at most this many, fewer where the sound ends first
+  double ratio;  // source frames per output frame, negative backwards
+  double start;  // in frames
+  int frames;    // at most this many, fewer where the sound ends first
   friend void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -310,7 +363,8 @@ struct EdgeSound {
 // As many of `wanted` frames as keep every tap inside the sound.
 int framesInside(int64_t position, int64_t step, int wanted) {
   const int64_t one = int64_t(1) << 32;
-  if (step > 0) return int(std::min<int64_t>(wanted, ((int64_t(kEdgeSoundFrames - 2) << 32) - 1 - position) / step + 1));
+  if (step > 0)
+    return int(std::min<int64_t>(wanted, ((int64_t(kEdgeSoundFrames - 2) << 32) - 1 - position) / step + 1));
   if (step < 0) return int(std::min<int64_t>(wanted, (position - one) / -step + 1));
   return wanted;
 }
@@ -337,23 +391,23 @@ TEST_P(ResamplePathsAtEdges, EveryPathGivesThePortableOutput) {
     for (bool fullScale : {false, true}) {
       const EdgeSound data(channels, fullScale);
       std::vector<float> wantL(count), wantR(count);
-      (channels == 1 ? portable().resampleMono : portable().resampleStereo)(data.data(), position, step,
-                                                                            wantL.data(), wantR.data(), frames);
+      (channels == 1 ? portable().resampleMono : portable().resampleStereo)(data.data(), position, step, wantL.data(),
+                                                                            wantR.data(), frames);
       for (const MixKernels* table : tables) {
         const MixKernels& path = *table;
         if (path.set == InstructionSet::Portable) continue;
         std::vector<float> gotL(count, -9.0f), gotR(count, -9.0f);
-        (channels == 1 ? path.resampleMono : path.resampleStereo)(data.data(), position, step, gotL.data(),
-                                                                  gotR.data(), frames);
+        (channels == 1 ? path.resampleMono : path.resampleStereo)(data.data(), position, step, gotL.data(), gotR.data(),
+                                                                  frames);
         // A path that does the portable loop's operations must match it to the bit.
         const auto agrees = [&](float got, float want) {
           return path.maxDeviationFromPortable == 0.0f ? got == want
                                                        : std::fabs(got - want) <= path.maxDeviationFromPortable;
         };
         for (size_t i = 0; i < count; ++i) {
-          ASSERT_TRUE(agrees(gotL[i], wantL[i])) << path.name << ", channels " << channels << ", full scale "
-                                                 << fullScale << ", frame " << i << ": " << gotL[i] << " for "
-                                                 << wantL[i];
+          ASSERT_TRUE(agrees(gotL[i], wantL[i]))
+              << path.name << ", channels " << channels << ", full scale " << fullScale << ", frame " << i << ": "
+              << gotL[i] << " for " << wantL[i];
           if (channels == 2) {
             ASSERT_TRUE(agrees(gotR[i], wantR[i])) << path.name << ", full scale " << fullScale << ", frame " << i
                                                    << ": " << gotR[i] << " for " << wantR[i];
@@ -443,6 +497,25 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
             path.resampleAddCentre(sound.data(), position, step, g.left, mixC.data(), frames);
             EXPECT_EQ(std::memcmp(mixC.data(), wantC.data(), count * sizeof(float)), 0)
                 << path.name << ", centre, full scale " << fullScale << ", gain " << g.left;
+            // Ramping from these gains to others, the run starting 17
+            // frames into its ramp.
+            GuardedFloats rampL(count), rampR(count);
+            fillNoise(rampL, count, false, 4);
+            fillNoise(rampR, count, false, 5);
+            std::vector<float> wantRampL(count + 17), wantRampR(count + 17);
+            std::copy(rampL.data(), rampL.data() + count, wantRampL.begin() + 17);
+            std::copy(rampR.data(), rampR.data() + count, wantRampR.begin() + 17);
+            std::vector<float> ramped(count + 17, 0.0f);
+            std::copy(left.begin(), left.begin() + frames, ramped.begin() + 17);
+            const float deltaL = (0.2f - g.left) / 240.0f, deltaR = (0.9f - g.right) / 240.0f;
+            path.addRamped(ramped.data(), wantRampL.data(), frames + 17, g.left, deltaL);
+            path.addRamped(ramped.data(), wantRampR.data(), frames + 17, g.right, deltaR);
+            path.resampleAddRamped(sound.data(), position, step, RampedGains{g.left, deltaL, g.right, deltaR, 17},
+                                   rampL.data(), rampR.data(), frames);
+            EXPECT_EQ(std::memcmp(rampL.data(), wantRampL.data() + 17, count * sizeof(float)), 0)
+                << path.name << ", ramped, full scale " << fullScale << ", gain " << g.left;
+            EXPECT_EQ(std::memcmp(rampR.data(), wantRampR.data() + 17, count * sizeof(float)), 0)
+                << path.name << ", ramped, full scale " << fullScale << ", gain " << g.right;
           } else {
             path.resampleStereo(sound.data(), position, step, left.data(), right.data(), frames);
             path.addSteadyStereo(left.data(), right.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
@@ -462,29 +535,37 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ResamplePathsAtEdges,
-    ::testing::Values(EdgeCase{"ForwardFromTheFirstFrame", 1.0, 1.0, 256},
-                      EdgeCase{"ForwardToTheLastFrame", 1.37, 250.3, 256},
-                      EdgeCase{"ForwardSlowToTheLastFrame", 0.5, 470.75, 256},
-                      EdgeCase{"ForwardFastToTheLastFrame", 2.0, 100.0, 256},
-                      EdgeCase{"ForwardAtTheOutputRate", 44100.0 / 48000.0, 360.999, 256},
-                      EdgeCase{"BackwardToTheFirstFrame", -1.3, 300.9, 256},
-                      EdgeCase{"BackwardFromTheLastFrame", -0.75, 596.99, 256},
-                      EdgeCase{"BackwardFastToTheFirstFrame", -2.0, 500.5, 256},
-                      EdgeCase{"FarFasterThanRealTime", 12.7, 2.0, 256},
-                      EdgeCase{"StandingStill", 0.0, 597.5, 19},
-                      EdgeCase{"FewerFramesThanOneVector", 0.9, 595.2, 7},
-                      EdgeCase{"OneVectorAndATail", -1.1, 20.0, 13},
-                      EdgeCase{"OneFrame", 1.3, 596.5, 1},
-                      EdgeCase{"SixteenAndOneToTheLastFrame", 0.75, 584.0, 17},
-                      // The fastest step whose sixteen frames' taps fit in
-                      // a window of 32 (28/15, the AVX-512 kernel's limit),
-                      // from a fraction near 1, so that the last frame's
-                      // last tap is the window's last frame.
-                      EdgeCase{"FastestStepOfOneWindow", 1.8666, 10.99999, 256},
-                      EdgeCase{"FastestStepOfOneWindowToTheLastFrame", 1.8666, 120.99999, 256},
-                      EdgeCase{"JustTooFastForOneWindow", 1.8667, 3.5, 256},
-                      EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
-                      EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
+    ::testing::Values(
+        EdgeCase{"ForwardFromTheFirstFrame", 1.0, 1.0, 256}, EdgeCase{"ForwardToTheLastFrame", 1.37, 250.3, 256},
+        EdgeCase{"ForwardSlowToTheLastFrame", 0.5, 470.75, 256}, EdgeCase{"ForwardFastToTheLastFrame", 2.0, 100.0, 256},
+        EdgeCase{"ForwardAtTheOutputRate", 44100.0 / 48000.0, 360.999, 256},
+        EdgeCase{"BackwardToTheFirstFrame", -1.3, 300.9, 256}, EdgeCase{"BackwardFromTheLastFrame", -0.75, 596.99, 256},
+        EdgeCase{"BackwardFastToTheFirstFrame", -2.0, 500.5, 256}, EdgeCase{"FarFasterThanRealTime", 12.7, 2.0, 256},
+        EdgeCase{"StandingStill", 0.0, 597.5, 19}, EdgeCase{"FewerFramesThanOneVector", 0.9, 595.2, 7},
+        EdgeCase{"OneVectorAndATail", -1.1, 20.0, 13}, EdgeCase{"OneFrame", 1.3, 596.5, 1},
+        EdgeCase{"SixteenAndOneToTheLastFrame", 0.75, 584.0, 17},
+        // The fastest step whose sixteen frames' taps fit in
+        // a window of 32 (28/15, the AVX-512 kernel's limit),
+        // from a fraction near 1, so that the last frame's
+        // last tap is the window's last frame.
+        EdgeCase{"FastestStepOfOneWindow", 1.8666, 10.99999, 256},
+        EdgeCase{"FastestStepOfOneWindowToTheLastFrame", 1.8666, 120.99999, 256},
+        EdgeCase{"JustTooFastForOneWindow", 1.8667, 3.5, 256},
+        EdgeCase{"TwiceTheSpeedOfA44kSoundAt48k", 2.0 * 44100.0 / 48000.0, 150.5, 256},
+        // The AVX2 kernels' windows of eight frames: one up
+        // to a step of one source frame, two up to 15/7, each
+        // to the sound's last frame from a fraction near 1.
+        EdgeCase{"OneSourceFrameAFrameToTheLastFrame", 1.0, 343.99999, 256},
+        // A group whose window would end one frame past the
+        // sound where the run's last frame does not.
+        EdgeCase{"SlowToTheLastFrameAWindowShort", 0.4, 495.5, 256},
+        // The same for the AVX-512 kernel's windows of sixteen.
+        EdgeCase{"SlowToTheLastFrameASixteenWindowShort", 0.5, 471.05, 256},
+        EdgeCase{"ToTheLastFrameAThirtyTwoWindowShort", 1.37, 260.15, 256},
+        EdgeCase{"JustFasterThanOneSourceFrameAFrame", 1.0000001, 343.99999, 256},
+        EdgeCase{"FastestStepOfTwoWindowsToTheLastFrame", 2.142857, 60.99999, 256},
+        EdgeCase{"JustTooFastForTwoWindows", 2.1429, 60.99999, 256},
+        EdgeCase{"HalfTheSpeedOfA44kSoundAt48k", 0.5 * 44100.0 / 48000.0, 470.3, 256}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 // The whole mixer through each table (useKernels): a scene of mono and
@@ -521,8 +602,7 @@ TEST(KernelTable, EveryTableMixesASceneAsThePortableOneDoes) {
     const std::vector<float> got = render(table->set);
     ASSERT_EQ(got.size(), want.size());
     const float bound = table->maxDeviationFromPortable * kVoices * 4;  // taps and gains, each voice
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_NEAR(got[i], want[i], bound) << table->name << ", sample " << i;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], bound) << table->name << ", sample " << i;
   }
   OfflineSystem system(2);
   EXPECT_EQ(useKernels(system.get(), InstructionSet(99)), DUET_ERR_INVALID_PARAM);

@@ -27,13 +27,23 @@ struct Stereo {
 // the processor's kernel table (the limiter's loops give the same output
 // on every table: the kernel tests hold them to it, and the render call's
 // limiter tests run on each).
+// Each call also goes through a second limiter's interleaving form (the
+// mixer's), which must give the same frames, clamped to [-1, 1].
 Stereo limited(const Stereo& in, std::vector<int> calls = {1024}) {
-  PeakLimiter limiter(kRate);
+  PeakLimiter limiter(kRate), interleaving(kRate);
   Stereo out = in;
+  std::vector<float> interleaved;
   size_t at = 0;
   for (size_t call = 0; at < out.frames(); ++call) {
     const int n = int(std::min<size_t>(size_t(calls[call % calls.size()]), out.frames() - at));
+    interleaved.resize(2 * size_t(n));
+    interleaving.processInterleaved(processorKernels(), in.left.data() + at, in.right.data() + at, interleaved.data(),
+                                    n);
     limiter.process(processorKernels(), out.left.data() + at, out.right.data() + at, n);
+    for (size_t i = 0; i < size_t(n); ++i) {
+      EXPECT_EQ(interleaved[2 * i], std::clamp(out.left[at + i], -1.0f, 1.0f)) << "frame " << at + i;
+      EXPECT_EQ(interleaved[2 * i + 1], std::clamp(out.right[at + i], -1.0f, 1.0f)) << "frame " << at + i;
+    }
     at += size_t(n);
   }
   return out;
@@ -155,20 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
         CeilingCase{"full-scale step at a block's first frame", stepAt(1024, 1.0f, -1.0f), {1024}},
         CeilingCase{"32 voices' step at a block's first frame", stepAt(1024, 32.0f, 32.0f), {1024}},
         CeilingCase{"step on one side only", stepAt(1024, 0.0f, -32.0f), {1024}},
-        CeilingCase{"step at a step's last frame, one-frame calls", stepAt(PeakLimiter::kStepFrames - 1, 32.0f, 1.0f),
-                    {1}},
+        CeilingCase{
+            "step at a step's last frame, one-frame calls", stepAt(PeakLimiter::kStepFrames - 1, 32.0f, 1.0f), {1}},
         CeilingCase{"step in the middle of a step, odd calls", stepAt(1000, 8.0f, 8.0f), {7, 300, 1}},
         CeilingCase{"one frame's spike", spike(2048, 32.0f), {1024}},
         CeilingCase{"spike right after the limiter is made", spike(0, 32.0f), {1024}},
         CeilingCase{"noise at 32 times full scale", noise(48000, 32.0f), {256}},
-        CeilingCase{"a louder tone over a loud one", then(sine(4800, 1000, 2.0, 2.0), sine(4800, 60, 30.0, -30.0)),
-                    {1024}}),
+        CeilingCase{
+            "a louder tone over a loud one", then(sine(4800, 1000, 2.0, 2.0), sine(4800, 60, 30.0, -30.0)), {1024}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct OverloadCase {
   double hz;
-  double peak;           // of the input, both sides
-  double atLeastDb;      // THD+N below the tone
+  double peak;       // of the input, both sides
+  double atLeastDb;  // THD+N below the tone
   friend void PrintTo(const OverloadCase& c, std::ostream* out) { *out << c.hz << " Hz at a peak of " << c.peak; }
 };
 
