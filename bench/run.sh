@@ -7,17 +7,23 @@
 #   bench/run.sh --build-dir D   use the programs of an existing build in D
 #                                (default: configure and build build-bench, Release)
 #   bench/run.sh --only S        one section: mix, latency, loop or window
+#   bench/run.sh --arm64-build-dir D   count the aarch64 programs of an
+#                                existing tree in D too (without --build-dir:
+#                                build-bench-arm64, its two mixing programs
+#                                built when the aarch64 cross compiler is
+#                                installed, scripts/deps.sh arm64)
 #
 # It starts its own X server (Xvfb) and sound server (PulseAudio with a null
 # sink) and stops them at the end. Results: <build dir>/bench-results/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build="$root/build-bench" quick=0 prebuilt=0 only=
+build="$root/build-bench" quick=0 prebuilt=0 only= arm64_build="$root/build-bench-arm64" arm64_prebuilt=0
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1 ;;
     --build-dir) build=$(cd "$2" && pwd); prebuilt=1; shift ;;
+    --arm64-build-dir) arm64_build=$(cd "$2" && pwd); arm64_prebuilt=1; shift ;;
     --only) only=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -86,13 +92,35 @@ if wanted mix && have bench_mix_duet; then
   if have bench_mix_openal; then mix bench_mix_openal --scene none --linear 0; fi
   # Instructions per voice-frame, which load cannot disturb (callgrind; a
   # tenth of a second of one scene when quick).
+  if [ $quick = 1 ]; then count_seconds=0.1 count_scenes=steady; else count_seconds=2 count_scenes=""; fi
   if command -v valgrind >/dev/null; then
-    if [ $quick = 1 ]; then count_seconds=0.1 count_scenes=steady; else count_seconds=2 count_scenes=""; fi
     # shellcheck disable=SC2086  # no scene given: every scene
     "$here/lib/count_mix_instructions.sh" "$BIN" $count_seconds "$RUN/callgrind" $count_scenes >>"$results" \
       2>>"$out/mix.log" || failed "instruction counts"
   else
     echo "skipped: instruction counts (valgrind is not installed)" >&2
+  fi
+  # The same counts on 64-bit ARM, the one figure emulation gives: the
+  # aarch64 programs under Debian's valgrind:arm64, itself run by
+  # qemu-aarch64 (bench/lib/callgrind_arm64.sh), its NEON and portable
+  # paths beside OpenAL Soft's cubic built for arm64.
+  # (Built here only beside the run's own build-bench: a run on a given
+  # tree, as the tests' quick run, counts an aarch64 tree only if given one.)
+  if [ $prebuilt = 0 ] && [ $arm64_prebuilt = 0 ] && command -v aarch64-linux-gnu-g++ >/dev/null &&
+    command -v qemu-aarch64 >/dev/null; then
+    cmake -S "$root" -B "$arm64_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+    # (OpenAL Soft's program is there only where libopenal-dev:arm64 is.)
+    cmake --build "$arm64_build" -j2 --target bench_mix_duet bench_mix_openal >/dev/null 2>&1 ||
+      cmake --build "$arm64_build" -j2 --target bench_mix_duet >/dev/null
+  fi
+  if [ -x "$arm64_build/bin/bench_mix_duet" ]; then
+    # shellcheck disable=SC2086  # no scene given: every scene
+    COUNT_CALLGRIND="$here/lib/callgrind_arm64.sh" COUNT_RUN=qemu-aarch64 COUNT_PREFIX=arm64_ \
+      "$here/lib/count_mix_instructions.sh" "$arm64_build/bin" $count_seconds "$RUN/callgrind-arm64" $count_scenes \
+      >>"$results" 2>>"$out/mix.log" || failed "instruction counts on aarch64"
+  else
+    echo "skipped: instruction counts on aarch64 (no aarch64 tree; scripts/deps.sh arm64 installs the cross compiler)" >&2
   fi
 fi
 

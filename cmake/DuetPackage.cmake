@@ -69,6 +69,11 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  # CPack asks this machine's dpkg for the architecture, which in a cross
+  # tree is the build machine's, not the program's.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  endif()
   # Depends: made when cpack runs, from the program as built
   # (cmake/DuetDebDepends.cmake says how).
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/DuetDebDepends.cmake CONTENT

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Duet needs to build, run and test, when any is
 # missing. Safe to run again: it does nothing when everything is there.
-# Usage: scripts/deps.sh [windows | web]   (windows: also the MinGW-w64
-# cross compilers, Wine and the tools that unpack and build Debian source
-# packages, for scripts/windows.sh; web: also emscripten, node and chromium,
-# for scripts/web.sh)
+# Usage: scripts/deps.sh [windows | web | arm64]
+#   windows: also the MinGW-w64 cross compilers, Wine and the tools that
+#            unpack and build Debian source packages, for scripts/windows.sh
+#   web:     also emscripten, node and chromium, for scripts/web.sh
+#   arm64:   also the aarch64 cross compiler, qemu-user and the :arm64
+#            development packages, for scripts/arm64.sh. This changes the
+#            machine's apt setup: it adds the foreign architecture arm64
+#            (dpkg --add-architecture), and since a Multi-Arch "same" library
+#            must have one version for both architectures, apt may upgrade
+#            amd64 libraries that lag the archive (libc6, zlib1g, libssl3...)
+#            to the version of their :arm64 twins.
 set -euo pipefail
 
 packages=(
@@ -54,6 +61,24 @@ if [ "${1:-}" = web ]; then
   # install beside it.
   command -v npm >/dev/null || packages+=(npm)
 fi
+if [ "${1:-}" = arm64 ]; then
+  packages+=(
+    # the cross compiler, and qemu-aarch64 to run what it builds
+    g++-aarch64-linux-gnu qemu-user
+    # the project's libraries for aarch64 (libc6:arm64 and Mesa come along)
+    libglfw3-dev:arm64 libgl-dev:arm64 libsndfile1-dev:arm64 libsdl2-dev:arm64
+    libgtest-dev:arm64 libasound2-dev:arm64
+    # the peer of the mixing benchmark's instruction counts on ARM
+    libopenal-dev:arm64
+  )
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "${1:-}" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+  need_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -62,9 +87,11 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# A new architecture's package lists are not there until apt reads them.
+if [ -n "${need_update:-}" ]; then
+  for attempt in $(seq 1 30); do $sudo apt-get update && break; sleep 10; done
+fi
 # Another apt may hold the dpkg lock for a while: retry rather than fail.
 for attempt in $(seq 1 30); do
   if $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then exit 0; fi

@@ -75,3 +75,11 @@ stage "Windows build and tests"
 # its sound recorded (scripts/web.sh says where things are).
 scripts/web.sh test
 stage "browser build and tests"
+
+# The 64-bit ARM Linux build (cross-built with Debian's aarch64 compiler
+# against its :arm64 packages) and its tests under qemu-aarch64: the unit
+# tests, and the end-to-end tests on its duet and its .deb. Last, since
+# installing the :arm64 packages may upgrade amd64 libraries to their
+# version (scripts/deps.sh arm64).
+scripts/arm64.sh test
+stage "aarch64 build and tests under qemu-aarch64"

@@ -47,12 +47,12 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
     float probe[2 * 64];
     if (info.frames <= 0 || sf_readf_float(file.get(), probe, 64) <= 0) return DUET_ERR_FORMAT;
   }
-  out->reset(new (std::nothrow) StreamSource(std::move(file), info, uint32_t(info.frames)));
+  out->reset(new (std::nothrow) StreamSource(path, std::move(file), info, uint32_t(info.frames)));
   return *out ? FMOD_OK : DUET_ERR_MEMORY;
 }
 
-StreamSource::StreamSource(SndfilePtr file, const SF_INFO& info, uint32_t frames)
-    : length_(frames), ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1), file_(std::move(file)) {
+StreamSource::StreamSource(const char* path, SndfilePtr file, const SF_INFO& info, uint32_t frames)
+    : path_(path), length_(frames), ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1), file_(std::move(file)) {
   format_ = {frames, info.channels, info.samplerate};
   // The probe moved the file on: the first ring positions it again.
   decoder_ = std::thread([this] { run(); });
@@ -169,9 +169,25 @@ void StreamSource::writeLastFrameFirst(StreamRing& ring) {
   ring.written.store(1, std::memory_order_release);
 }
 
+// Every move starts from a fresh handle: once a decoder has decoded, a
+// seek back need not bring the same samples again (libmpg123 on 64-bit
+// ARM gives others, 1e-7 apart, from the first frames on), and a stream
+// must sound as the same sound decoded whole. A fresh handle seeking
+// forward lands on the whole decode's samples.
 bool StreamSource::moveTo(uint32_t frame) {
   fileFrame_ = frame;
+  reopen();
   return sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) >= 0;
+}
+
+// The handle in use stays where the file no longer opens as the one
+// streamed (gone, or another format now): seeking it still plays.
+void StreamSource::reopen() {
+  SndfilePtr file;
+  SF_INFO info{};
+  if (openSoundFile(path_.c_str(), file, info) != FMOD_OK) return;
+  if (info.channels != format_.channels || info.samplerate != format_.rate) return;
+  file_ = std::move(file);
 }
 
 // The file ends at fileFrame_: that is its true length (for an MP3, where

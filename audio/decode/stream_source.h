@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "audio_engine.h"
@@ -63,14 +64,16 @@ class StreamSource {
   void waitUntilFilled();
 
  private:
-  StreamSource(SndfilePtr file, const SF_INFO& info, uint32_t frames);
+  StreamSource(const char* path, SndfilePtr file, const SF_INFO& info, uint32_t frames);
   void run();
   bool fill(StreamRing& ring);
   void writeLastFrameFirst(StreamRing& ring);
   bool moveTo(uint32_t frame);
+  void reopen();
   bool reachedEnd(StreamRing& ring);
   bool filled() const;
 
+  const std::string path_;  // for a second handle on the file
   SoundFormat format_;
   std::atomic<uint32_t> length_;
   uint32_t ringFrames_;

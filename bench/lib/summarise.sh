@@ -75,6 +75,18 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     counts="$counts; $path $(calc a1 "$count"), $ratio$verdict_text"
   done < <(measured_paths "callgrind_duet_%s.$scene.instructions_per_voice_frame")
   [ -z "$counts" ] || echo "  instructions a voice-frame (callgrind): OpenAL Soft cubic $(calc a1 "$cubic_count")$counts"
+  # And on 64-bit ARM (the aarch64 programs under emulation), NEON held to
+  # 4 times fewer than OpenAL Soft's cubic built for arm64.
+  arm_cubic=$(figure "callgrind_arm64_openal_cubic.$scene.instructions_per_voice_frame")
+  counts=""
+  for path in neon portable; do
+    count=$(figure "callgrind_arm64_duet_$path.$scene.instructions_per_voice_frame")
+    [ "$count" = n/a ] && continue
+    ratio=$(calc "a2 / a1" "$count" "$arm_cubic") verdict_text=""
+    [ $path = neon ] && verdict_text=" (goal >= 4: $(verdict "$(calc "a1 >= 4" "$ratio")"))"
+    counts="$counts; $path $(calc a1 "$count"), $ratio$verdict_text"
+  done
+  [ -z "$counts" ] || echo "  on aarch64, instructions a voice-frame (callgrind under qemu): OpenAL Soft cubic $(calc a1 "$arm_cubic")$counts"
   # Ours by part, on the fastest path callgrind ran.
   counted=$(measured_paths "callgrind_duet_%s.$scene.part.voice_kernels.instructions_per_voice_frame" | tail -n 1 | cut -d' ' -f1)
   if [ -n "$counted" ]; then

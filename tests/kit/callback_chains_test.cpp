@@ -200,8 +200,10 @@ TEST(KitProgram, FillsTheBlocksOfAStreamThroughTheLegacyFormAndDiesWholeThroughI
 // kit was compiled with. Under the Itanium C++ ABI (GCC and Clang, on Linux,
 // macOS and MinGW alike) a pointer to a virtual member function holds 1 plus
 // the byte offset of its vtable slot, then the offset of the class part
-// whose vtable that is.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// whose vtable that is. The ARM variant of that ABI (64-bit ARM Linux)
+// keeps the byte offset as it is and says "virtual" in the low bit of the
+// second word, the class part's offset doubled above it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
 struct Slot {
     std::ptrdiff_t index;
     std::ptrdiff_t part;
@@ -212,8 +214,13 @@ Slot slotOf(Pointer pointer) {
     static_assert(sizeof(Pointer) == 2 * sizeof(std::ptrdiff_t));
     std::ptrdiff_t words[2];
     std::memcpy(words, &pointer, sizeof words);
+#if defined(__aarch64__)
+    EXPECT_EQ(words[1] & 1, 1) << "not virtual";
+    return {words[0] / std::ptrdiff_t(sizeof(void*)), words[1] >> 1};
+#else
     EXPECT_EQ(words[0] & 1, 1) << "not virtual";
     return {(words[0] - 1) / std::ptrdiff_t(sizeof(void*)), words[1]};
+#endif
 }
 
 using App = ofBaseApp;

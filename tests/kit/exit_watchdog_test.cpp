@@ -22,9 +22,18 @@ void wait(std::chrono::milliseconds time) {
 // Each child starts afresh: a child forked from this program would inherit
 // a kit started, and a watchdog counted as started, by an earlier test,
 // without the watchdog's thread.
+// Such a child is the test program run again (execv), which under an
+// emulator (qemu-user, no binfmt_misc) the system cannot start: there
+// these run on real processors only.
 class ExitWatchdogDeathTest : public testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+        if (const char* emulator = std::getenv("DUET_EMULATOR"); emulator && *emulator)
+            GTEST_SKIP() << "run by an emulator (" << emulator
+                         << "), under which the test program cannot start itself again for a death test; "
+                            "this runs on real processors only";
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
 };
 constexpr auto pastTheBound = ofExitWatchdogBound + std::chrono::milliseconds(300);
 constexpr int notEnded = 3;

@@ -13,13 +13,18 @@
 // (-msimd128, as the browser tree is) has the SSE2 table too: emscripten's
 // SSE2 header gives each intrinsic in those vectors, the same operations on
 // the same lanes, so the table gives the portable one's output to the bit
-// there as well; a browser that runs the page at all runs them. Elsewhere
-// the portable table is all there is.
+// there as well; a browser that runs the page at all runs them. Advanced
+// SIMD (NEON) with its fused multiply-add is in every 64-bit ARM processor,
+// so there its table is always chosen. Elsewhere the portable table is all
+// there is.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define DUET_HAVE_X86_64_KERNELS 1
 #endif
 #if defined(DUET_HAVE_X86_64_KERNELS) || defined(__wasm_simd128__)
 #define DUET_HAVE_SSE2_KERNELS 1
+#endif
+#if defined(__aarch64__) && defined(__GNUC__)
+#define DUET_HAVE_NEON_KERNELS 1
 #endif
 
 namespace duet::audio {
@@ -82,6 +87,11 @@ void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out);
 
 // avx512.cpp: only where the processor runs AVX-512 F and DQ too.
 extern const MixKernels kAvx512Kernels;
+#endif
+
+#if defined(DUET_HAVE_NEON_KERNELS)
+// neon.cpp
+extern const MixKernels kNeonKernels;
 #endif
 
 }  // namespace duet::audio

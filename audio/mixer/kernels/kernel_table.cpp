@@ -9,13 +9,10 @@
 namespace duet::audio {
 namespace {
 
-bool processorHasAvx2AndFma() {
 #if defined(DUET_HAVE_X86_64_KERNELS)
+bool processorHasAvx2AndFma() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-  return false;
-#endif
 }
 
 // AVX-512 Foundation (the 512-bit and mask registers) and its 64-bit
@@ -23,13 +20,10 @@ bool processorHasAvx2AndFma() {
 // GCC's answer also checks that the OS saves the mask and 512-bit
 // registers (XCR0), not only the processor's CPUID bit.
 bool processorHasAvx512() {
-#if defined(DUET_HAVE_X86_64_KERNELS)
   __builtin_cpu_init();
   return processorHasAvx2AndFma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-#else
-  return false;
-#endif
 }
+#endif
 
 struct SupportedSets {
   std::array<InstructionSet, 4> sets{};
@@ -46,6 +40,11 @@ SupportedSets askTheProcessor() {
 #if defined(DUET_HAVE_X86_64_KERNELS)
   if (processorHasAvx2AndFma()) supported.add(InstructionSet::Avx2Fma);
   if (processorHasAvx512()) supported.add(InstructionSet::Avx512);
+#endif
+#if defined(DUET_HAVE_NEON_KERNELS)
+  // Advanced SIMD and its fused multiply-add are part of AArch64 itself:
+  // nothing to ask. (A table for SVE would ask, getauxval(AT_HWCAP).)
+  supported.add(InstructionSet::Neon);
 #endif
   return supported;
 }
@@ -77,6 +76,9 @@ const MixKernels& kernelsFor(InstructionSet set) {
 #if defined(DUET_HAVE_X86_64_KERNELS)
     case InstructionSet::Avx2Fma: return kAvx2FmaKernels;
     case InstructionSet::Avx512: return kAvx512Kernels;
+#endif
+#if defined(DUET_HAVE_NEON_KERNELS)
+    case InstructionSet::Neon: return kNeonKernels;
 #endif
     default: return kPortableKernels;
   }

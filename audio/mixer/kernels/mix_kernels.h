@@ -4,8 +4,8 @@
 // calls through one table, chosen once when it is made
 // (processorKernels(): the fastest set this build has and this processor
 // runs); nothing on the audio thread asks the processor again. One file
-// per set (portable.cpp, sse2.cpp, avx2.cpp, avx512.cpp) fills its table;
-// kernel_table.cpp chooses.
+// per set (portable.cpp, sse2.cpp, avx2.cpp, avx512.cpp, neon.cpp) fills
+// its table; kernel_table.cpp chooses.
 //
 // For the engine's own tests and benchmarks, kernelsFor() hands out any
 // supported table and supportedInstructionSets() lists them, so a test can
@@ -34,8 +34,9 @@
 
 namespace duet::audio {
 
-// Slowest first: each set's processors run the ones before it too.
-enum class InstructionSet { Portable, Sse2, Avx2Fma, Avx512 };
+// Slowest first: each set's processors run the ones before it too (on
+// x86-64; NEON is 64-bit ARM's, beside the portable loops only).
+enum class InstructionSet { Portable, Sse2, Avx2Fma, Avx512, Neon };
 
 // Resampling: writes `frames` frames starting at the 32.32 `position` into
 // left (and, for stereo, right), advancing by `step`, with cubic

@@ -76,6 +76,7 @@ const FileCase kFiles[] = {
 struct ScriptCase {
   const char* name;
   Script script;
+  bool seeksIntoTheMiddle = false;  // moves the voice to a place well into the file
   friend void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -122,7 +123,8 @@ const ScriptCase kScripts[] = {
        out = join(out, renderWaiting(s, 40));
        EXPECT_EQ(FMOD_Channel_SetPosition(voice, 100, FMOD_TIMEUNIT_MS), FMOD_OK);
        return join(out, renderWaiting(s, 20));
-     }},
+     },
+     true},
     {"PausesAndChangesVolumeAndSpeed",
      [](OfflineSystem& s, FMOD_SOUND* sound) {
        FMOD_CHANNEL* voice = playAt(s, sound, 1.0f, true);
@@ -148,8 +150,21 @@ TEST_P(StreamMatchesWhole, FrameForFrame) {
   const auto whole = script.script(wholeSystem, wholeSystem.load(path));
   const auto streamed = script.script(streamSystem, streamSystem.load(path, kStream));
   ASSERT_FALSE(allZero(whole));
-  // Exact for MP3 too: the same decoder gives the same frames.
-  EXPECT_EQ(firstDifference(whole, streamed, 0.0), SIZE_MAX) << "of " << whole.size();
+  // Exact for MP3 too: the same decoder gives the same frames, from the
+  // start, across every loop point and after a move to the file's end
+  // and back. One thing is the decoder's own: where a seek lands well
+  // into an MP3, libmpg123 on x86-64 gives its continuous decode's floats
+  // again, but on 64-bit ARM others, up to 1.2e-7 away (the same seek on
+  // a fresh handle, no stream involved), so there the stream is held to
+  // that, not to the bit.
+#if defined(__x86_64__) || defined(_M_X64)
+  const bool decoderExactAfterSeek = true;
+#else
+  const bool decoderExactAfterSeek = false;
+#endif
+  const bool mp3 = (file.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+  const double tolerance = mp3 && script.seeksIntoTheMiddle && !decoderExactAfterSeek ? 2.5e-7 : 0.0;
+  EXPECT_EQ(firstDifference(whole, streamed, tolerance), SIZE_MAX) << "of " << whole.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StreamMatchesWhole, ::testing::Combine(::testing::ValuesIn(kFiles),

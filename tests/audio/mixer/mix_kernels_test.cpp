@@ -66,6 +66,12 @@ TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   EXPECT_TRUE(isSupported(InstructionSet::Sse2));
   EXPECT_EQ(isSupported(InstructionSet::Avx512),
             __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"));
+  EXPECT_FALSE(isSupported(InstructionSet::Neon));
+#endif
+#if defined(__aarch64__) && defined(__GNUC__)
+  // Every 64-bit ARM processor has Advanced SIMD: its table is the mixer's.
+  EXPECT_EQ(processorKernels().set, InstructionSet::Neon);
+  EXPECT_FALSE(isSupported(InstructionSet::Sse2));
 #endif
 #if defined(__wasm_simd128__)
   // WebAssembly with its vectors (the browser tree) runs the SSE2 table on them.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "output/realtime_clock.h"
@@ -39,6 +40,17 @@ struct CountingMixer {
 };
 
 TEST(RenderTurn, TwoRenderersHandedTheTurnBackAndForthNeverRenderAtOnceNorAfterClose) {
+  // The hand-over is a store then a load, both sequentially consistent,
+  // whose order every processor keeps (on 64-bit ARM, STLR then LDAR). An
+  // emulator need not: qemu-user on an x86-64 host lets the load pass the
+  // store (a litmus test of that pattern alone shows it), so both
+  // renderers can get in. There this test would judge the emulator, not
+  // the engine. (The emulated tree's commands set DUET_EMULATOR; see
+  // cmake/aarch64-linux-gnu.cmake.)
+  if (const char* emulator = std::getenv("DUET_EMULATOR"); emulator && *emulator)
+    GTEST_SKIP() << "run by an emulator (" << emulator
+                 << "), which need not keep a sequentially consistent store and load in order; "
+                    "this runs on real processors only";
   RenderTurn turn;
   CountingMixer mixer;
   std::atomic<bool> running{true};

@@ -223,6 +223,20 @@ rig_check() {
     [ "$status" -eq 0 ] || rig_fail "$what"
 }
 
+# A check that the program rendered every block in time (no click: no
+# step larger than the sound's own), made as rig_check makes it, except
+# where the program runs emulated (DUET_EMULATOR): many times slower there,
+# on a busy machine it now and then renders a block late, and the gap is a
+# step too, which says nothing of the program. There it is reported as not
+# checked; the native trees check it.
+rig_check_in_real_time() {
+    if [ -n "${DUET_EMULATOR:-}" ]; then
+        echo "- $1: not checked, the program runs emulated ($DUET_EMULATOR)"
+        return 0
+    fi
+    rig_check "$@"
+}
+
 # The times of the level's steps (rises or falls), space-separated.
 rig_steps() {
     "$SOUND_ANALYSE" "$RIG_RECORDING" "$@" | tr '\n' ' '
@@ -315,7 +329,7 @@ rig_check_fades_out() {
     rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
     own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
         --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-    rig_check "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
+    rig_check_in_real_time "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
         --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
     before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
         --to "$(calc "$stop - 0.01")" | awk '{print $NF}')

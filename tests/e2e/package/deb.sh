@@ -22,13 +22,36 @@ dpkg -x "$deb" "$root"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 depended_on=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+# The Debian architecture the program is built for, from its ELF header.
+duet_package_architecture() {
+    case "$(readelf -h "$root/usr/lib/duet/duet" | sed -n 's/^ *Machine: *//p')" in
+    *X86-64*) echo amd64 ;;
+    *AArch64*) echo arm64 ;;
+    *) echo unknown ;;
+    esac
+}
 read -r -a needed <<<"$(readelf -d "$root/usr/lib/duet/duet" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
-# The file the loader would take for a name (this machine's architecture),
-# and the package that holds it: /lib and /usr/lib are one folder here, and
-# dpkg knows each file under the one its package ships it in.
+# The package's architecture, and the folder of its libraries (Debian's
+# multiarch: an arm64 library beside the amd64 one has a folder of its own).
+architecture=$(dpkg-deb -f "$deb" Architecture)
+case "$architecture" in
+amd64) triplet=x86_64-linux-gnu ;;
+arm64) triplet=aarch64-linux-gnu ;;
+*) fail "a package for $architecture" ;;
+esac
+[ "$architecture" = "$(duet_package_architecture)" ] ||
+    fail "the package is labelled $architecture, its program is for $(duet_package_architecture)"
+echo "Architecture: $architecture"
+# The file the loader would take for a name (from the program's
+# architecture's folders), and the package that holds it: /lib and /usr/lib
+# are one folder here, and dpkg knows each file under the one its package
+# ships it in.
 owner_of() {
-    local path
-    path=$(/sbin/ldconfig -p | awk -v name="$1" '$1 == name && /x86-64/ { print $NF; exit }')
+    local path folder
+    path=""
+    for folder in /lib/$triplet /usr/lib/$triplet; do
+        [ -e "$folder/$1" ] && { path=$folder/$1; break; }
+    done
     [ -n "$path" ] || return 1
     { dpkg -S "$path" || dpkg -S "/usr$path" || dpkg -S "${path#/usr}"; } 2>/dev/null | head -n1 | cut -d: -f1
 }

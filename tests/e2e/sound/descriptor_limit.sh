@@ -14,8 +14,9 @@ rig_begin
 xvfb_start
 rig_start_sound
 # The limit for the program alone (the rig's own tools need more); its hard
-# limit stays where it was, so the soft one can be raised again.
-DUET_RUNNER="prlimit --nofile=16:$(ulimit -Hn) --" rig_start_duet
+# limit stays where it was, so the soft one can be raised again. (Before
+# the program's own runner, if it has one: an emulator.)
+DUET_RUNNER="prlimit --nofile=16:$(ulimit -Hn) -- ${DUET_RUNNER:-}" rig_start_duet
 rig_presses_taken "left 256 384"
 # Attempts at about 0, 0.1, 0.3, 0.7, 1.5 and 3.1 s after the start.
 sleep 3.5

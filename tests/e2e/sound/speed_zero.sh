@@ -53,6 +53,6 @@ rig_check "and at its pitch" freq --band 300 600 --from "$(calc "$l + 0.03")" \
     --to "$(calc "$l + 1.1")" --expect "$LEFT_FREQ" --tol 0.005
 # The loop's own largest step is at its mark, the fastest part of the sample.
 own=$(calc "0.5 * $LEFT_AMPLITUDE * 2 * 3.14159265 * $LEFT_MARK_FREQ / $RATE")
-rig_check "and without a click" maxstep --from "$(calc "$l + 0.03")" --to "$(calc "$l + 1.1")" \
+rig_check_in_real_time "and without a click" maxstep --from "$(calc "$l + 0.03")" --to "$(calc "$l + 1.1")" \
     --at-most "$(calc "1.05 * $own")"
 rig_finish
