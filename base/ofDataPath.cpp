@@ -54,7 +54,7 @@ std::string findDataFolder() {
 #endif
 }
 
-}  // namespace
+} // namespace
 
 const std::string& ofGetDataFolder() {
     static const std::string folder = findDataFolder();

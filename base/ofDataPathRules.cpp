@@ -5,13 +5,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // "/" everywhere; "\" too where it is the system's separator (Windows).
-bool isSeparator(char c) { return c == '/' || c == char(fs::path::preferred_separator); }
+bool isSeparator(char c) {
+    return c == '/' || c == char(fs::path::preferred_separator);
+}
 
-bool endsWithSeparator(const std::string& name) { return !name.empty() && isSeparator(name.back()); }
+bool endsWithSeparator(const std::string& name) {
+    return !name.empty() && isSeparator(name.back());
+}
 
 // Rooted names are never placed in the data folder: "/x" everywhere, and on
 // Windows also drive letters ("C:\x", "C:/x") and UNC paths ("\\server\share\x").
-bool isAbsoluteName(const fs::path& name) { return name.is_absolute() || name.has_root_directory(); }
+bool isAbsoluteName(const fs::path& name) {
+    return name.is_absolute() || name.has_root_directory();
+}
 
 std::string canonicalOrAsGiven(const std::string& name) {
     std::error_code error;
@@ -51,7 +57,7 @@ std::string folderFromWorkingDirectory(const std::string& dataFolder, const fs::
     return withoutTrailingSlash(ofPathToUtf8(relative));
 }
 
-}  // namespace
+} // namespace
 
 std::string ofResolveDataPath(const std::string& name, const std::string& dataFolder,
                               const fs::path& workingDirectory) {
@@ -64,14 +70,16 @@ std::string ofResolveDataPath(const std::string& name, const std::string& dataFo
 }
 
 std::string ofDataFolderFor(const fs::path& executableFolder, ofExecutableLayout layout) {
-    fs::path folder = layout == ofExecutableLayout::insideAppBundle ? executableFolder / "../../../data"
-                                                                     : executableFolder / "data";
+    fs::path folder =
+        layout == ofExecutableLayout::insideAppBundle ? executableFolder / "../../../data" : executableFolder / "data";
     std::string written = ofPathToUtf8(folder.lexically_normal());
     if (!endsWithSeparator(written)) written += '/';
     return written;
 }
 
-fs::path ofPathFromUtf8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+fs::path ofPathFromUtf8(const std::string& name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
 
 std::string ofPathToUtf8(const fs::path& path) {
     const std::u8string utf8 = path.generic_u8string();

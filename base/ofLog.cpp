@@ -15,7 +15,7 @@ std::size_t longestLevelName() {
     return longest;
 }
 
-}  // namespace
+} // namespace
 
 std::string ofGetLogLevelName(ofLogLevel level, bool pad) {
     std::string name = levelNames.at(level);

@@ -9,8 +9,7 @@ float ofClamp(float value, float min, float max) {
     return value;
 }
 
-float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax,
-            bool clamp) {
+float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax, bool clamp) {
     if (std::fabs(inputMin - inputMax) < FLT_EPSILON) return outputMin;
 
     // Kept in this order and in float: callers compare mapped values with

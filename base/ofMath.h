@@ -10,5 +10,4 @@ float ofClamp(float value, float min, float max);
 // [outputMin, outputMax]. Either range may run downwards. An input range
 // narrower than the float epsilon answers outputMin instead of dividing by
 // (almost) zero. With clamp set, the result is held inside the output range.
-float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax,
-            bool clamp = false);
+float ofMap(float value, float inputMin, float inputMax, float outputMin, float outputMax, bool clamp = false);

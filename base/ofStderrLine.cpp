@@ -23,7 +23,7 @@ void writeWhole(const std::string& line) {
     std::cerr.clear(); // a failed line leaves no mark on the next one
 }
 
-}  // namespace
+} // namespace
 
 #if !defined(_WIN32)
 // SIGPIPE is held back for this thread alone while it writes (the process's
@@ -45,5 +45,7 @@ void ofWriteStderrLine(const std::string& line) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 #else
-void ofWriteStderrLine(const std::string& line) { writeWhole(line); }
+void ofWriteStderrLine(const std::string& line) {
+    writeWhole(line);
+}
 #endif

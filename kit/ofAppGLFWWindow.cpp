@@ -92,8 +92,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     glfwGetWindowSize(handle, &unitsWide, &unused);
     glfwGetFramebufferSize(handle, &pixelsWide, &unused);
     window->pixelScale_ = unitsWide > 0 && pixelsWide > unitsWide ? pixelsWide / unitsWide : 1;
-    if (window->pixelScale_ > 1)
-        glfwSetWindowSize(handle, width / window->pixelScale_, height / window->pixelScale_);
+    if (window->pixelScale_ > 1) glfwSetWindowSize(handle, width / window->pixelScale_, height / window->pixelScale_);
     window->limitToViewport();
     window->readSizeWithinLimits();
     window->installCallbacks();
@@ -145,8 +144,7 @@ void ofAppGLFWWindow::limitToViewport() {
     if (dims[0] <= 0 || dims[1] <= 0) return; // no answer: nothing to keep within
     maxWidth_ = dims[0];
     maxHeight_ = dims[1];
-    glfwSetWindowSizeLimits(window_, GLFW_DONT_CARE, GLFW_DONT_CARE, maxWidth_ / pixelScale_,
-                            maxHeight_ / pixelScale_);
+    glfwSetWindowSizeLimits(window_, GLFW_DONT_CARE, GLFW_DONT_CARE, maxWidth_ / pixelScale_, maxHeight_ / pixelScale_);
 }
 
 // True when the window was past the limits, and has been asked to shrink.

@@ -3,17 +3,29 @@
 // Positions arrive as float; handlers take whole pixels, truncated towards
 // zero as a plain conversion does.
 
-void ofBaseApp::setup(ofEventArgs&) { setup(); }
-void ofBaseApp::update(ofEventArgs&) { update(); }
-void ofBaseApp::draw(ofEventArgs&) { draw(); }
-void ofBaseApp::exit(ofEventArgs&) { exit(); }
+void ofBaseApp::setup(ofEventArgs&) {
+    setup();
+}
+void ofBaseApp::update(ofEventArgs&) {
+    update();
+}
+void ofBaseApp::draw(ofEventArgs&) {
+    draw();
+}
+void ofBaseApp::exit(ofEventArgs&) {
+    exit();
+}
 
 void ofBaseApp::windowResized(ofResizeEventArgs& resize) {
     windowResized(resize.width, resize.height);
 }
 
-void ofBaseApp::keyPressed(ofKeyEventArgs& key) { keyPressed(key.key); }
-void ofBaseApp::keyReleased(ofKeyEventArgs& key) { keyReleased(key.key); }
+void ofBaseApp::keyPressed(ofKeyEventArgs& key) {
+    keyPressed(key.key);
+}
+void ofBaseApp::keyReleased(ofKeyEventArgs& key) {
+    keyReleased(key.key);
+}
 
 void ofBaseApp::mouseMoved(ofMouseEventArgs& mouse) {
     mouseX = static_cast<int>(mouse.x);
@@ -51,8 +63,12 @@ void ofBaseApp::mouseExited(ofMouseEventArgs& mouse) {
     mouseExited(static_cast<int>(mouse.x), static_cast<int>(mouse.y));
 }
 
-void ofBaseApp::dragged(ofDragInfo& drag) { dragEvent(drag); }
-void ofBaseApp::messageReceived(ofMessage& message) { gotMessage(message); }
+void ofBaseApp::dragged(ofDragInfo& drag) {
+    dragEvent(drag);
+}
+void ofBaseApp::messageReceived(ofMessage& message) {
+    gotMessage(message);
+}
 
 // Touches leave mouseX and mouseY alone: they are not the mouse.
 void ofBaseApp::touchDown(ofTouchEventArgs& touch) {

@@ -30,8 +30,7 @@ public:
     // When the next frame is due, given the previous deadline and the time
     // now. A loop that fell behind starts afresh from now rather than
     // rushing through the frames it missed.
-    static clock::time_point nextDeadline(clock::time_point previous, clock::time_point now,
-                                          clock::duration period);
+    static clock::time_point nextDeadline(clock::time_point previous, clock::time_point now, clock::duration period);
 
     clock::duration period() const { return period_; }
 

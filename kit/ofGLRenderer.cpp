@@ -14,7 +14,9 @@ ofGLRenderer& ofGetGLRenderer() {
 }
 
 // The members' initialisers are the defaults, written once.
-void ofGLRenderer::setupDefaults() { *this = ofGLRenderer(); }
+void ofGLRenderer::setupDefaults() {
+    *this = ofGLRenderer();
+}
 
 void ofGLRenderer::startFrame(int width, int height) {
     glViewport(0, 0, width, height);

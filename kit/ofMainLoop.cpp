@@ -12,7 +12,9 @@ ofMainLoop& ofGetMainLoop() {
     return mainLoop;
 }
 
-void ofMainLoop::setWindow(std::shared_ptr<ofAppBaseWindow> window) { window_ = std::move(window); }
+void ofMainLoop::setWindow(std::shared_ptr<ofAppBaseWindow> window) {
+    window_ = std::move(window);
+}
 
 void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     app_ = std::move(app);

@@ -133,6 +133,10 @@ void installHandlers() {
 
 } // namespace
 
-void ofInstallTerminationHandler() { installHandlers(); }
+void ofInstallTerminationHandler() {
+    installHandlers();
+}
 
-int ofTakeTerminationSignal() { return pendingSignal.exchange(0); }
+int ofTakeTerminationSignal() {
+    return pendingSignal.exchange(0);
+}

@@ -38,8 +38,8 @@ void ofApp::mousePressed(int x, int y, int) {
     } else {
         volume2 = ofMap(static_cast<float>(y), static_cast<float>(ofGetHeight()), 0, 0, 1, false);
         sound2.setVolume(volume2);
-        speed2 = ofMap(static_cast<float>(x), static_cast<float>(ofGetWidth() / 2),
-                       static_cast<float>(ofGetWidth()), 0, 2, false);
+        speed2 = ofMap(static_cast<float>(x), static_cast<float>(ofGetWidth() / 2), static_cast<float>(ofGetWidth()), 0,
+                       2, false);
         sound2.setSpeed(speed2);
         sound2.play();
     }

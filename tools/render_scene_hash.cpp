@@ -72,8 +72,8 @@ FMOD_CHANNEL* play(Scene& scene, FMOD_SOUND* sound, float volume, float pan, flo
 // What the caller does before block `block`: a deterministic mix of starts
 // (stealing once the 32 voices are busy), stops, seeks and setting changes.
 void change(Scene& scene, int block) {
-  FMOD_SOUND* sounds[] = {scene.monoLoop, scene.stereoShot, scene.monoLoop, scene.monoStream,
-                          scene.monoLoop, scene.stereoStream};
+  FMOD_SOUND* sounds[] = {scene.monoLoop,   scene.stereoShot, scene.monoLoop,
+                          scene.monoStream, scene.monoLoop,   scene.stereoStream};
   if (block % 2 == 0) {
     FMOD_SOUND* sound = sounds[(block / 2) % 6];
     float volume = 0.05f + 0.01f * float(block % 7);
@@ -108,12 +108,13 @@ uint64_t renderScene(duet::audio::InstructionSet set, int blocks) {
   Tone stereoShot{.hz = 1200, .amplitude = 0.7, .rightAmplitude = 0.3, .rate = 48000, .channels = 2, .frames = 30000};
   Tone monoStream{.hz = 330, .amplitude = 0.8, .rate = 22050, .channels = 1, .frames = 66150};
   Tone stereoStream{.hz = 555, .amplitude = 0.6, .rightAmplitude = 0.9, .rate = 32000, .channels = 2, .frames = 64000};
-  scene.monoLoop = load(scene.system, writeTone(folder.path("mono_loop.wav"), monoLoop), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  scene.monoLoop =
+      load(scene.system, writeTone(folder.path("mono_loop.wav"), monoLoop), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
   scene.stereoShot = load(scene.system, writeTone(folder.path("stereo_shot.wav"), stereoShot), FMOD_SOFTWARE);
   scene.monoStream = load(scene.system, writeTone(folder.path("mono_stream.wav"), monoStream),
                           FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
-  scene.stereoStream = load(scene.system, writeTone(folder.path("stereo_stream.wav"), stereoStream),
-                            FMOD_SOFTWARE | FMOD_CREATESTREAM);
+  scene.stereoStream =
+      load(scene.system, writeTone(folder.path("stereo_stream.wav"), stereoStream), FMOD_SOFTWARE | FMOD_CREATESTREAM);
 
   Fnv1a hash;
   const unsigned sizes[] = {512, 480, 333, 1024, 64, 1};

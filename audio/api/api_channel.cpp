@@ -71,8 +71,8 @@ uint32_t currentFrame(const LiveVoice& voice) {
 
 extern "C" {
 
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound,
-                                  FMOD_BOOL paused, FMOD_CHANNEL** channel) {
+FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channelid, FMOD_SOUND* sound, FMOD_BOOL paused,
+                                  FMOD_CHANNEL** channel) {
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
   if (FMOD_RESULT running = findEngine(system, &engine, &record); running != FMOD_OK) return running;
@@ -81,8 +81,8 @@ FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM* system, FMOD_CHANNELINDEX channel
   if (soundRecord->owner != record) return DUET_ERR_INVALID_HANDLE;
   int index = -1;
   if (soundRecord->stream) {
-    const FMOD_RESULT started = engine->playStream(channelid, *soundRecord->stream, soundRecord->looping,
-                                                   paused != 0, nextVoiceSerial(), &index);
+    const FMOD_RESULT started = engine->playStream(channelid, *soundRecord->stream, soundRecord->looping, paused != 0,
+                                                   nextVoiceSerial(), &index);
     if (started != FMOD_OK) return started;
   } else {
     index = engine->play(channelid, *soundRecord->sample, soundRecord->looping, paused != 0, nextVoiceSerial());

@@ -15,8 +15,7 @@ namespace {
 constexpr FMOD_MODE kLoopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL;
 constexpr FMOD_MODE kKnownModeBits = FMOD_SOFTWARE | FMOD_CREATESTREAM | kLoopBits;
 
-FMOD_RESULT openStream(const char* name, std::unique_ptr<StreamSource>* stream,
-                       std::unique_ptr<DecodedSound>* sample) {
+FMOD_RESULT openStream(const char* name, std::unique_ptr<StreamSource>* stream, std::unique_ptr<DecodedSound>* sample) {
   if (FMOD_RESULT opened = StreamSource::open(name, stream); opened != FMOD_OK) return opened;
   if (!*stream) return decodeSoundFile(name, sample);  // it can only be read once: whole
   return FMOD_OK;
@@ -55,14 +54,9 @@ FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_T
   const SoundFormat& format = record->stream ? record->stream->format() : record->sample->format;
   const uint32_t frames = record->stream ? record->stream->length() : format.frames;
   switch (lengthtype) {
-    case FMOD_TIMEUNIT_PCM:
-      *length = frames;
-      return FMOD_OK;
-    case FMOD_TIMEUNIT_MS:
-      *length = unsigned(uint64_t(frames) * 1000u / uint64_t(format.rate));
-      return FMOD_OK;
-    default:
-      return DUET_ERR_INVALID_PARAM;
+    case FMOD_TIMEUNIT_PCM: *length = frames; return FMOD_OK;
+    case FMOD_TIMEUNIT_MS: *length = unsigned(uint64_t(frames) * 1000u / uint64_t(format.rate)); return FMOD_OK;
+    default: return DUET_ERR_INVALID_PARAM;
   }
 }
 

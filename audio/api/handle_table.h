@@ -39,10 +39,10 @@ struct SystemRecord {
 
 struct SoundRecord {
   size_t index = 0;
-  uint64_t serial = 0;          // 0 while the record is free
+  uint64_t serial = 0;  // 0 while the record is free
   SystemRecord* owner = nullptr;
   std::unique_ptr<DecodedSound> sample;  // null for a stream
-  bool looping = false;         // the loop mode new voices start with
+  bool looping = false;                  // the loop mode new voices start with
   // A streamed sound's decoder (Engine::playStream gives it one voice).
   std::unique_ptr<StreamSource> stream;
 };

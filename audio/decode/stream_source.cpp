@@ -157,8 +157,8 @@ void StreamSource::writeLastFrameFirst(StreamRing& ring) {
   const size_t width = size_t(ring.format.channels);
   const uint32_t last = length() - 1;
   float after[2];
-  const bool proven = moveTo(last) && sf_readf_float(file_.get(), first, 1) == 1 &&
-                      sf_readf_float(file_.get(), after, 1) == 0;
+  const bool proven =
+      moveTo(last) && sf_readf_float(file_.get(), first, 1) == 1 && sf_readf_float(file_.get(), after, 1) == 0;
   if (proven) {
     limitSamples(first, width);
     ring.knownLength.store(last + 1, std::memory_order_release);

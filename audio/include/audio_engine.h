@@ -114,15 +114,15 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 
 /* ---- Results ------------------------------------------------------------ */
 #define FMOD_OK 0
-#define DUET_ERR_INVALID_HANDLE 1   /* null, stale or foreign handle */
-#define DUET_ERR_UNINITIALIZED 2    /* the system was not initialised, or is closed */
-#define DUET_ERR_FILE_NOTFOUND 3    /* no such file, or it is a folder */
-#define DUET_ERR_FORMAT 4           /* the file holds nothing we can decode */
-#define DUET_ERR_INVALID_PARAM 5    /* an argument out of its range, or a null place */
-#define DUET_ERR_MEMORY 6           /* an allocation failed, or a table is full */
-#define DUET_ERR_INITIALIZED 7      /* the call is only allowed before init */
-#define DUET_ERR_OUTPUT 8           /* the output's threads could not be started */
-#define DUET_ERR_HAS_OUTPUT 9       /* the system renders to its own device; it cannot be rendered by hand */
+#define DUET_ERR_INVALID_HANDLE 1 /* null, stale or foreign handle */
+#define DUET_ERR_UNINITIALIZED 2  /* the system was not initialised, or is closed */
+#define DUET_ERR_FILE_NOTFOUND 3  /* no such file, or it is a folder */
+#define DUET_ERR_FORMAT 4         /* the file holds nothing we can decode */
+#define DUET_ERR_INVALID_PARAM 5  /* an argument out of its range, or a null place */
+#define DUET_ERR_MEMORY 6         /* an allocation failed, or a table is full */
+#define DUET_ERR_INITIALIZED 7    /* the call is only allowed before init */
+#define DUET_ERR_OUTPUT 8         /* the output's threads could not be started */
+#define DUET_ERR_HAS_OUTPUT 9     /* the system renders to its own device; it cannot be rendered by hand */
 
 /* ---- Constants ---------------------------------------------------------- */
 #define FMOD_INIT_NORMAL 0u
@@ -235,7 +235,8 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * frames met later, by the decoder thread, are not silenced. Release and
  * close join the decoder thread; the ring is freed once the mixer is done
  * with it. */
-FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_MODE mode, void *exinfo, FMOD_SOUND **sound);
+FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_MODE mode, void *exinfo,
+                                    FMOD_SOUND **sound);
 
 /* Writes the length in FMOD_TIMEUNIT_PCM (frames) or FMOD_TIMEUNIT_MS
  * (rounded down). Caller's thread. */
@@ -262,7 +263,8 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND *sound);
  * loop mode, paused when asked. It is answered as playing at once, and it
  * starts sounding at the next FMOD_System_Update (see the top of this
  * file). Caller's thread. */
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM *system, FMOD_CHANNELINDEX channelid, FMOD_SOUND *sound, FMOD_BOOL paused, FMOD_CHANNEL **channel);
+FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM *system, FMOD_CHANNELINDEX channelid, FMOD_SOUND *sound, FMOD_BOOL paused,
+                                  FMOD_CHANNEL **channel);
 
 /* Stops the voice with a 5 ms fade; its handle is refused from then on.
  * A stale handle (ended, stopped, stolen) is refused without effect.

@@ -38,8 +38,7 @@ void gatherTaps(const MixVoice& voice, int64_t first, int count, float* taps) {
   for (int64_t at = from; at < to;) {
     const int64_t slot = at % ring.capacity;
     const int64_t run = std::min(to - at, int64_t(ring.capacity) - slot);
-    std::copy_n(ring.storage.data() + size_t(slot) * width, size_t(run) * width,
-                taps + size_t(at - first) * width);
+    std::copy_n(ring.storage.data() + size_t(slot) * width, size_t(run) * width, taps + size_t(at - first) * width);
     at += run;
   }
 }

@@ -16,7 +16,7 @@ void startWithHostSignalsHeld(const std::function<void()>& startThread) { startT
 void startWithHostSignalsHeld(const std::function<void()>& startThread) {
   // The signals a process is sent, not those a thread raises on itself by a
   // fault (SIGSEGV and its kin stay deliverable, for a crash to be reported).
-  static const int kSent[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGABRT, SIGPIPE, SIGALRM,
+  static const int kSent[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,  SIGABRT,   SIGPIPE, SIGALRM,
                               SIGCHLD, SIGUSR1, SIGUSR2, SIGWINCH, SIGVTALRM, SIGPROF};
   sigset_t held, previous;
   sigemptyset(&held);

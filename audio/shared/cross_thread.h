@@ -45,8 +45,8 @@ class LatestMailbox {
   static constexpr unsigned kFresh = 4;
   static constexpr unsigned kIndex = 3;
   T buffers_[3]{};
-  unsigned back_ = 0;                  // writer's
-  unsigned front_ = 1;                 // reader's
+  unsigned back_ = 0;   // writer's
+  unsigned front_ = 1;  // reader's
   std::atomic<unsigned> middle_{2};
 };
 

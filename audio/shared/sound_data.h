@@ -79,9 +79,9 @@ struct StreamRing final : PlayableSound {
   // The ring's frames, interleaved: timeline frame t at slot t % capacity.
   // The decoder writes them; the mixer reads those published by `written`.
   std::vector<float> storage;
-  const uint64_t serial;        // tells the decoder one ring from the next
-  const uint32_t capacity;      // frames
-  const uint32_t startFrame;    // the file frame at timeline frame 1
+  const uint64_t serial;      // tells the decoder one ring from the next
+  const uint32_t capacity;    // frames
+  const uint32_t startFrame;  // the file frame at timeline frame 1
   // The exchange itself: the decoder writes `written`, the mixer
   // `released` (mutable: the mixer holds the ring, as every sound it plays,
   // const).
@@ -128,23 +128,23 @@ enum class PlayState : uint8_t { Pending, Playing, Stopping, Stopped };
 // thread keeps the authoritative copy and publishes whole records; the
 // mixer always works from the newest record it has received.
 struct VoiceProps {
-  uint64_t serial = 0;             // which voice; 0 names none
+  uint64_t serial = 0;  // which voice; 0 names none
   const PlayableSound* sound = nullptr;
-  float volume = 1.0f;             // finite, not yet clamped
-  float pan = 0.0f;                // finite, not yet clamped
-  float frequency = 0.0f;          // Hz, finite
-  uint32_t seekFrame = 0;          // the start frame, or the last position set
-  uint32_t seekSerial = 0;         // bumped by every position change of a live voice
+  float volume = 1.0f;      // finite, not yet clamped
+  float pan = 0.0f;         // finite, not yet clamped
+  float frequency = 0.0f;   // Hz, finite
+  uint32_t seekFrame = 0;   // the start frame, or the last position set
+  uint32_t seekSerial = 0;  // bumped by every position change of a live voice
   bool paused = false;
   bool looping = false;
-  bool stopping = false;           // stopped or stolen: the mixer fades it out
+  bool stopping = false;  // stopped or stolen: the mixer fades it out
 };
 
 // What the mixer tells the caller's thread about one channel after a block.
 struct VoiceReport {
-  uint64_t serial = 0;       // the voice the mixer holds in the channel
-  uint32_t seekSerial = 0;   // the last position change it has applied
-  uint32_t frame = 0;        // the frame it has reached
+  uint64_t serial = 0;                   // the voice the mixer holds in the channel
+  uint32_t seekSerial = 0;               // the last position change it has applied
+  uint32_t frame = 0;                    // the frame it has reached
   PlayState state = PlayState::Stopped;  // the mixer's: Stopped once it no longer sounds
 };
 

@@ -23,12 +23,10 @@ int main(int argc, char **argv) {
   std::vector<float> burst = burstFrames(1);
   ALuint buffer = 0, source = 0;
   alGenBuffers(1, &buffer);
-  alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, burst.data(), ALsizei(burst.size() * sizeof(float)),
-               kBurstRate);
+  alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, burst.data(), ALsizei(burst.size() * sizeof(float)), kBurstRate);
   alGenSources(1, &source);
   alSourcei(source, AL_BUFFER, ALint(buffer));
-  runStartSchedule(int(argumentOr(argc, argv, "starts", 100)), 1.0,
-                   unsigned(argumentOr(argc, argv, "seed", 1)),
+  runStartSchedule(int(argumentOr(argc, argv, "starts", 100)), 1.0, unsigned(argumentOr(argc, argv, "seed", 1)),
                    [source] { alSourcePlay(source); });
   alDeleteSources(1, &source);
   alDeleteBuffers(1, &buffer);

@@ -17,10 +17,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::vector<float> burst = burstFrames(2);
-  Mix_Chunk *chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(burst.data()),
-                                       Uint32(burst.size() * sizeof(float)));
-  runStartSchedule(int(argumentOr(argc, argv, "starts", 100)), 1.0,
-                   unsigned(argumentOr(argc, argv, "seed", 1)),
+  Mix_Chunk *chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(burst.data()), Uint32(burst.size() * sizeof(float)));
+  runStartSchedule(int(argumentOr(argc, argv, "starts", 100)), 1.0, unsigned(argumentOr(argc, argv, "seed", 1)),
                    [chunk] { Mix_PlayChannel(-1, chunk, 0); });
   Mix_CloseAudio();
   Mix_FreeChunk(chunk);

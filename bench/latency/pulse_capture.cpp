@@ -37,8 +37,8 @@ int main(int argc, char **argv) {
   attributes.maxlength = attributes.tlength = attributes.prebuf = attributes.minreq = ~0u;
   attributes.fragsize = pieceBytes;
   int error = 0;
-  pa_simple *stream = pa_simple_new(nullptr, "duet-bench", PA_STREAM_RECORD, argv[1], "capture",
-                                    &spec, nullptr, &attributes, &error);
+  pa_simple *stream =
+      pa_simple_new(nullptr, "duet-bench", PA_STREAM_RECORD, argv[1], "capture", &spec, nullptr, &attributes, &error);
   if (!stream) {
     std::fprintf(stderr, "capture: %s\n", pa_strerror(error));
     return 1;

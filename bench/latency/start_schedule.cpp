@@ -11,8 +11,8 @@ std::vector<float> burstFrames(int channels) {
   return std::vector<float>(size_t(kBurstSeconds * kBurstRate) * size_t(channels), kBurstLevel);
 }
 
-void runStartSchedule(int starts, double leadSeconds, unsigned seed,
-                      const std::function<void()> &startVoice, double shortestPause) {
+void runStartSchedule(int starts, double leadSeconds, unsigned seed, const std::function<void()> &startVoice,
+                      double shortestPause) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> pause(shortestPause, shortestPause + 0.2);
   double next = monotonicSeconds() + leadSeconds;

@@ -17,8 +17,8 @@ using RenderBlock = std::function<void(float *out, int frames)>;
 // prints the throughput figures under `engine`. A fast mixer renders the
 // scene in a few tens of milliseconds, where one burst of load elsewhere
 // would move the whole figure; the floor gives every engine the same span.
-void measureThroughput(const std::string &engine, int voices, long totalFrames,
-                       const RenderBlock &render, double minCpuSeconds = 0);
+void measureThroughput(const std::string &engine, int voices, long totalFrames, const RenderBlock &render,
+                       double minCpuSeconds = 0);
 
 // Starts the scene's voices on `target`, then measures it as above, the
 // scene's changes between blocks timed with the blocks; the figures are

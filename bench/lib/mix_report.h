@@ -9,7 +9,7 @@ namespace bench {
 
 struct MixFigures {
   std::string engine;
-  long frames = 0;          // output frames rendered
+  long frames = 0;  // output frames rendered
   int voices = 0;
   double cpuSeconds = 0.0;  // process CPU time spent rendering them
   // The cheapest stretch of 32 blocks, CPU time per output frame (0: none

@@ -49,7 +49,8 @@ void MixScene::betweenBlocks(MixTarget& target, SceneRandom& random) const {
     target.stop(voice);
     target.play(voice, voiceSettings(voice, random));
   }
-  for (int i = 0; i < volumeChangesPerBlock; ++i) target.setVolume(random.below(voices), float(random.between(0.2, 1.0)));
+  for (int i = 0; i < volumeChangesPerBlock; ++i)
+    target.setVolume(random.below(voices), float(random.between(0.2, 1.0)));
   if (restartsPerBlock + volumeChangesPerBlock > 0) target.update();
 }
 

@@ -62,8 +62,8 @@ struct MixScene {
   enum class Speeds { kEven, kEvenInOctaves, kRandom };
   double lowSpeed = 1.0, highSpeed = 1.0;
   Speeds speeds = Speeds::kEven;  // how the voices' speeds spread from low to high
-  bool randomGains = false;   // random volumes (0.2-1) and pans, else 1 and centre
-  int restartsPerBlock = 0;   // voices stopped and started anew between blocks
+  bool randomGains = false;       // random volumes (0.2-1) and pans, else 1 and centre
+  int restartsPerBlock = 0;       // voices stopped and started anew between blocks
   int volumeChangesPerBlock = 0;
 
   SceneSound sound() const;

@@ -34,8 +34,7 @@ SineFit fitBestSine(const std::vector<float> &signal, double rate, double nearHz
   return fitSine(signal, rate, (low + high) / 2.0);
 }
 
-std::vector<float> stereoChannel(const std::vector<float> &interleaved, long first, long frames,
-                                 int channel) {
+std::vector<float> stereoChannel(const std::vector<float> &interleaved, long first, long frames, int channel) {
   std::vector<float> out;
   out.reserve(size_t(frames));
   for (long i = first; i < first + frames && 2 * i + channel < long(interleaved.size()); ++i)

@@ -10,7 +10,7 @@ namespace bench {
 struct SineFit {
   double frequencyHz;  // the sine fitted
   double amplitude;
-  double snrDb;        // fitted power over residual power
+  double snrDb;  // fitted power over residual power
 };
 
 // Fits a sine of exactly `frequencyHz` to `signal` (sampled at `rate`).
@@ -21,7 +21,6 @@ SineFit fitSine(const std::vector<float> &signal, double rate, double frequencyH
 SineFit fitBestSine(const std::vector<float> &signal, double rate, double nearHz, double searchHz);
 
 // Channel `channel` of `frames` frames of interleaved stereo, from frame `first`.
-std::vector<float> stereoChannel(const std::vector<float> &interleaved, long first, long frames,
-                                 int channel);
+std::vector<float> stereoChannel(const std::vector<float> &interleaved, long first, long frames, int channel);
 
 }  // namespace bench

@@ -84,20 +84,23 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
   for (auto set : supportedInstructionSets()) {
     const MixKernels* k = &kernelsFor(set);
     const std::string table = k->name;
-    runs.push_back({table + ".resample_add_centre", [&scene, k] {
+    runs.push_back({table + ".resample_add_centre",
+                    [&scene, k] {
                       for (int v = 0; v < kVoices; ++v)
                         k->resampleAddCentre(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.7f, left,
                                              kFrames);
                     },
                     {}});
-    runs.push_back({table + ".resample_add_mono", [&scene, k] {
+    runs.push_back({table + ".resample_add_mono",
+                    [&scene, k] {
                       for (int v = 0; v < kVoices; ++v)
-                        k->resampleAddMono(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.6f, 0.8f,
-                                           left, right, kFrames);
+                        k->resampleAddMono(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.6f, 0.8f, left,
+                                           right, kFrames);
                     },
                     {}});
     // The stereo scene's speeds reach 4.0; here the same 0.5-2.0 as above.
-    runs.push_back({table + ".resample_add_stereo", [&scene, k] {
+    runs.push_back({table + ".resample_add_stereo",
+                    [&scene, k] {
                       for (int v = 0; v < kVoices; ++v)
                         k->resampleAddStereo(scene.stereo.data() + 2, scene.position[v], scene.step[v], 0.6f, 0.8f,
                                              left, right, kFrames);
@@ -137,11 +140,12 @@ void timeKernels(const Scene& scene, double seconds) {
 // an FMA's latency times its rate), every other operation writes a register
 // nothing reads.
 #define DUET_REPEAT4(x) x x x x
-#define DUET_PROBE(name, count, body)                                                                     \
-  probe(name, count, rounds, [] {                                                                         \
-    for (int i = 0; i < 1000; ++i)                                                                        \
-      asm volatile(DUET_REPEAT4(body)::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",  \
-                   "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "memory");       \
+#define DUET_PROBE(name, count, body)                                                                             \
+  probe(name, count, rounds, [] {                                                                                 \
+    for (int i = 0; i < 1000; ++i)                                                                                \
+      asm volatile(DUET_REPEAT4(body)::                                                                           \
+                       : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", \
+                         "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "memory");                                  \
   })
 #define F(r) "vfmadd231ps %%ymm15, %%ymm14, %%ymm" #r "\n"
 #define FX(r) "vfmadd231ps %%xmm15, %%xmm14, %%xmm" #r "\n"
@@ -168,27 +172,28 @@ void probe(const char* name, int operations, int rounds, Body body) {
   DUET_PROBE("add_ymm", 10, A(0) A(1) A(2) A(3) A(4) A(5) A(6) A(7) A(8) A(9));
   DUET_PROBE("unpack_ymm", 10, U(0) U(1) U(2) U(3) U(4) U(5) U(6) U(7) U(8) U(9));
   DUET_PROBE("convert_ymm", 10, CVT(0) CVT(1) CVT(2) CVT(3) CVT(4) CVT(5) CVT(6) CVT(7) CVT(8) CVT(9));
-  DUET_PROBE("shift_ymm", 10, SHIFT(0) SHIFT(1) SHIFT(2) SHIFT(3) SHIFT(4) SHIFT(5) SHIFT(6) SHIFT(7) SHIFT(8) SHIFT(9));
+  DUET_PROBE("shift_ymm", 10,
+             SHIFT(0) SHIFT(1) SHIFT(2) SHIFT(3) SHIFT(4) SHIFT(5) SHIFT(6) SHIFT(7) SHIFT(8) SHIFT(9));
   DUET_PROBE("permute_ymm", 10, PERM(0) PERM(1) PERM(2) PERM(3) PERM(4) PERM(5) PERM(6) PERM(7) PERM(8) PERM(9));
   DUET_PROBE("add_and_unpack_xmm", 8, AX(0) UX(10) AX(1) UX(11) AX(2) UX(12) AX(3) UX(13));
   DUET_PROBE("add_and_unpack_ymm", 8, A(0) U(10) A(1) U(11) A(2) U(12) A(3) U(13));
   DUET_PROBE("fma_and_add_ymm", 20,
-             F(0) A(10) F(1) A(11) F(2) A(12) F(3) A(13) F(4) A(10) F(5) A(11) F(6) A(12) F(7) A(13) F(8) A(10)
-                 F(9) A(11));
+             F(0) A(10) F(1) A(11) F(2) A(12) F(3) A(13) F(4) A(10) F(5) A(11) F(6) A(12) F(7) A(13) F(8) A(10) F(9)
+                 A(11));
   // The kernels' mix: about two FMAs or multiplies to an add and a shuffle.
   DUET_PROBE("fma_fma_add_unpack_ymm", 20,
-             F(0) F(1) A(10) U(11) F(2) F(3) A(12) U(13) F(4) F(5) A(10) U(11) F(6) F(7) A(12) U(13) F(8) F(9)
-                 A(10) U(11));
+             F(0) F(1) A(10) U(11) F(2) F(3) A(12) U(13) F(4) F(5) A(10) U(11) F(6) F(7) A(12) U(13) F(8) F(9) A(10)
+                 U(11));
   // Four floats from an offset of one float: within a cache line, and
   // across two (as 3 in 16 of a kernel's tap loads are).
   alignas(64) static float taps[64];
   probe("load_xmm_within_line", 2, rounds, [] {
     for (int i = 0; i < 1000; ++i)
-      asm volatile(DUET_REPEAT4("vmovups 4(%0), %%xmm0\n vmovups 68(%0), %%xmm1\n") ::"r"(taps) : "xmm0", "xmm1");
+      asm volatile(DUET_REPEAT4("vmovups 4(%0), %%xmm0\n vmovups 68(%0), %%xmm1\n")::"r"(taps) : "xmm0", "xmm1");
   });
   probe("load_xmm_across_lines", 2, rounds, [] {
     for (int i = 0; i < 1000; ++i)
-      asm volatile(DUET_REPEAT4("vmovups 52(%0), %%xmm0\n vmovups 116(%0), %%xmm1\n") ::"r"(taps) : "xmm0", "xmm1");
+      asm volatile(DUET_REPEAT4("vmovups 52(%0), %%xmm0\n vmovups 116(%0), %%xmm1\n")::"r"(taps) : "xmm0", "xmm1");
   });
 }
 

@@ -46,8 +46,7 @@ bool renderScenes(const std::string &engine, const std::vector<std::string> &res
   if (!openal.ready()) return false;
   int resampler = openal.findResampler(resamplerNames);
   if (resampler < 0) {
-    std::fprintf(stderr, "%s: OpenAL Soft has no resampler named %s\n", engine.c_str(),
-                 resamplerNames.front().c_str());
+    std::fprintf(stderr, "%s: OpenAL Soft has no resampler named %s\n", engine.c_str(), resamplerNames.front().c_str());
     return false;
   }
   std::fprintf(stderr, "%s: resampler \"%s\"\n", engine.c_str(), openal.resamplerName(resampler).c_str());

@@ -57,8 +57,7 @@ int main(int argc, char **argv) {
   SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
   SDL_setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   SDL_setenv("SDL_DISKAUDIODELAY", "0", 1);
-  if (SDL_Init(SDL_INIT_AUDIO) != 0 ||
-      Mix_OpenAudio(kOutputRate, AUDIO_F32SYS, 2, kBlockFrames) != 0) {
+  if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kOutputRate, AUDIO_F32SYS, 2, kBlockFrames) != 0) {
     std::fprintf(stderr, "SDL2_mixer: %s\n", SDL_GetError());
     return 1;
   }

@@ -17,23 +17,29 @@ std::string lowerCase(std::string text) {
 }  // namespace
 
 OpenalLoopback::OpenalLoopback(int rate, bool outputLimiter) {
-  auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  renderSamples_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-      alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  auto openLoopback =
+      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  renderSamples_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   if (!openLoopback || !renderSamples_) {
     std::fprintf(stderr, "OpenAL Soft has no loopback device\n");
     return;
   }
   device_ = openLoopback(nullptr);
   if (!device_) return;
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                               ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY,            rate,
-                               ALC_HRTF_SOFT,            ALC_FALSE,
-                               ALC_MONO_SOURCES,         64,
-                               ALC_STEREO_SOURCES,       64,
-                               ALC_OUTPUT_LIMITER_SOFT,  outputLimiter ? ALC_TRUE : ALC_FALSE,
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY,
+                               rate,
+                               ALC_HRTF_SOFT,
+                               ALC_FALSE,
+                               ALC_MONO_SOURCES,
+                               64,
+                               ALC_STEREO_SOURCES,
+                               64,
+                               ALC_OUTPUT_LIMITER_SOFT,
+                               outputLimiter ? ALC_TRUE : ALC_FALSE,
                                0};
   context_ = alcCreateContext(device_, attributes);
   if (!context_ || !alcMakeContextCurrent(context_)) {
@@ -57,8 +63,7 @@ int OpenalLoopback::findResampler(const std::vector<std::string> &names) const {
   ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
   for (const std::string &wanted : names)
     for (ALint i = 0; i < count; ++i)
-      if (lowerCase(nameOf(AL_RESAMPLER_NAME_SOFT, i)).find(lowerCase(wanted)) != std::string::npos)
-        return i;
+      if (lowerCase(nameOf(AL_RESAMPLER_NAME_SOFT, i)).find(lowerCase(wanted)) != std::string::npos) return i;
   return -1;
 }
 

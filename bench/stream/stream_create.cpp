@@ -40,9 +40,12 @@ struct Options {
 Options parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--minutes")) o.minutes = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--runs")) o.runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--dir")) o.dir = argv[i + 1];
+    if (!std::strcmp(argv[i], "--minutes"))
+      o.minutes = std::atof(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--runs"))
+      o.runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--dir"))
+      o.dir = argv[i + 1];
   }
   return o;
 }

@@ -11,8 +11,7 @@ ScreenPixels::~ScreenPixels() {
 }
 
 bool ScreenPixels::rowHolds(int x, int y, int width, unsigned long rgb) {
-  XImage *image = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(width), 1,
-                            AllPlanes, ZPixmap);
+  XImage *image = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(width), 1, AllPlanes, ZPixmap);
   if (!image) return false;
   bool found = false;
   for (int i = 0; i < width && !found; ++i) found = (XGetPixel(image, i, 0) & 0xffffff) == rgb;

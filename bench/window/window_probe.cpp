@@ -68,8 +68,7 @@ double waitForFirstFrame(const ProbeSettings &settings, pid_t pid, double launch
   ScreenPixels screen;
   if (!screen.open()) return -1.0;
   while (monotonicSeconds() - launchedAt < settings.timeoutSeconds && stillRunning(pid)) {
-    if (screen.rowHolds(settings.x, settings.y, settings.width, settings.rgb))
-      return monotonicSeconds() - launchedAt;
+    if (screen.rowHolds(settings.x, settings.y, settings.width, settings.rgb)) return monotonicSeconds() - launchedAt;
     sleepUntil(monotonicSeconds() + 0.0005);
   }
   return -1.0;

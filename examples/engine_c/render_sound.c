@@ -13,14 +13,12 @@
 
 enum { RATE = 48000, FRAMES = RATE / 5 };
 
-static int failed(const char *call, FMOD_RESULT result)
-{
+static int failed(const char *call, FMOD_RESULT result) {
     fprintf(stderr, "render_sound: %s failed (%d)\n", call, result);
     return 1;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     static float out[2 * FRAMES];
     FMOD_SYSTEM *system = NULL;
     FMOD_SOUND *sound = NULL;

@@ -56,8 +56,7 @@ TEST_F(DataPath, ResolvesEachKindOfName) {
         {"absolute folder keeps its trailing slash", at("link/"), at("real/")},
         {"absolute folder without one gets none", at("link"), at("real")},
         {"absolute file named as a folder: as given", at("real/file.wav/"), at("real/file.wav/")},
-        {"absolute inside the data folder: as given", DATA_FOLDER_ABSOLUTE "gone.wav",
-         DATA_FOLDER_ABSOLUTE "gone.wav"},
+        {"absolute inside the data folder: as given", DATA_FOLDER_ABSOLUTE "gone.wav", DATA_FOLDER_ABSOLUTE "gone.wav"},
         {"relative inside the data folder: as given", fromHere + "/sample.wav", fromHere + "/sample.wav"},
         {"the data folder itself: as given", fromHere, fromHere},
         {"plain relative: placed in the data folder", "sample.wav", fromHere + "/sample.wav"},
@@ -141,4 +140,4 @@ TEST(DataPathRules, PlaceTheDataFolder) {
     EXPECT_EQ(ofDataFolderFor(ofPathFromUtf8("/gr\u00fc\u00dfe"), ofExecutableLayout::plain), "/gr\u00fc\u00dfe/data/");
 }
 
-}  // namespace
+} // namespace

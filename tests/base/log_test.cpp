@@ -14,7 +14,8 @@ TEST(ofLogError, PrintsOneLineWhenTheEntryEnds) {
     testing::internal::CaptureStderr();
     {
         ofLogError log("ofFmodSoundPlayer");
-        log << "loadSound(): could not load \"" << "a.wav";
+        log << "loadSound(): could not load \""
+            << "a.wav";
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "printed before the entry ended";
         testing::internal::CaptureStderr();
         log << "\"";
@@ -65,4 +66,4 @@ TEST(ofLogLevelName, IsCentredInTheWidthOfTheLongestName) {
     EXPECT_EQ(ofGetLogLevelName(OF_LOG_NOTICE, true).size(), 7u);
 }
 
-}  // namespace
+} // namespace

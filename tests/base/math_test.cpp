@@ -64,11 +64,17 @@ struct FormatCase {
 
 TEST(ofToString, WritesSixSignificantDigitsInGeneralNotation) {
     const FormatCase cases[] = {
-        {0, "0"},           {0.5f, "0.5"},          {1, "1"},         {668.0f / 768.0f, "0.869792"},
-        {1.0f / 100000, "1e-05"}, {0.0001f, "0.0001"}, {123456, "123456"}, {1234567, "1.23457e+06"},
+        {0, "0"},
+        {0.5f, "0.5"},
+        {1, "1"},
+        {668.0f / 768.0f, "0.869792"},
+        {1.0f / 100000, "1e-05"},
+        {0.0001f, "0.0001"},
+        {123456, "123456"},
+        {1234567, "1.23457e+06"},
         {-2.5f, "-2.5"},
     };
     for (FormatCase c : cases) EXPECT_EQ(ofToString(c.value), c.text);
 }
 
-}  // namespace
+} // namespace

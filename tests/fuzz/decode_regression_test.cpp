@@ -68,28 +68,65 @@ struct Damage {
 const Damage kDamages[] = {
     {"Empty", Expect::Refused, [](SeedFiles&) { return Bytes{}; }},
     {"CutInsideTheHeader", Expect::Refused,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); b.resize(30); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       b.resize(30);
+       return b;
+     }},
     {"HeaderWithoutData", Expect::Refused,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); b.resize(chunkAt(b, "data") + 8); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       b.resize(chunkAt(b, "data") + 8);
+       return b;
+     }},
     {"DataClaimsFourGigabytes", Expect::RefusedOrPlaysSanely,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); put32(b, chunkAt(b, "data") + 4, 0xFFFFFFF0u); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put32(b, chunkAt(b, "data") + 4, 0xFFFFFFF0u);
+       return b;
+     }},
     {"RiffSizeZero", Expect::RefusedOrPlaysSanely,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); put32(b, 4, 0); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put32(b, 4, 0);
+       return b;
+     }},
     {"NoChannels", Expect::Refused,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); put16(b, chunkAt(b, "fmt ") + 10, 0); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put16(b, chunkAt(b, "fmt ") + 10, 0);
+       return b;
+     }},
     {"SixtyFiveThousandChannels", Expect::Refused,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); put16(b, chunkAt(b, "fmt ") + 10, 0xFFFF); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put16(b, chunkAt(b, "fmt ") + 10, 0xFFFF);
+       return b;
+     }},
     {"RateZero", Expect::Refused,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); put32(b, chunkAt(b, "fmt ") + 12, 0); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put32(b, chunkAt(b, "fmt ") + 12, 0);
+       return b;
+     }},
     {"RateFourBillion", Expect::RefusedOrPlaysSanely,
-     [](SeedFiles& f) { Bytes b = f.seed("pcm16_mono.wav"); put32(b, chunkAt(b, "fmt ") + 12, 0xFFFFFFF0u); return b; }},
-    {"Garbage", Expect::Refused, [](SeedFiles&) {
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put32(b, chunkAt(b, "fmt ") + 12, 0xFFFFFFF0u);
+       return b;
+     }},
+    {"Garbage", Expect::Refused,
+     [](SeedFiles&) {
        Bytes b(4096);
        for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 7919 % 251);
        return b;
      }},
     {"Mp3CutInHalf", Expect::RefusedOrPlaysSanely,
-     [](SeedFiles& f) { Bytes b = f.seed("mono.mp3"); b.resize(b.size() / 2); return b; }},
+     [](SeedFiles& f) {
+       Bytes b = f.seed("mono.mp3");
+       b.resize(b.size() / 2);
+       return b;
+     }},
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }

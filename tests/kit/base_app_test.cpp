@@ -75,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
     EveryMouseForm, MouseForms,
     testing::Values(
         MouseCase{"moved", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mouseMoved(m); }, "mouseMoved 12 -3", true},
-        MouseCase{"dragged", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mouseDragged(m); }, "mouseDragged 12 -3 2", true},
-        MouseCase{"pressed", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mousePressed(m); }, "mousePressed 12 -3 2", true},
+        MouseCase{"dragged", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mouseDragged(m); }, "mouseDragged 12 -3 2",
+                  true},
+        MouseCase{"pressed", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mousePressed(m); }, "mousePressed 12 -3 2",
+                  true},
         MouseCase{"released", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mouseReleased(m); }, "mouseReleased 12 -3 2",
                   true},
         MouseCase{"scrolled", [](ofBaseApp& a, ofMouseEventArgs& m) { a.mouseScrolled(m); },
@@ -103,7 +105,7 @@ TEST(BaseApp, KeyResizeDragAndMessageFormsForwardTheirValues) {
     ofMessage message{"hello"};
     app.messageReceived(message);
     EXPECT_EQ(recording.calls, (std::vector<std::string>{"keyPressed 27", "keyReleased 97", "windowResized 1001 700",
-                                                   "dragEvent 1 /tmp/a.wav", "gotMessage hello"}));
+                                                         "dragEvent 1 /tmp/a.wav", "gotMessage hello"}));
 }
 
 } // namespace

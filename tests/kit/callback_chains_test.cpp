@@ -32,9 +32,7 @@ public:
     void audioIn(float* in, int frames, int channels) override {
         if (!answers("audioIn(3)", in, frames, channels)) ofBaseApp::audioIn(in, frames, channels);
     }
-    void audioReceived(float* in, int frames, int channels) override {
-        answers("audioReceived", in, frames, channels);
-    }
+    void audioReceived(float* in, int frames, int channels) override { answers("audioReceived", in, frames, channels); }
 
     void audioOut(ofSoundBuffer& buffer) override {
         if (!answers("audioOut(buffer)")) ofBaseApp::audioOut(buffer);
@@ -57,8 +55,8 @@ public:
     void touchCancelled(int x, int y, int id) override { touched("touchCancelled", x, y, id); }
 
 private:
-    bool answers(const std::string& form, float* samples = nullptr, int frames = 0, int channels = 0,
-                 int device = -1, unsigned long long tick = 0) {
+    bool answers(const std::string& form, float* samples = nullptr, int frames = 0, int channels = 0, int device = -1,
+                 unsigned long long tick = 0) {
         if (form != answerAt_) return false;
         samplesSeen = samples;
         answer = form + " " + std::to_string(frames) + "x" + std::to_string(channels);
@@ -104,12 +102,24 @@ TEST_P(CallbackChains, ReachTheFormTheApplicationOverrodeWithTheSameValues) {
     EXPECT_EQ(app.mouseY, 0);
 }
 
-void inputBuffer(ofBaseApp& app, ofSoundBuffer& buffer) { static_cast<ofBaseSoundInput&>(app).audioIn(buffer); }
-void outputBuffer(ofBaseApp& app, ofSoundBuffer& buffer) { static_cast<ofBaseSoundOutput&>(app).audioOut(buffer); }
-void input5(ofBaseApp& app, ofSoundBuffer& b) { app.audioIn(b.getBuffer().data(), 3, 2, 4, 5); }
-void output5(ofBaseApp& app, ofSoundBuffer& b) { app.audioOut(b.getBuffer().data(), 3, 2, 4, 5); }
-void input3(ofBaseApp& app, ofSoundBuffer& b) { app.audioIn(b.getBuffer().data(), 3, 2); }
-void output3(ofBaseApp& app, ofSoundBuffer& b) { app.audioOut(b.getBuffer().data(), 3, 2); }
+void inputBuffer(ofBaseApp& app, ofSoundBuffer& buffer) {
+    static_cast<ofBaseSoundInput&>(app).audioIn(buffer);
+}
+void outputBuffer(ofBaseApp& app, ofSoundBuffer& buffer) {
+    static_cast<ofBaseSoundOutput&>(app).audioOut(buffer);
+}
+void input5(ofBaseApp& app, ofSoundBuffer& b) {
+    app.audioIn(b.getBuffer().data(), 3, 2, 4, 5);
+}
+void output5(ofBaseApp& app, ofSoundBuffer& b) {
+    app.audioOut(b.getBuffer().data(), 3, 2, 4, 5);
+}
+void input3(ofBaseApp& app, ofSoundBuffer& b) {
+    app.audioIn(b.getBuffer().data(), 3, 2);
+}
+void output3(ofBaseApp& app, ofSoundBuffer& b) {
+    app.audioOut(b.getBuffer().data(), 3, 2);
+}
 
 ofTouchEventArgs touchAt(float x, float y, int id) {
     ofTouchEventArgs touch;
@@ -127,22 +137,21 @@ void touch(ofBaseApp& app, ofSoundBuffer&) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryLink, CallbackChains,
-    testing::Values(
-        ChainCase{"InBufferToPointer", inputBuffer, "audioIn(5)", "audioIn(5) 3x2 device 7 tick 9"},
-        ChainCase{"InBufferToShortPointer", inputBuffer, "audioIn(3)", "audioIn(3) 3x2"},
-        ChainCase{"InBufferToReceived", inputBuffer, "audioReceived", "audioReceived 3x2"},
-        ChainCase{"InPointerToReceived", input5, "audioReceived", "audioReceived 3x2"},
-        ChainCase{"InShortPointerToReceived", input3, "audioReceived", "audioReceived 3x2"},
-        ChainCase{"OutBufferToPointer", outputBuffer, "audioOut(5)", "audioOut(5) 3x2 device 7 tick 9"},
-        ChainCase{"OutBufferToShortPointer", outputBuffer, "audioOut(3)", "audioOut(3) 3x2"},
-        ChainCase{"OutBufferToRequested", outputBuffer, "audioRequested", "audioRequested 3x2"},
-        ChainCase{"OutPointerToRequested", output5, "audioRequested", "audioRequested 3x2"},
-        ChainCase{"OutShortPointerToRequested", output3, "audioRequested", "audioRequested 3x2"},
-        ChainCase{"TouchDown", touch<&ofBaseApp::touchDown>, "", "touchDown 12 -3 4"},
-        ChainCase{"TouchMoved", touch<&ofBaseApp::touchMoved>, "", "touchMoved 12 -3 4"},
-        ChainCase{"TouchUp", touch<&ofBaseApp::touchUp>, "", "touchUp 12 -3 4"},
-        ChainCase{"TouchDoubleTap", touch<&ofBaseApp::touchDoubleTap>, "", "touchDoubleTap 12 -3 4"},
-        ChainCase{"TouchCancelled", touch<&ofBaseApp::touchCancelled>, "", "touchCancelled 12 -3 4"}),
+    testing::Values(ChainCase{"InBufferToPointer", inputBuffer, "audioIn(5)", "audioIn(5) 3x2 device 7 tick 9"},
+                    ChainCase{"InBufferToShortPointer", inputBuffer, "audioIn(3)", "audioIn(3) 3x2"},
+                    ChainCase{"InBufferToReceived", inputBuffer, "audioReceived", "audioReceived 3x2"},
+                    ChainCase{"InPointerToReceived", input5, "audioReceived", "audioReceived 3x2"},
+                    ChainCase{"InShortPointerToReceived", input3, "audioReceived", "audioReceived 3x2"},
+                    ChainCase{"OutBufferToPointer", outputBuffer, "audioOut(5)", "audioOut(5) 3x2 device 7 tick 9"},
+                    ChainCase{"OutBufferToShortPointer", outputBuffer, "audioOut(3)", "audioOut(3) 3x2"},
+                    ChainCase{"OutBufferToRequested", outputBuffer, "audioRequested", "audioRequested 3x2"},
+                    ChainCase{"OutPointerToRequested", output5, "audioRequested", "audioRequested 3x2"},
+                    ChainCase{"OutShortPointerToRequested", output3, "audioRequested", "audioRequested 3x2"},
+                    ChainCase{"TouchDown", touch<&ofBaseApp::touchDown>, "", "touchDown 12 -3 4"},
+                    ChainCase{"TouchMoved", touch<&ofBaseApp::touchMoved>, "", "touchMoved 12 -3 4"},
+                    ChainCase{"TouchUp", touch<&ofBaseApp::touchUp>, "", "touchUp 12 -3 4"},
+                    ChainCase{"TouchDoubleTap", touch<&ofBaseApp::touchDoubleTap>, "", "touchDoubleTap 12 -3 4"},
+                    ChainCase{"TouchCancelled", touch<&ofBaseApp::touchCancelled>, "", "touchCancelled 12 -3 4"}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 // An application that overrides nothing: every chain ends quietly in the

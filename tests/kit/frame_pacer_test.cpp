@@ -31,7 +31,8 @@ TEST(FramePacer, NextDeadlineIsOnePeriodOnWhileOnTimeAndNowWhenLate) {
 }
 
 TEST(FramePacer, PeriodFollowsTheRefreshRateAndFallsBackTo60Hz) {
-    EXPECT_EQ(ofFramePacer(144).period(), std::chrono::duration_cast<clock_t_::duration>(std::chrono::duration<double>(1.0 / 144)));
+    EXPECT_EQ(ofFramePacer(144).period(),
+              std::chrono::duration_cast<clock_t_::duration>(std::chrono::duration<double>(1.0 / 144)));
     EXPECT_EQ(ofFramePacer(0).period(), ofFramePacer(60).period());
     EXPECT_EQ(ofFramePacer(-1).period(), ofFramePacer(60).period());
 }

@@ -103,7 +103,9 @@ TEST_F(MainLoop, EscapeEndsAfterThePassItCameInWithStatusZero) {
     startOnWindow();
     window.reset();
     run();
-    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, laterPass,
+    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"},
+                             firstPass,
+                             laterPass,
                              {"exit", "unbind", "window destroyed", "app destroyed"}}));
     EXPECT_EQ(mainLoop.getStatus(), 0);
 }
@@ -113,7 +115,9 @@ TEST_F(MainLoop, OtherKeysDoNotEndIt) {
     startOnWindow();
     window.reset();
     run();
-    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, laterPass,
+    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"},
+                             firstPass,
+                             laterPass,
                              {"exit", "unbind", "window destroyed", "app destroyed"}}));
 }
 
@@ -124,8 +128,9 @@ TEST_F(MainLoop, TheCloseControlClosesTheWindowAtTheNextPass) {
     startOnWindow();
     window.reset();
     run();
-    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass,
-                             {"exit", "unbind", "window destroyed", "app destroyed"}}));
+    EXPECT_EQ(
+        calls,
+        joined({{"bind", "makeCurrent", "setup"}, firstPass, {"exit", "unbind", "window destroyed", "app destroyed"}}));
     EXPECT_EQ(mainLoop.getStatus(), 0);
     EXPECT_EQ(mainLoop.getWindow(), nullptr);
 }
@@ -148,8 +153,9 @@ TEST_F(MainLoop, ASignalBetweenFramesEndsItAtTheNextTestWithItsNumber) {
     startOnWindow();
     window.reset();
     run();
-    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass,
-                             {"exit", "unbind", "window destroyed", "app destroyed"}}));
+    EXPECT_EQ(
+        calls,
+        joined({{"bind", "makeCurrent", "setup"}, firstPass, {"exit", "unbind", "window destroyed", "app destroyed"}}));
     EXPECT_EQ(mainLoop.getStatus(), SIGINT);
 }
 

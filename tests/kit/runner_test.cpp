@@ -50,8 +50,8 @@ TEST(RunApp, WithoutAWindowSaysSoDestroysTheAppAndReturnsOne) {
 }
 
 int countOf(const std::vector<std::string>& calls, const std::string& prefix) {
-    return int(std::count_if(calls.begin(), calls.end(),
-                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    return int(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 TEST(ExitCallback, ShutsTheSoundSystemDownOnceAndItsSecondRunDoesNothing) {

@@ -96,5 +96,4 @@ TEST(TerminationSignalDeathTest, ASecondOneGetsTheDefaultHandling) {
         endedBySigterm, "");
 }
 
-
 } // namespace

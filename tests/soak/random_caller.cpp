@@ -24,9 +24,11 @@ Handle* madeUp(uint64_t bits) {
 
 }  // namespace
 
-RandomCaller::RandomCaller(uint64_t seed, std::vector<std::string> files, FMOD_SYSTEM* system,
-                           Permissions permissions)
-    : random_(seed), files_(std::move(files)), system_(system), permissions_(permissions),
+RandomCaller::RandomCaller(uint64_t seed, std::vector<std::string> files, FMOD_SYSTEM* system, Permissions permissions)
+    : random_(seed),
+      files_(std::move(files)),
+      system_(system),
+      permissions_(permissions),
       block_(size_t(kBlockFramesAtMost) * 2) {}
 
 void RandomCaller::checkResult(FMOD_RESULT result) {
@@ -35,10 +37,22 @@ void RandomCaller::checkResult(FMOD_RESULT result) {
 }
 
 float RandomCaller::wildFloat() {
-  static constexpr float kWild[] = {
-      std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-      0.0f, -0.0f, FLT_MAX, -FLT_MAX, FLT_MIN / 4, 1e30f, -1e30f, 1.0f, 0.5f, -1.0f, 2.0f, 100.0f};
+  static constexpr float kWild[] = {std::numeric_limits<float>::quiet_NaN(),
+                                    -std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    0.0f,
+                                    -0.0f,
+                                    FLT_MAX,
+                                    -FLT_MAX,
+                                    FLT_MIN / 4,
+                                    1e30f,
+                                    -1e30f,
+                                    1.0f,
+                                    0.5f,
+                                    -1.0f,
+                                    2.0f,
+                                    100.0f};
   if (chance(0.5)) return kWild[pick(int(std::size(kWild)))];
   return std::uniform_real_distribution<float>(-3.0f, 3.0f)(random_);
 }
@@ -57,17 +71,27 @@ FMOD_SOUND* RandomCaller::someSound() {
 
 void RandomCaller::step() {
   switch (pick(20)) {
-    case 0: case 1: createSound(); break;
+    case 0:
+    case 1: createSound(); break;
     case 2: releaseSound(); break;
-    case 3: case 4: case 5: playSound(); break;
-    case 6: case 7: case 8: case 9: touchChannel(); break;
-    case 10: case 11: seekChannel(); break;
-    case 12: case 13: askChannel(); break;
+    case 3:
+    case 4:
+    case 5: playSound(); break;
+    case 6:
+    case 7:
+    case 8:
+    case 9: touchChannel(); break;
+    case 10:
+    case 11: seekChannel(); break;
+    case 12:
+    case 13: askChannel(); break;
     case 14: callWithMadeUpHandle(); break;
     case 15: systemCall(); break;
     default:
-      if (permissions_.render) render();
-      else touchChannel();
+      if (permissions_.render)
+        render();
+      else
+        touchChannel();
   }
 }
 
@@ -75,9 +99,9 @@ void RandomCaller::createSound() {
   int alive = 0;
   for (const SoundSlot& slot : sounds_) alive += slot.alive;
   if (alive >= kLiveSoundsAtMost) return releaseSound();
-  static constexpr FMOD_MODE kModes[] = {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM,
-                                         FMOD_SOFTWARE | FMOD_LOOP_NORMAL, FMOD_LOOP_OFF,
-                                         FMOD_LOOP_OFF | FMOD_LOOP_NORMAL, 0xFFFFFFFFu};
+  static constexpr FMOD_MODE kModes[] = {
+      FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM, FMOD_SOFTWARE | FMOD_LOOP_NORMAL,
+      FMOD_LOOP_OFF, FMOD_LOOP_OFF | FMOD_LOOP_NORMAL,  0xFFFFFFFFu};
   FMOD_SOUND* sound = nullptr;
   const std::string& file = files_[size_t(pick(int(files_.size())))];
   const FMOD_RESULT result = FMOD_System_CreateSound(system_, file.c_str(), kModes[pick(6)], nullptr, &sound);
@@ -116,8 +140,9 @@ void RandomCaller::touchChannel() {
     case 2: return checkResult(FMOD_Channel_SetFrequency(channel, wildFloat() * 48000.0f));
     case 3: return checkResult(FMOD_Channel_SetPaused(channel, pick(3) - 1));
     case 4: {
-      static constexpr FMOD_MODE kModes[] = {FMOD_LOOP_OFF, FMOD_LOOP_NORMAL, FMOD_LOOP_NORMAL | FMOD_SOFTWARE,
-                                             0u, FMOD_LOOP_OFF | FMOD_LOOP_NORMAL, 0xFFFFFFFFu};
+      static constexpr FMOD_MODE kModes[] = {
+          FMOD_LOOP_OFF, FMOD_LOOP_NORMAL, FMOD_LOOP_NORMAL | FMOD_SOFTWARE, 0u, FMOD_LOOP_OFF | FMOD_LOOP_NORMAL,
+          0xFFFFFFFFu};
       return checkResult(FMOD_Channel_SetMode(channel, kModes[pick(6)]));
     }
     default: return checkResult(FMOD_Channel_Stop(channel));
@@ -125,8 +150,8 @@ void RandomCaller::touchChannel() {
 }
 
 void RandomCaller::seekChannel() {
-  static constexpr unsigned kPositions[] = {0u, 1u, 99u, 1999u, 2000u, 4410u, 6000u, 1u << 20, 0x7FFFFFFFu,
-                                            0xFFFFFFFFu};
+  static constexpr unsigned kPositions[] = {0u,    1u,    99u,      1999u,       2000u,
+                                            4410u, 6000u, 1u << 20, 0x7FFFFFFFu, 0xFFFFFFFFu};
   static constexpr FMOD_TIMEUNIT kUnits[] = {FMOD_TIMEUNIT_PCM, FMOD_TIMEUNIT_MS, 0u, 7u};
   const unsigned position = chance(0.5) ? kPositions[pick(int(std::size(kPositions)))] : unsigned(pick(7000));
   checkResult(FMOD_Channel_SetPosition(someChannel(), position, kUnits[pick(4)]));
@@ -141,8 +166,7 @@ void RandomCaller::askChannel() {
     case 0: return checkResult(FMOD_Channel_GetPosition(channel, chance(0.1) ? nullptr : &position, pick(3)));
     case 1: return checkResult(FMOD_Channel_GetFrequency(channel, chance(0.1) ? nullptr : &frequency));
     case 2: return checkResult(FMOD_Channel_IsPlaying(channel, chance(0.1) ? nullptr : &playing));
-    default:
-      return checkResult(FMOD_Sound_GetLength(someSound(), chance(0.1) ? nullptr : &position, pick(3)));
+    default: return checkResult(FMOD_Sound_GetLength(someSound(), chance(0.1) ? nullptr : &position, pick(3)));
   }
 }
 

@@ -19,17 +19,17 @@ struct CallTally {
   long renders = 0;
   long voicesStarted = 0;
   long soundsLoaded = 0;
-  long unknownResults = 0;       // a result that is neither FMOD_OK nor a DUET_ERR_* code
-  long madeUpHandlesTaken = 0;   // FMOD_OK for a handle the engine never made
-  long badBlocks = 0;            // a NaN, an infinity or a sample beyond [-1, 1]
+  long unknownResults = 0;      // a result that is neither FMOD_OK nor a DUET_ERR_* code
+  long madeUpHandlesTaken = 0;  // FMOD_OK for a handle the engine never made
+  long badBlocks = 0;           // a NaN, an infinity or a sample beyond [-1, 1]
   float loudest = 0;
 };
 
 class RandomCaller {
  public:
   struct Permissions {
-    bool render = true;   // may render the system itself (no other render thread)
-    bool reopen = true;   // may close the system and open a new one
+    bool render = true;  // may render the system itself (no other render thread)
+    bool reopen = true;  // may close the system and open a new one
   };
 
   RandomCaller(uint64_t seed, std::vector<std::string> files, FMOD_SYSTEM* system, Permissions permissions);

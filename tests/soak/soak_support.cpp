@@ -26,7 +26,8 @@ std::vector<std::string> writeSineFiles(const std::string& folder, std::span<con
   std::vector<std::string> paths;
   for (const SoundFileRecipe& recipe : recipes) {
     const std::string path = (std::filesystem::path(folder) / recipe.name).string();
-    const Tone tone{.hz = 440, .amplitude = 0.8, .rate = recipe.rate, .channels = recipe.channels, .frames = recipe.frames};
+    const Tone tone{
+        .hz = 440, .amplitude = 0.8, .rate = recipe.rate, .channels = recipe.channels, .frames = recipe.frames};
     paths.push_back(test_support::writeTone(path, tone, recipe.format));
   }
   return paths;

@@ -27,8 +27,8 @@ constexpr double kFadeFrames = 0.005 * kOutputRate;
 
 struct BurstCase {
   const char* name;
-  float lowestSpeed, highestSpeed;   // speed of each new voice, drawn at random
-  int fewestFrames, mostFrames;      // rendered between two starts
+  float lowestSpeed, highestSpeed;  // speed of each new voice, drawn at random
+  int fewestFrames, mostFrames;     // rendered between two starts
 };
 
 void PrintTo(const BurstCase& burst, std::ostream* out) { *out << burst.name; }
@@ -47,8 +47,8 @@ double largestStep(const std::vector<float>& stereo, int channel, double& previo
 TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
   const BurstCase& burst = GetParam();
   ScratchFolder folder;
-  const std::vector<float> tone =
-      toneSamples({.hz = kToneHz, .amplitude = kToneAmplitude, .rate = kOutputRate, .channels = 1, .frames = kOutputRate});
+  const std::vector<float> tone = toneSamples(
+      {.hz = kToneHz, .amplitude = kToneAmplitude, .rate = kOutputRate, .channels = 1, .frames = kOutputRate});
   writeSoundFile(folder.path("tone.wav"), tone, kOutputRate, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   double toneStep = 0, previous = 0;
   for (float sample : tone) toneStep = std::max(toneStep, std::fabs(sample - previous)), previous = sample;
@@ -59,8 +59,7 @@ TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
 
   // Each voice adds at most its own step, scaled by its speed, and while a
   // gain ramps, its ramp step times the loudest sample.
-  const double allowedStep =
-      kChannels * (toneStep * burst.highestSpeed + kToneAmplitude / kFadeFrames) * 1.01;
+  const double allowedStep = kChannels * (toneStep * burst.highestSpeed + kToneAmplitude / kFadeFrames) * 1.01;
   std::mt19937 random(1);
   std::uniform_real_distribution<float> speed(burst.lowestSpeed, burst.highestSpeed);
   std::uniform_int_distribution<int> frames(burst.fewestFrames, burst.mostFrames);
@@ -91,8 +90,7 @@ TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
   FMOD_System_Close(system);
 
   EXPECT_GE(mostSounding, kChannels) << "the burst never filled the channels, so nothing was stolen";
-  EXPECT_LE(worstStep, allowedStep) << "a step of " << worstStep << " is a click; the tone's own step is "
-                                    << toneStep;
+  EXPECT_LE(worstStep, allowedStep) << "a step of " << worstStep << " is a click; the tone's own step is " << toneStep;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, VoiceBurst,

@@ -81,8 +81,8 @@ TEST_F(PlayerOnRecordingEngine, DestructionStopsTheNewestVoiceAndReleasesTheSamp
 // ---- The shared system ----------------------------------------------------
 
 int countOf(const Calls& calls, const std::string& prefix) {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [&](const std::string& call) { return call.starts_with(prefix); }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(prefix); }));
 }
 
 TEST_F(PlayerOnRecordingEngine, SystemStartsOnceForAllPlayers) {
@@ -114,4 +114,4 @@ TEST_F(PlayerOnRecordingEngine, ShutdownBeforeAnyLoadDoesNothing) {
     EXPECT_TRUE(recordingEngine::calls().empty());
 }
 
-}  // namespace
+} // namespace

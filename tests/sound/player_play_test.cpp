@@ -45,8 +45,7 @@ TEST_P(OnePlay, StopsWhatTheSettingsSayThenStartsAndSetsUpTheNewVoice) {
 INSTANTIATE_TEST_SUITE_P(LoopAndMultiPlay, OnePlay,
                          testing::Values(PlayCase{"LoopOn", true, false, 2},
                                          PlayCase{"LoopWinsOverMultiPlay", true, true, 1},
-                                         PlayCase{"MultiPlayOn", false, true, 0},
-                                         PlayCase{"BothOff", false, false, 1}),
+                                         PlayCase{"MultiPlayOn", false, true, 0}, PlayCase{"BothOff", false, false, 1}),
                          [](const testing::TestParamInfo<PlayCase>& info) { return info.param.name; });
 
 TEST_F(PlayerOnRecordingEngine, SettingsGivenBeforeTheFirstPlayShapeItsVoice) {
@@ -108,23 +107,23 @@ TEST_P(PlayWithoutSample, ReachesNoEngine) {
     EXPECT_FALSE(player.isPlaying());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlayWithoutSample,
-    testing::Values(NoSampleCase{"NeverLoaded", [](ofFmodSoundPlayer&) {}},
-                    NoSampleCase{"Unloaded",
-                                 [](ofFmodSoundPlayer& p) {
-                                     p.load("sample.wav");
-                                     p.unload();
-                                 }},
-                    NoSampleCase{"AfterFailedLoad",
-                                 [](ofFmodSoundPlayer& p) {
-                                     p.load("sample.wav");
-                                     recordingEngine::script().createSoundResult = DUET_ERR_FILE_NOTFOUND;
-                                     testing::internal::CaptureStderr();
-                                     p.load("missing.wav");
-                                     testing::internal::GetCapturedStderr();
-                                 }}),
-    [](const testing::TestParamInfo<NoSampleCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PlayWithoutSample,
+                         testing::Values(NoSampleCase{"NeverLoaded", [](ofFmodSoundPlayer&) {}},
+                                         NoSampleCase{"Unloaded",
+                                                      [](ofFmodSoundPlayer& p) {
+                                                          p.load("sample.wav");
+                                                          p.unload();
+                                                      }},
+                                         NoSampleCase{"AfterFailedLoad",
+                                                      [](ofFmodSoundPlayer& p) {
+                                                          p.load("sample.wav");
+                                                          recordingEngine::script().createSoundResult =
+                                                              DUET_ERR_FILE_NOTFOUND;
+                                                          testing::internal::CaptureStderr();
+                                                          p.load("missing.wav");
+                                                          testing::internal::GetCapturedStderr();
+                                                      }}),
+                         [](const testing::TestParamInfo<NoSampleCase>& info) { return info.param.name; });
 
 TEST_F(PlayerOnRecordingEngine, SeveralVoicesLeaveOnlyTheNewestReachable) {
     loadSample();
@@ -144,4 +143,4 @@ TEST_F(PlayerOnRecordingEngine, SeveralVoicesLeaveOnlyTheNewestReachable) {
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
 
-}  // namespace
+} // namespace

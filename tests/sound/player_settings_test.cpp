@@ -43,8 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"PanBelowRange", [](ofFmodSoundPlayer& p) { p.setPan(-3); }, "FMOD_Channel_SetPan(channel1, -1)"},
         SetterCase{"Speed", [](ofFmodSoundPlayer& p) { p.setSpeed(2); }, "FMOD_Channel_SetFrequency(channel1, 44100)"},
         SetterCase{"Pause", [](ofFmodSoundPlayer& p) { p.setPaused(true); }, "FMOD_Channel_SetPaused(channel1, 1)"},
-        SetterCase{"LoopOn", [](ofFmodSoundPlayer& p) { p.setLoop(true); }, "FMOD_Channel_SetMode(channel1, LOOP_NORMAL)"},
-        SetterCase{"LoopOff", [](ofFmodSoundPlayer& p) { p.setLoop(false); }, "FMOD_Channel_SetMode(channel1, LOOP_OFF)"},
+        SetterCase{"LoopOn", [](ofFmodSoundPlayer& p) { p.setLoop(true); },
+                   "FMOD_Channel_SetMode(channel1, LOOP_NORMAL)"},
+        SetterCase{"LoopOff", [](ofFmodSoundPlayer& p) { p.setLoop(false); },
+                   "FMOD_Channel_SetMode(channel1, LOOP_OFF)"},
         SetterCase{"PositionHalf", [](ofFmodSoundPlayer& p) { p.setPosition(0.5f); },
                    "FMOD_Channel_SetPosition(channel1, 100, PCM)"},
         SetterCase{"PositionOfAFraction", [](ofFmodSoundPlayer& p) { p.setPosition(0.3f); },
@@ -125,8 +127,8 @@ TEST_F(PlayerOnRecordingEngine, PositionAskedWhileNothingPlaysIsNotRemembered) {
 // in the sample; the request is dropped rather than converted.
 TEST_F(PlayerOnRecordingEngine, PositionBeyondAnyPlaceInTheSampleIsDropped) {
     startVoice();
-    for (float fraction : {std::numeric_limits<float>::quiet_NaN(), 1e10f, -1e10f,
-                           std::numeric_limits<float>::infinity()}) {
+    for (float fraction :
+         {std::numeric_limits<float>::quiet_NaN(), 1e10f, -1e10f, std::numeric_limits<float>::infinity()}) {
         player.setPosition(fraction);
         EXPECT_EQ(recordingEngine::takeCalls(), Calls{"FMOD_Channel_IsPlaying(channel1)"}) << fraction;
     }
@@ -141,8 +143,10 @@ TEST_F(PlayerOnRecordingEngine, PositionIsTheVoicesPlaceOverTheSampleLength) {
     EXPECT_FLOAT_EQ(player.getPosition(), 0.25f);
     EXPECT_EQ(player.getPositionMS(), 50);
     Calls expected = {
-        "FMOD_Channel_IsPlaying(channel1)", "FMOD_Channel_GetPosition(channel1, PCM)",
-        "FMOD_Channel_IsPlaying(channel1)", "FMOD_Channel_GetPosition(channel1, MS)",
+        "FMOD_Channel_IsPlaying(channel1)",
+        "FMOD_Channel_GetPosition(channel1, PCM)",
+        "FMOD_Channel_IsPlaying(channel1)",
+        "FMOD_Channel_GetPosition(channel1, MS)",
     };
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
@@ -176,4 +180,4 @@ TEST_F(PlayerOnRecordingEngine, IsPlayingFollowsTheEngineOnlyWhileASampleIsLoade
     EXPECT_FALSE(player.isPlaying());
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int sampleRate = 44100;
-constexpr int sampleFrames = sampleRate / 2;  // half a second
+constexpr int sampleFrames = sampleRate / 2; // half a second
 constexpr float sampleMilliseconds = 500;
 
 const duet::test_support::Tone sampleTone{
@@ -119,4 +119,4 @@ TEST(OnRealEngineMissingFile, LoadFailsWithOneLogLine) {
     EXPECT_EQ(printed, "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + path + "\"\n");
 }
 
-}  // namespace
+} // namespace

@@ -30,11 +30,11 @@ TEST_P(FacadePan, IsClampedBeforeItReachesThePlayer) {
     sound.setPan(GetParam().given);
 
     EXPECT_EQ(sound.getPan(), GetParam().passedOn);
-    EXPECT_EQ(recordingEngine::calls().back(), "FMOD_Channel_SetPan(channel1, " + ofToString(GetParam().passedOn) + ")");
+    EXPECT_EQ(recordingEngine::calls().back(),
+              "FMOD_Channel_SetPan(channel1, " + ofToString(GetParam().passedOn) + ")");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FacadePan,
-                         testing::Values(PanCase{-3, -1}, PanCase{1.5f, 1}, PanCase{0.25f, 0.25f}));
+INSTANTIATE_TEST_SUITE_P(Table, FacadePan, testing::Values(PanCase{-3, -1}, PanCase{1.5f, 1}, PanCase{0.25f, 0.25f}));
 
 TEST_F(FacadeOnRecordingEngine, NaNPanPassesThroughTheClamp) {
     ofSoundPlayer sound;
@@ -93,7 +93,7 @@ TEST_F(FacadeOnRecordingEngine, EveryOperationReachesThePlayer) {
     EXPECT_EQ(sound.getSpeed(), 2);
     recordingEngine::takeCalls();
 
-    sound.play();  // multi-play on: nothing stopped; paused carried over
+    sound.play(); // multi-play on: nothing stopped; paused carried over
     sound.stop();
     sound.unload();
     Calls calls = recordingEngine::calls();
@@ -137,4 +137,4 @@ TEST_F(FacadeOnRecordingEngine, WithoutAPlayerCommandsDoNothingAndQueriesAnswerD
     EXPECT_EQ(sound.getPan(), 0);
 }
 
-}  // namespace
+} // namespace

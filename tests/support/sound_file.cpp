@@ -4,8 +4,7 @@
 
 namespace duet::test_support {
 
-void writeSoundFile(const std::string& path, const std::vector<float>& samples, int rate, int channels,
-                    int format) {
+void writeSoundFile(const std::string& path, const std::vector<float>& samples, int rate, int channels, int format) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;

@@ -140,10 +140,10 @@ struct StereoFour {
   void operator()(int64_t p, const FirstTaps& tap, float32x4_t t, int i) const {
     const float32x4x4_t early = pairs(data + tap(p, 0) * 2, data + tap(p, 1) * 2);
     const float32x4x4_t late = pairs(data + tap(p, 2) * 2, data + tap(p, 3) * 2);
-    const float32x4_t first = catmullRomLanes<NeonLanes>(early.val[0], early.val[1], early.val[2], early.val[3],
-                                                         vzip1q_f32(t, t));
-    const float32x4_t second = catmullRomLanes<NeonLanes>(late.val[0], late.val[1], late.val[2], late.val[3],
-                                                          vzip2q_f32(t, t));
+    const float32x4_t first =
+        catmullRomLanes<NeonLanes>(early.val[0], early.val[1], early.val[2], early.val[3], vzip1q_f32(t, t));
+    const float32x4_t second =
+        catmullRomLanes<NeonLanes>(late.val[0], late.val[1], late.val[2], late.val[3], vzip2q_f32(t, t));
     put(vuzp1q_f32(first, second), vuzp2q_f32(first, second), i);
   }
   // The four pairs of floats at a and at b: pair j of a in the low half of

@@ -102,7 +102,8 @@ class StaleHandle : public VoiceLifecycle, public ::testing::WithParamInterface<
 // One channel, so the next voice takes the very slot the old handle named.
 TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
   OfflineSystem one(1);
-  FMOD_SOUND* shortTone = one.load(writeTone(dir.path("short.wav"), {.hz = 1000, .amplitude = kAmplitude, .frames = 480}));
+  FMOD_SOUND* shortTone =
+      one.load(writeTone(dir.path("short.wav"), {.hz = 1000, .amplitude = kAmplitude, .frames = 480}));
   FMOD_SOUND* longTone = one.load(writeTone(dir.path("long.wav"), {.hz = 1000, .amplitude = kAmplitude}));
   FMOD_CHANNEL* old = one.play(shortTone);
   one.render(100);
@@ -300,8 +301,8 @@ TEST_F(VoiceLifecycle, APositionAtOrBeyondTheEndIsRefusedAndChangesNothing) {
   };
   for (const Case c : {Case{48000, FMOD_TIMEUNIT_PCM, DUET_ERR_INVALID_PARAM},
                        Case{4000000000u, FMOD_TIMEUNIT_PCM, DUET_ERR_INVALID_PARAM},
-                       Case{1000, FMOD_TIMEUNIT_MS, DUET_ERR_INVALID_PARAM},
-                       Case{10, 7u, DUET_ERR_INVALID_PARAM}, Case{47999, FMOD_TIMEUNIT_PCM, FMOD_OK}}) {
+                       Case{1000, FMOD_TIMEUNIT_MS, DUET_ERR_INVALID_PARAM}, Case{10, 7u, DUET_ERR_INVALID_PARAM},
+                       Case{47999, FMOD_TIMEUNIT_PCM, FMOD_OK}}) {
     unsigned before = 0, after = 0;
     FMOD_Channel_GetPosition(voice, &before, FMOD_TIMEUNIT_PCM);
     EXPECT_EQ(FMOD_Channel_SetPosition(voice, c.position, c.unit), c.expected) << c.position;

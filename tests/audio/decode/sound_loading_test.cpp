@@ -202,8 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                       for (size_t i = 0; i < junk.size(); ++i) junk[i] = char((i * 2654435761u) >> 13);
                       return writeBytes(d, "noise.mp3", junk);
                     }},
-        BadFileCase{"WavCutInItsHeader", DUET_ERR_FORMAT,
-                    [](const ScratchFolder& d) { return cutShort(d, "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30); }},
+        BadFileCase{
+            "WavCutInItsHeader", DUET_ERR_FORMAT,
+            [](const ScratchFolder& d) { return cutShort(d, "cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30); }},
         BadFileCase{"Mp3CutInItsHeader", DUET_ERR_FORMAT,
                     [](const ScratchFolder& d) {
                       return cutShort(d, "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 200);

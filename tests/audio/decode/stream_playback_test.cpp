@@ -167,8 +167,8 @@ TEST_P(StreamMatchesWhole, FrameForFrame) {
   EXPECT_EQ(firstDifference(whole, streamed, tolerance), SIZE_MAX) << "of " << whole.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StreamMatchesWhole, ::testing::Combine(::testing::ValuesIn(kFiles),
-                                                                       ::testing::ValuesIn(kScripts)),
+INSTANTIATE_TEST_SUITE_P(Files, StreamMatchesWhole,
+                         ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::ValuesIn(kScripts)),
                          [](const auto& info) {
                            std::string name = std::get<0>(info.param).name;
                            name = name.substr(0, name.find('.')) + "_" + std::get<1>(info.param).name;

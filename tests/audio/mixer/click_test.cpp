@@ -33,7 +33,8 @@ class Clicks : public ::testing::Test {
 TEST_F(Clicks, StoppingFadesOut) {
   OfflineSystem system;
   FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
-  const auto left = around(system, [&] { FMOD_Channel_Stop(voice); }, 240 * 4 + kPeakFrame);
+  const auto left = around(
+      system, [&] { FMOD_Channel_Stop(voice); }, 240 * 4 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   EXPECT_TRUE(allZero(std::vector<float>(left.end() - 4000, left.end())));
 }
@@ -41,10 +42,12 @@ TEST_F(Clicks, StoppingFadesOut) {
 TEST_F(Clicks, PausingAndResumingFade) {
   OfflineSystem system;
   FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
-  auto left = around(system, [&] { FMOD_Channel_SetPaused(voice, 1); }, 240 + kPeakFrame);
+  auto left = around(
+      system, [&] { FMOD_Channel_SetPaused(voice, 1); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   // Held at a non-zero sample: resuming there must fade in too.
-  left = around(system, [&] { FMOD_Channel_SetPaused(voice, 0); }, 100);
+  left = around(
+      system, [&] { FMOD_Channel_SetPaused(voice, 0); }, 100);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   EXPECT_GT(rms(left), 0.3);
 }
@@ -52,11 +55,14 @@ TEST_F(Clicks, PausingAndResumingFade) {
 TEST_F(Clicks, VolumeAndPanChangesRamp) {
   OfflineSystem system;
   FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
-  auto left = around(system, [&] { FMOD_Channel_SetVolume(voice, 0.0f); }, 240 + kPeakFrame);
+  auto left = around(
+      system, [&] { FMOD_Channel_SetVolume(voice, 0.0f); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
-  left = around(system, [&] { FMOD_Channel_SetVolume(voice, 1.0f); }, 100);
+  left = around(
+      system, [&] { FMOD_Channel_SetVolume(voice, 1.0f); }, 100);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
-  left = around(system, [&] { FMOD_Channel_SetPan(voice, 1.0f); }, 240 + kPeakFrame);
+  left = around(
+      system, [&] { FMOD_Channel_SetPan(voice, 1.0f); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
 }
 
@@ -64,7 +70,8 @@ TEST_F(Clicks, StealingFadesTheOldVoiceWhileTheNewOneStarts) {
   OfflineSystem system(1);
   FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
   system.play(sound);
-  const auto left = around(system, [&] { system.play(sound); }, 240 * 2 + kPeakFrame);
+  const auto left = around(
+      system, [&] { system.play(sound); }, 240 * 2 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 2.05);
   EXPECT_EQ(system.sounding(), 1);
 }
@@ -87,8 +94,8 @@ TEST_F(Clicks, MovingASoundingVoiceCrossfades) {
   OfflineSystem system;
   FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   // From a peak to a trough.
-  const auto left = around(system, [&] { FMOD_Channel_SetPosition(voice, 24000 + 180, FMOD_TIMEUNIT_PCM); },
-                           240 * 2 + kPeakFrame);
+  const auto left = around(
+      system, [&] { FMOD_Channel_SetPosition(voice, 24000 + 180, FMOD_TIMEUNIT_PCM); }, 240 * 2 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 2.05);
 }
 

@@ -58,16 +58,16 @@ size_t exactFrom(const std::vector<float>& limited, const std::vector<float>& ra
 // uneven sizes. Returns all it rendered.
 std::vector<float> busyScene(OfflineSystem& system, const ScratchFolder& dir, float volumeScale) {
   FMOD_SOUND* mono = system.load(writeTone(dir.path("mono.wav"), {.hz = 1000, .amplitude = 0.5}));
-  FMOD_SOUND* stereo = system.load(writeTone(dir.path("stereo.wav"), {.hz = 440, .amplitude = 0.4,
-                                                                      .rightAmplitude = 0.3, .channels = 2}));
-  FMOD_SOUND* stream = system.load(writeTone(dir.path("stream.wav"), {.hz = 660, .amplitude = 0.3}),
-                                   FMOD_SOFTWARE | FMOD_CREATESTREAM);
+  FMOD_SOUND* stereo = system.load(
+      writeTone(dir.path("stereo.wav"), {.hz = 440, .amplitude = 0.4, .rightAmplitude = 0.3, .channels = 2}));
+  FMOD_SOUND* stream =
+      system.load(writeTone(dir.path("stream.wav"), {.hz = 660, .amplitude = 0.3}), FMOD_SOFTWARE | FMOD_CREATESTREAM);
   struct Start {
     FMOD_SOUND* sound;
     float volume, pan, speed;
   };
-  const Start starts[] = {{mono, 0.9f, -0.3f, 1.0f}, {mono, 0.7f, 0.6f, 1.37f}, {stereo, 1.0f, 0.0f, 0.75f},
-                          {stream, 0.8f, 0.2f, 1.0f}};
+  const Start starts[] = {
+      {mono, 0.9f, -0.3f, 1.0f}, {mono, 0.7f, 0.6f, 1.37f}, {stereo, 1.0f, 0.0f, 0.75f}, {stream, 0.8f, 0.2f, 1.0f}};
   std::vector<FMOD_CHANNEL*> voices;
   for (const Start& s : starts) {
     FMOD_CHANNEL* voice = system.play(s.sound, false);
@@ -133,7 +133,7 @@ struct CeilingCase {
   const char* name;
   std::vector<float> sound;  // mono, 48 kHz
   int voices;
-  float pan;                 // of the even voices; the odd ones take -pan
+  float pan;  // of the even voices; the odd ones take -pan
   int block;
   friend void PrintTo(const CeilingCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -171,18 +171,19 @@ TEST_P(LimiterCeiling, NoSampleGoesPastTheCeiling) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorstCases, LimiterCeiling,
-    ::testing::Combine(::testing::Values(
-        CeilingCase{"FullScaleStepOneVoice", fullScale(24000, [](int) { return 1.0f; }), 1, 0.0f, 1024},
-        CeilingCase{"FullScaleStep32VoicesAtPanMinus1", fullScale(24000, [](int) { return -1.0f; }), 32, -1.0f,
-                    1024},
-        CeilingCase{"FullScaleStep32VoicesAtPanPlusAndMinus1", fullScale(24000, [](int) { return 1.0f; }), 32,
-                    1.0f, 1024},
-        CeilingCase{"FullScale1kHzSquare32VoicesAtTheCentre",
-                    fullScale(24000, [](int i) { return (i / 24) % 2 ? -1.0f : 1.0f; }), 32, 0.0f, 256},
-        CeilingCase{"FullScale100HzSine32VoicesInBlocksOf17",
-                    fullScale(24000, [](int i) { return float(std::sin(2 * M_PI * 100 * i / kOutputRate)); }), 32,
-                    1.0f, 17}),
-                       everyKernelTable()),
+    ::testing::Combine(
+        ::testing::Values(
+            CeilingCase{"FullScaleStepOneVoice", fullScale(24000, [](int) { return 1.0f; }), 1, 0.0f, 1024},
+            CeilingCase{"FullScaleStep32VoicesAtPanMinus1", fullScale(24000, [](int) { return -1.0f; }), 32, -1.0f,
+                        1024},
+            CeilingCase{"FullScaleStep32VoicesAtPanPlusAndMinus1", fullScale(24000, [](int) { return 1.0f; }), 32, 1.0f,
+                        1024},
+            CeilingCase{"FullScale1kHzSquare32VoicesAtTheCentre",
+                        fullScale(24000, [](int i) { return (i / 24) % 2 ? -1.0f : 1.0f; }), 32, 0.0f, 256},
+            CeilingCase{"FullScale100HzSine32VoicesInBlocksOf17",
+                        fullScale(24000, [](int i) { return float(std::sin(2 * M_PI * 100 * i / kOutputRate)); }), 32,
+                        1.0f, 17}),
+        everyKernelTable()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + "_" + tableName(std::get<1>(info.param));
     });

@@ -64,8 +64,8 @@ TEST_P(MonoPan, FollowsTheBalanceLaw) {
 
 INSTANTIATE_TEST_SUITE_P(Pans, MonoPan,
                          ::testing::Values(PanCase{-1.0f, 1.0, 0.0}, PanCase{-0.5f, 1.0, 0.5}, PanCase{0.0f, 1.0, 1.0},
-                                           PanCase{0.5f, 0.5, 1.0}, PanCase{1.0f, 0.0, 1.0},
-                                           PanCase{7.0f, 0.0, 1.0}, PanCase{-7.0f, 1.0, 0.0}));
+                                           PanCase{0.5f, 0.5, 1.0}, PanCase{1.0f, 0.0, 1.0}, PanCase{7.0f, 0.0, 1.0},
+                                           PanCase{-7.0f, 1.0, 0.0}));
 
 TEST_F(MixerLevels, StereoSoundKeepsItsChannelsAndPanActsAsBalance) {
   // Left a 1 kHz sine, right silent: nothing may leak across.
@@ -225,15 +225,14 @@ TEST_P(BadValues, SetOnASoundingVoiceNeverReachTheMix) {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    NonFinite, BadValues,
-    ::testing::Values(BadValueCase{"NaNVolume", Setting::Volume, kNaN, true},
-                      BadValueCase{"InfiniteVolume", Setting::Volume, kInf, true},
-                      BadValueCase{"NaNPan", Setting::Pan, kNaN, false},
-                      BadValueCase{"InfinitePan", Setting::Pan, -kInf, false},
-                      BadValueCase{"NaNFrequency", Setting::Frequency, kNaN, true},
-                      BadValueCase{"InfiniteFrequency", Setting::Frequency, kInf, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NonFinite, BadValues,
+                         ::testing::Values(BadValueCase{"NaNVolume", Setting::Volume, kNaN, true},
+                                           BadValueCase{"InfiniteVolume", Setting::Volume, kInf, true},
+                                           BadValueCase{"NaNPan", Setting::Pan, kNaN, false},
+                                           BadValueCase{"InfinitePan", Setting::Pan, -kInf, false},
+                                           BadValueCase{"NaNFrequency", Setting::Frequency, kNaN, true},
+                                           BadValueCase{"InfiniteFrequency", Setting::Frequency, kInf, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace duet::audio::test

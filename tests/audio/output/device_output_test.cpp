@@ -233,8 +233,8 @@ TEST(DeviceOutput, ClosingWithAVoiceSoundingLetsItsFadeReachTheDevice) {
       .read(reinterpret_cast<char*>(stereo.data()), std::streamsize(stereo.size() * sizeof(float)));
   const auto left = channelOf(stereo, 0);
   ASSERT_GT(left.size(), 48000u / 10);
-  EXPECT_GT(rms(left, 0, 4800), 0.3);                       // it sounded
-  EXPECT_TRUE(allZero({left.end() - 1024, left.end()}));    // it ended silent
+  EXPECT_GT(rms(left, 0, 4800), 0.3);                           // it sounded
+  EXPECT_TRUE(allZero({left.end() - 1024, left.end()}));        // it ended silent
   EXPECT_LE(maxStep(left), maxStep(toneSamples(tone)) * 1.05);  // with no click on the way
 }
 

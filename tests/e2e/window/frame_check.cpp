@@ -39,7 +39,8 @@ struct Image {
 void skipToNextField(std::istream& in) {
     while (in && (std::isspace(in.peek()) || in.peek() == '#')) {
         if (in.get() == '#')
-            while (in && in.get() != '\n') {}
+            while (in && in.get() != '\n') {
+            }
     }
 }
 

@@ -48,18 +48,17 @@ struct Request {
     double tolerance = 0;
 };
 
-[[noreturn]] void usage(const std::string& why)
-{
-    std::fprintf(stderr, "duet_e2e_sound_analyse: %s\n"
-                         "usage: duet_e2e_sound_analyse FILE MEASURE [--ch N|all] [--from T] [--to T]\n"
-                         "       [--band LO HI] [--tw HZ] [--min STEP] [--threshold X]\n"
-                         "       [--expect V --tol R] [--at-most V] [--at-least V]\n",
+[[noreturn]] void usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "duet_e2e_sound_analyse: %s\n"
+                 "usage: duet_e2e_sound_analyse FILE MEASURE [--ch N|all] [--from T] [--to T]\n"
+                 "       [--band LO HI] [--tw HZ] [--min STEP] [--threshold X]\n"
+                 "       [--expect V --tol R] [--at-most V] [--at-least V]\n",
                  why.c_str());
     std::exit(2);
 }
 
-double number(int argc, char** argv, int& i)
-{
+double number(int argc, char** argv, int& i) {
     if (++i >= argc) usage(std::string("missing value after ") + argv[i - 1]);
     char* end = nullptr;
     double value = std::strtod(argv[i], &end);
@@ -67,8 +66,7 @@ double number(int argc, char** argv, int& i)
     return value;
 }
 
-Request parse(int argc, char** argv)
-{
+Request parse(int argc, char** argv) {
     if (argc < 3) usage("missing FILE or MEASURE");
     Request r;
     r.file = argv[1];
@@ -102,16 +100,15 @@ Request parse(int argc, char** argv)
 }
 
 // Whether the figure meets every check asked for; prints the verdict.
-bool judged(const Request& r, double value)
-{
+bool judged(const Request& r, double value) {
     bool ok = true;
     std::string verdict;
     char text[160];
     if (r.expect) {
         double off = std::fabs(value - *r.expect) / std::fabs(*r.expect);
         ok = ok && off <= r.tolerance;
-        std::snprintf(text, sizeof text, " expected %.6g ± %.3g%% (off by %.3g%%)", *r.expect,
-                      100 * r.tolerance, 100 * off);
+        std::snprintf(text, sizeof text, " expected %.6g ± %.3g%% (off by %.3g%%)", *r.expect, 100 * r.tolerance,
+                      100 * off);
         verdict += text;
     }
     if (r.atMost) {
@@ -128,8 +125,7 @@ bool judged(const Request& r, double value)
     return ok;
 }
 
-double measured(const Request& r, const Recording& rec, const Samples& raw, Window window)
-{
+double measured(const Request& r, const Recording& rec, const Samples& raw, Window window) {
     if (r.measure == "freq") {
         // The band only bounds the search: the spectral peak needs no filter.
         if (!r.band) usage("freq needs --band LO HI to search in");
@@ -146,8 +142,7 @@ double measured(const Request& r, const Recording& rec, const Samples& raw, Wind
     usage("unknown measure " + r.measure);
 }
 
-int listSteps(const Request& r, const Recording& rec, int channel, Window window)
-{
+int listSteps(const Request& r, const Recording& rec, int channel, Window window) {
     if (r.minStep <= 0) usage(r.measure + " needs --min STEP");
     const Samples& raw = rec.channels[channel];
     Samples filtered;
@@ -162,8 +157,7 @@ int listSteps(const Request& r, const Recording& rec, int channel, Window window
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Request r = parse(argc, argv);
     Recording rec;
     std::string error;
@@ -172,20 +166,19 @@ int main(int argc, char** argv)
         return 2;
     }
     if (r.measure == "info") {
-        std::printf("rate %g channels %zu frames %zu seconds %.6f\n", rec.rate, rec.channels.size(),
-                    rec.frames(), rec.seconds());
+        std::printf("rate %g channels %zu frames %zu seconds %.6f\n", rec.rate, rec.channels.size(), rec.frames(),
+                    rec.seconds());
         return 0;
     }
-    if (r.channel && (*r.channel < 0 || *r.channel >= static_cast<int>(rec.channels.size())))
-        usage("no such channel");
+    if (r.channel && (*r.channel < 0 || *r.channel >= static_cast<int>(rec.channels.size()))) usage("no such channel");
     Window window{rec.index(r.from), r.to < 0 ? rec.frames() : rec.index(r.to)};
     if (r.measure == "rises" || r.measure == "falls") return listSteps(r, rec, r.channel.value_or(0), window);
     bool allOk = true;
     for (int c = 0; c < static_cast<int>(rec.channels.size()); ++c) {
         if (r.channel && c != *r.channel) continue;
         double value = measured(r, rec, rec.channels[c], window);
-        std::printf("%s ch%d [%.3f, %.3f] s = %.6g", r.measure.c_str(), c, window.from / rec.rate,
-                    window.to / rec.rate, value);
+        std::printf("%s ch%d [%.3f, %.3f] s = %.6g", r.measure.c_str(), c, window.from / rec.rate, window.to / rec.rate,
+                    value);
         allOk = judged(r, value) && allOk;
     }
     return allOk ? 0 : 1;

@@ -3,4 +3,6 @@
  * broken. The no_sdl test puts it first in the library path under SDL2's
  * file name; an empty file would not do, since the dynamic loader passes
  * over a file that is no library and goes on to the real one. */
-int duet_not_sdl(void) { return 0; }
+int duet_not_sdl(void) {
+    return 0;
+}

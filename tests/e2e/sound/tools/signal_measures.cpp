@@ -8,10 +8,11 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 
-double sinc(double x) { return x == 0 ? 1 : std::sin(pi * x) / (pi * x); }
+double sinc(double x) {
+    return x == 0 ? 1 : std::sin(pi * x) / (pi * x);
+}
 
-std::vector<double> bandPassKernel(double rate, const Band& band)
-{
+std::vector<double> bandPassKernel(double rate, const Band& band) {
     // A Blackman window narrows a sinc's edge to about 5.5 rate / length.
     std::size_t half = static_cast<std::size_t>(std::ceil(5.5 * rate / band.transition / 2));
     std::size_t length = 2 * half + 1;
@@ -34,8 +35,7 @@ std::vector<double> bandPassKernel(double rate, const Band& band)
 
 // The window's samples weighted by a Hann window: what every frequency of a
 // spectrum search multiplies, computed once for all of them.
-std::vector<double> hannWeighted(const Samples& x, Window window)
-{
+std::vector<double> hannWeighted(const Samples& x, Window window) {
     std::size_t n = window.size();
     std::vector<double> weighted(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -45,8 +45,7 @@ std::vector<double> hannWeighted(const Samples& x, Window window)
     return weighted;
 }
 
-double spectrumMagnitude(const std::vector<double>& weighted, double cyclesPerSample)
-{
+double spectrumMagnitude(const std::vector<double>& weighted, double cyclesPerSample) {
     std::complex<double> sum = 0, turn = std::polar(1.0, -2 * pi * cyclesPerSample), phasor = 1;
     for (std::size_t i = 0; i < weighted.size(); ++i) {
         sum += weighted[i] * phasor;
@@ -56,8 +55,7 @@ double spectrumMagnitude(const std::vector<double>& weighted, double cyclesPerSa
     return std::abs(sum);
 }
 
-std::vector<double> squaresPrefix(const Samples& x)
-{
+std::vector<double> squaresPrefix(const Samples& x) {
     std::vector<double> prefix(x.size() + 1, 0);
     for (std::size_t i = 0; i < x.size(); ++i) prefix[i + 1] = prefix[i] + double(x[i]) * x[i];
     return prefix;
@@ -65,8 +63,7 @@ std::vector<double> squaresPrefix(const Samples& x)
 
 } // namespace
 
-Samples bandPassed(const Samples& x, double rate, const Band& band, Window window)
-{
+Samples bandPassed(const Samples& x, double rate, const Band& band, Window window) {
     std::vector<double> kernel = bandPassKernel(rate, band);
     long half = static_cast<long>(kernel.size() / 2), size = static_cast<long>(x.size());
     Samples out(x.size(), 0.0f);
@@ -79,16 +76,14 @@ Samples bandPassed(const Samples& x, double rate, const Band& band, Window windo
     return out;
 }
 
-double rms(const Samples& x, Window window)
-{
+double rms(const Samples& x, Window window) {
     if (window.size() == 0) return 0;
     double sum = 0;
     for (std::size_t i = window.from; i < window.to; ++i) sum += double(x[i]) * x[i];
     return std::sqrt(sum / window.size());
 }
 
-double peakFrequency(const Samples& x, double rate, Window window, double low, double high)
-{
+double peakFrequency(const Samples& x, double rate, Window window, double low, double high) {
     if (window.size() < 16) return 0;
     std::vector<double> weighted = hannWeighted(x, window);
     double step = 0.25 / window.size(); // a quarter of a bin, in cycles per sample
@@ -108,8 +103,7 @@ double peakFrequency(const Samples& x, double rate, Window window, double low, d
     return (a + b) / 2 * rate;
 }
 
-std::vector<double> levelSteps(const Samples& x, double rate, bool rising, double minStep, Window window)
-{
+std::vector<double> levelSteps(const Samples& x, double rate, bool rising, double minStep, Window window) {
     std::vector<double> prefix = squaresPrefix(x);
     auto level = [&](long from, long to) { return std::sqrt((prefix[to] - prefix[from]) / (to - from)); };
     long span = std::lround(0.020 * rate), hop = std::lround(0.00025 * rate);
@@ -134,23 +128,20 @@ std::vector<double> levelSteps(const Samples& x, double rate, bool rising, doubl
     return times;
 }
 
-double largestStep(const Samples& x, Window window)
-{
+double largestStep(const Samples& x, Window window) {
     double largest = 0;
     for (std::size_t i = std::max<std::size_t>(window.from, 1); i < window.to; ++i)
         largest = std::max(largest, std::fabs(double(x[i]) - x[i - 1]));
     return largest;
 }
 
-double peak(const Samples& x, Window window)
-{
+double peak(const Samples& x, Window window) {
     double largest = 0;
     for (std::size_t i = window.from; i < window.to; ++i) largest = std::max(largest, double(std::fabs(x[i])));
     return largest;
 }
 
-std::size_t longestRunAtLeast(const Samples& x, Window window, double level)
-{
+std::size_t longestRunAtLeast(const Samples& x, Window window, double level) {
     std::size_t run = 0, longest = 0;
     for (std::size_t i = window.from; i < window.to; ++i) {
         run = std::fabs(x[i]) >= level ? run + 1 : 0;
@@ -159,15 +150,13 @@ std::size_t longestRunAtLeast(const Samples& x, Window window, double level)
     return longest;
 }
 
-double lastSound(const Samples& x, double rate, double threshold)
-{
+double lastSound(const Samples& x, double rate, double threshold) {
     for (std::size_t i = x.size(); i-- > 0;)
         if (std::fabs(x[i]) > threshold) return (i + 1) / rate;
     return -1;
 }
 
-double firstSound(const Samples& x, double rate, Window window, double threshold)
-{
+double firstSound(const Samples& x, double rate, Window window, double threshold) {
     for (std::size_t i = window.from; i < window.to && i < x.size(); ++i)
         if (std::fabs(x[i]) > threshold) return i / rate;
     return -1;

@@ -14,8 +14,8 @@ struct Window {
 };
 
 struct Band {
-    double low = 0;         // Hz; 0 makes it a low-pass
-    double high = 0;        // Hz
+    double low = 0;          // Hz; 0 makes it a low-pass
+    double high = 0;         // Hz
     double transition = 100; // Hz over which the filter goes from pass to stop
 };
 

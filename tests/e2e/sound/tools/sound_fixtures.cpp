@@ -35,8 +35,7 @@ const char* rightName = "334027__brindlecot__baby-alligator-calling-for-mom.mp3"
 const double rightFrom = 1500, rightTo = 3000, rightAmplitude = 0.3;
 const int rightFrames = 28800;
 
-std::vector<float> leftSample()
-{
+std::vector<float> leftSample() {
     std::vector<float> mono(leftFrames);
     for (int i = 0; i < leftFrames; ++i) {
         double f = i < leftMarkFrames ? leftMarkFrequency : leftFrequency;
@@ -46,8 +45,7 @@ std::vector<float> leftSample()
     return mono;
 }
 
-std::vector<float> rightSample()
-{
+std::vector<float> rightSample() {
     std::vector<float> mono(rightFrames);
     double sweep = (rightTo - rightFrom) / (static_cast<double>(rightFrames) / rate); // Hz per second
     for (int i = 0; i < rightFrames; ++i) {
@@ -57,8 +55,7 @@ std::vector<float> rightSample()
     return mono;
 }
 
-bool writeStereo(const std::string& path, int format, const std::vector<float>& mono)
-{
+bool writeStereo(const std::string& path, int format, const std::vector<float>& mono) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
@@ -83,8 +80,7 @@ bool writeStereo(const std::string& path, int format, const std::vector<float>& 
     return written == static_cast<sf_count_t>(mono.size());
 }
 
-void describe()
-{
+void describe() {
     std::printf("RATE=%d\n", rate);
     std::printf("LEFT_FILE=%s\nLEFT_FREQ=%g\nLEFT_MARK_FREQ=%g\nLEFT_MARK_SECONDS=%g\n", leftName, leftFrequency,
                 leftMarkFrequency, static_cast<double>(leftMarkFrames) / rate);
@@ -97,8 +93,7 @@ void describe()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string arg = argc == 2 ? argv[1] : "";
     if (arg.empty()) {
         std::fprintf(stderr, "usage: duet_e2e_sound_fixtures DATA_DIR | --describe\n");
