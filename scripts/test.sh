@@ -16,6 +16,9 @@ stage "packages"
 # Includes point only down the layers (the folders' READMEs name them).
 scripts/check_layers.sh
 stage "layers"
+# Every C and C++ file follows its .clang-format (scripts/check_format.sh --fix).
+scripts/check_format.sh
+stage "format"
 scripts/build.sh build
 stage "build of build"
 ctest --test-dir build --output-on-failure --timeout 600
