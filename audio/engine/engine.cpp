@@ -35,6 +35,8 @@ FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   // audio threads' path.
   output_ = SystemOutput::start(kDeviceRate, blockFrames, Mixer::renderFor, mixer_.get());
   if (!output_) return DUET_ERR_OUTPUT;
+  // A page's output may render the voices in a mixer of its own.
+  mixer_->relayTo(output_->voiceRelay());
   notePlaybackBlock(blockFrames, +1);
   playbackNoted_ = true;
   return FMOD_OK;
@@ -206,6 +208,7 @@ void Engine::releaseSound(std::unique_ptr<PlayableSound> data) {
 
 void Engine::retire(std::unique_ptr<PlayableSound> data) {
   if (!data) return;
+  mixer_->retiring(*data);
   // Read after the stops were posted: see collectReleased.
   released_.push_back({std::move(data), mixer_->blocksRendered()});
   collectReleased();
@@ -243,6 +246,7 @@ void Engine::shutdown() {
   const auto deadline = std::chrono::steady_clock::now() + kCloseTime;
   if (output_->deviceRenders()) drainFades(deadline);  // on the clock nobody hears them
   output_->close(deadline);
+  mixer_->relayTo(nullptr);
   mixer_->setSource(nullptr);  // nothing renders any more
   source_.reset();
   if (playbackNoted_) notePlaybackBlock(blockFrames_, -1);

@@ -65,7 +65,36 @@ void Mixer::followLimiterSwitch() {
   if (blocks_.load(std::memory_order_relaxed) != 0) switchFrame_ = 0;
 }
 
+void Mixer::relayTo(VoiceRelay* relay) {
+  if (relay_) relay_->attach(nullptr, 0);
+  relay_ = relay;
+  if (!relay_) return;
+  relay_->attach(this, voiceCount_);
+  relay_->limiterWanted(limiterWanted_.load(std::memory_order_relaxed));
+  if (CallbackSource* source = source_.load(std::memory_order_relaxed)) setSource(source);
+}
+
+// The far mixer's reports stand in for this one's: it renders nothing, so
+// nothing else writes them.
+void Mixer::farReport(int voice, const VoiceReport& report, uint64_t endedSerial) {
+  Link& link = links_[size_t(voice)];
+  link.written = report;
+  link.board.write(report);
+  endedSerials_[size_t(voice)].store(endedSerial, std::memory_order_release);
+}
+
+void Mixer::farProgress(uint64_t blocks, int sounding) {
+  blocks_.store(blocks, std::memory_order_seq_cst);
+  sounding_.store(sounding, std::memory_order_release);
+}
+
 void Mixer::setSource(CallbackSource* source) {
+  if (relay_) {
+    auto add = [](void* s, float* left, float* right, int frames) {
+      static_cast<CallbackSource*>(s)->addTo(left, right, frames);
+    };
+    relay_->applicationSound(source ? +add : nullptr, source);
+  }
   source_.store(source, std::memory_order_seq_cst);
   const uint64_t blocks = sourceBlocks_.load(std::memory_order_seq_cst);
   if (blocks % 2 == 0) return;

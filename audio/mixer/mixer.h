@@ -12,6 +12,7 @@
 
 #include "shared/cross_thread.h"
 #include "shared/sound_data.h"
+#include "shared/voice_relay.h"
 #include "mixer/callback_source.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
@@ -19,7 +20,7 @@
 
 namespace duet::audio {
 
-class Mixer {
+class Mixer final : private RelayHome {
  public:
   Mixer(int voiceCount, int outputRate);
 
@@ -28,7 +29,10 @@ class Mixer {
 
   // Caller's thread: hands the newest settings of a channel's voice to the
   // mixer's voice of the same index.
-  void post(int voice, const VoiceProps& props) { links_[size_t(voice)].mailbox.publish(props); }
+  void post(int voice, const VoiceProps& props) {
+    links_[size_t(voice)].mailbox.publish(props);
+    if (relay_) relay_->posted(voice, props);
+  }
   // Caller's thread: what the mixer last said about that voice.
   VoiceReport report(int voice) const { return links_[size_t(voice)].board.read(); }
   // Caller's thread: the serial of the voice in that channel whose report
@@ -42,7 +46,10 @@ class Mixer {
   int soundingVoices() const { return sounding_.load(std::memory_order_acquire); }
   // Any thread: whether the summed voices pass the peak limiter (on from
   // the start); the mixer takes it up at its next block.
-  void setLimiterEnabled(bool enabled) { limiterWanted_.store(enabled, std::memory_order_relaxed); }
+  void setLimiterEnabled(bool enabled) {
+    limiterWanted_.store(enabled, std::memory_order_relaxed);
+    if (relay_) relay_->limiterWanted(enabled);
+  }
 
   // Any thread: the kernel table the next blocks mix through (by default
   // processorKernels()). For the engine's tests and benchmarks, which set
@@ -54,6 +61,19 @@ class Mixer {
   // once no block reads the source set before, which may be freed then:
   // it waits only for a block in progress.
   void setSource(CallbackSource* source);
+
+  // Caller's thread: the voices render in a far mixer from now on
+  // (shared/voice_relay.h), which this one relays every post, source and
+  // retirement to and whose reports it serves as its own; it renders
+  // nothing itself unless the relay is lost. Null: render here. Set before
+  // the first post, and on the caller's thread only (setLimiterEnabled
+  // too, then).
+  void relayTo(VoiceRelay* relay);
+  // Caller's thread: no voice will be started on `sound` again (the
+  // engine is about to free it once the mixer is done with it).
+  void retiring(const PlayableSound& sound) {
+    if (relay_) relay_->retiring(sound);
+  }
 
   // Audio thread: mixes `frames` frames of interleaved stereo into `out`.
   // Real-time safe: no lock, allocation, I/O or print.
@@ -80,6 +100,9 @@ class Mixer {
   void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
   bool crossfading() const { return switchFrame_ >= 0; }
   void publishReports();
+  void farReport(int voice, const VoiceReport& report, uint64_t endedSerial) override;
+  void farProgress(uint64_t blocks, int sounding) override;
+  void relayLost() override { relay_ = nullptr; }
 
   const int voiceCount_;
   const int outputRate_;
@@ -107,6 +130,7 @@ class Mixer {
   std::atomic<uint64_t> sourceBlocks_{0};
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
+  VoiceRelay* relay_ = nullptr;
 };
 
 }  // namespace duet::audio

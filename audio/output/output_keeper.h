@@ -26,6 +26,7 @@
 #include "output/output_device.h"
 #include "output/realtime_clock.h"
 #include "output/render_turn.h"
+#include "shared/voice_relay.h"
 
 namespace duet::audio {
 
@@ -50,6 +51,9 @@ class OutputKeeper {
   // Waits until the first attempt to open a device is over, or `limit`
   // has passed. Caller's thread.
   void awaitFirstAttempt(std::chrono::milliseconds limit) const;
+  // The mixer renders here, through the render function: it relays its
+  // voices nowhere (shared/voice_relay.h).
+  VoiceRelay* voiceRelay() { return nullptr; }
 
   // Stops every render for good (the mixer is not called again once this
   // returns), then gives the keeper thread until `deadline` to close the

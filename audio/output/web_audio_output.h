@@ -1,33 +1,48 @@
 // The sound output in a browser page: a Web Audio context at the mixer's
-// rate (the browser converts for the device) whose script processor pulls
-// one block of the mixer per callback (web_audio_output.js).
+// rate (the browser converts for the device), in one of two ways
+// (web_audio_output.js):
+// - an audio worklet, where the page has them (a secure context: https or
+//   localhost): the voices render on the browser's audio thread, one render
+//   quantum (128 frames) at a time, in a mixer of the worklet's own
+//   (mixer/worklet_mixer.cpp), to which this output relays the system's
+//   mixer (shared/voice_relay.h). A press is heard a quantum after it
+//   reaches the worklet, and a slow frame on the page's thread delays no
+//   block. The application's own sound, rendered on the page's thread by a
+//   script processor, is the worklet's input, mixed in before its limiter.
+// - else a script processor that pulls one block of the system's mixer
+//   per callback on the page's thread (also when the worklet cannot
+//   start: its files missing, say).
 //
 // Threads. The page has one: its main thread runs the program's frames and
-// input events and, between them, the context's callbacks, which render
-// the mixer. So nothing waits here, and there is no keeper or clock
-// thread: the browser owns the device, and the context is made once and
-// never lost. A page may not start sound before a gesture of the user's:
-// the context stays suspended, the mixer still, until the first press or
-// key, which resumes it; a voice started by that press is heard from its
-// first frame.
+// input events and, between them, the context's callbacks and the
+// worklet's messages. So nothing waits here, and there is no keeper or
+// clock thread: the browser owns the device, and the context is made once
+// and never lost. A page may not start sound before a gesture of the
+// user's: the context stays suspended, the mixer still, until the first
+// press or key, which resumes it; a voice started by that press is heard
+// from its first frame.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+#include "shared/voice_relay.h"
 
 namespace duet::audio {
 
-class WebAudioOutput {
+class WebAudioOutput final : private VoiceRelay {
  public:
   // Runs on the page's thread, in the context's callback, once per block.
   using RenderFunction = void (*)(void* user, float* out, uint32_t frames);
   using Clock = std::chrono::steady_clock;
 
-  // Makes the context and its processor, `blockFrames` a block (a power of
-  // two from 256 to 16384; others are taken to the nearest). Null when the
-  // page has no Web Audio (node, where the unit tests run).
+  // Makes the context and, without worklets, its processor, `blockFrames`
+  // a block (a power of two from 256 to 16384; others are taken to the
+  // nearest). Null when the page has no Web Audio (node, where the unit
+  // tests run).
   static std::unique_ptr<WebAudioOutput> start(int rate, unsigned blockFrames, RenderFunction render, void* user);
   ~WebAudioOutput() { close(Clock::now()); }
   WebAudioOutput(const WebAudioOutput&) = delete;
@@ -35,29 +50,59 @@ class WebAudioOutput {
 
   // The callbacks run on the caller's thread, between its calls, so no
   // wait on this thread would ever see one: the engine must not wait for
-  // fades to be heard. Closing fades the context out instead.
+  // fades to be heard. Closing lets them play out instead.
   bool deviceRenders() const { return false; }
   const char* driver() const { return closed_ ? "none" : "webaudio"; }
   void awaitFirstAttempt(std::chrono::milliseconds) const {}
+  // Where the mixer relays its voices: this output while it renders them
+  // in its worklet, null when the mixer is rendered here.
+  VoiceRelay* voiceRelay() { return relaying_ ? this : nullptr; }
 
-  // Stops every render for good (the mixer is not called again), fades
-  // the context's output out over a few milliseconds of what it already
-  // holds, then closes it. Idle the second time. The deadline is met at
-  // once: nothing here waits.
+  // Stops every render for good (the mixer is not called again, nothing is
+  // relayed), lets the fades of voices stopped before play out (the
+  // worklet renders them; a processor's last blocks are faded over a few
+  // milliseconds), then closes the context. Idle the second time. The
+  // deadline is met at once: nothing here waits.
   void close(Clock::time_point deadline);
 
-  // The context's callback: renders a block into the output's buffer and
-  // returns it (interleaved stereo), or null once closed.
+  // The context's callbacks and the worklet's messages (page's thread).
+  // A processor's block of the mixer, interleaved stereo, or null once
+  // closed.
   float* render(uint32_t frames);
+  // A block of the application's sound for the worklet's input: left,
+  // then right (zero while there is none).
+  float* renderApplicationSound(uint32_t frames);
+  // Where `rows` rows of the worklet's reports are to be written, and
+  // taking them in.
+  double* reportRows(int rows);
+  void takeReports(int rows, double blocks, int sounding);
+  // The worklet could not start: the mixer renders here from now on.
+  void relayLost();
 
  private:
   WebAudioOutput(unsigned blockFrames, RenderFunction render, void* user);
+
+  void attach(RelayHome* home, int voices) override;
+  void posted(int voice, const VoiceProps& props) override;
+  void retiring(const PlayableSound& sound) override;
+  void limiterWanted(bool enabled) override;
+  void applicationSound(AddSound add, void* source) override;
+  uint32_t soundId(const PlayableSound& sound);
 
   const RenderFunction render_;
   void* const user_;
   std::vector<float> buffer_;
   int context_ = 0;  // the page's number for the context
   bool closed_ = false;
+  bool relaying_ = false;
+  RelayHome* home_ = nullptr;
+  // The sounds copied to the worklet, by their number there (from 1).
+  std::unordered_map<const PlayableSound*, uint32_t> soundIds_;
+  uint32_t nextSoundId_ = 1;
+  std::vector<double> rows_;
+  AddSound addApplicationSound_ = nullptr;
+  void* applicationSource_ = nullptr;
+  std::vector<float> applicationBlock_;
 };
 
 }  // namespace duet::audio

@@ -1,16 +1,143 @@
 // The page's side of the sound output (web_audio_output.cpp): a Web Audio
-// context and a script processor that pulls one block of the mixer per
-// callback, on the page's main thread (this emscripten has no audio
-// worklets, and a processor needs no threads, shared memory or
-// cross-origin isolation). The processor feeds a gain node, which closing
-// ramps to zero over what the context already holds, so the end never
-// clicks.
+// context at the mixer's rate and, in it, one of
+// - the audio worklet (duet-mixer-worklet.js and duet-mixer.wasm beside
+//   duet.js; web_audio_worklet.js, mixer/worklet_mixer.cpp), to which the
+//   program's posts travel as messages and from which its reports come
+//   back. Until the worklet has started, messages wait here in order. The
+//   application's own sound, when there is one, is a script processor on
+//   the page's thread feeding the worklet's input.
+// - a script processor that pulls one block of the program's mixer per
+//   callback, on the page's main thread, where the page has no worklets
+//   (not a secure context) or the worklet could not start. It feeds a gain
+//   node, which closing ramps to zero over what the context already holds,
+//   so the end never clicks.
 //
 // The page may look at window.duetAudio: the context, the state it was
-// made in (a page without a gesture yet gets a suspended one) and the
-// number of blocks rendered.
+// made in (a page without a gesture yet gets a suspended one), the way it
+// renders ('worklet' or 'processor') and the number of blocks rendered
+// (by the processor, or as the worklet last said).
 mergeInto(LibraryManager.library, {
-  duet_web_audio_open__deps: ['$autoResumeAudioContext'],
+  $duetWebAudio__deps: ['$autoResumeAudioContext'],
+  $duetWebAudio: {
+    // The processor path: blocks of the program's mixer.
+    startProcessor: function(state) {
+      var ctx = state.ctx;
+      var processor = ctx.createScriptProcessor(state.blockFrames, 0, 2);
+      var gain = ctx.createGain();
+      processor.onaudioprocess = function(event) {
+        var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
+        var frames = left.length;
+        var block = state.open ? _duet_web_audio_render(state.output, frames) : 0;
+        if (!block) {
+          left.fill(0);
+          right.fill(0);
+          return;
+        }
+        // Read after the call: the memory may have grown, and HEAPF32 with it.
+        var heap = HEAPF32, at = block >> 2;
+        for (var i = 0; i < frames; i++) {
+          left[i] = heap[at + 2 * i];
+          right[i] = heap[at + 2 * i + 1];
+        }
+        state.blocks++;
+      };
+      processor.connect(gain);
+      gain.connect(ctx.destination);
+      state.mode = 'processor';
+      state.processor = processor;
+      state.gain = gain;
+    },
+
+    startWorklet: function(state, voices) {
+      var ctx = state.ctx;
+      var mixer = fetch(locateFile('duet-mixer.wasm'), {credentials: 'same-origin'}).then(function(response) {
+        if (!response.ok) throw new Error('duet-mixer.wasm: ' + response.status);
+        return response.arrayBuffer();
+      }).then(function(bytes) { return WebAssembly.compile(bytes); });
+      Promise.all([ctx.audioWorklet.addModule(locateFile('duet-mixer-worklet.js')), mixer]).then(function(done) {
+        if (!state.open) return;
+        var node = new AudioWorkletNode(ctx, 'duet-mixer', {
+          numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+          processorOptions: {module: done[1], voices: voices},
+        });
+        node.port.onmessage = function(event) { duetWebAudio.receive(state, event.data); };
+        node.onprocessorerror = function() { duetWebAudio.lose(state, 'the worklet stopped'); };
+        state.node = node;
+        var waiting = state.waiting;
+        state.waiting = null;
+        waiting.forEach(function(m) { node.port.postMessage(m.message, m.transfer); });
+        node.connect(ctx.destination);
+        duetWebAudio.followApplicationSound(state);
+      }).catch(function(e) { duetWebAudio.lose(state, e); });
+    },
+
+    send: function(state, message, transfer) {
+      if (state.node) state.node.port.postMessage(message, transfer || []);
+      else if (state.waiting) state.waiting.push({message: message, transfer: transfer || []});
+    },
+
+    receive: function(state, m) {
+      if (m.closed) {
+        duetWebAudio.shut(state);
+      } else if (m.failed) {
+        duetWebAudio.lose(state, m.failed);
+      } else if (m.reports && state.open) {
+        state.blocks = m.blocks;
+        var rows = m.reports.length / 6;
+        HEAPF64.set(m.reports, _duet_web_audio_report_rows(state.output, rows) >> 3);
+        _duet_web_audio_take_reports(state.output, rows, m.blocks, m.sounding);
+      }
+    },
+
+    // The worklet is no way to render: the program's mixer renders on the
+    // page's thread from its newest settings.
+    lose: function(state, why) {
+      if (state.mode !== 'worklet' || !state.open) return;
+      console.warn('Duet: the audio worklet did not start (' + why + '); the sound renders on the page\'s thread');
+      if (state.node) state.node.disconnect();
+      state.node = null;
+      state.waiting = null;
+      duetWebAudio.followApplicationSound(state);
+      _duet_web_audio_relay_lost(state.output);
+      duetWebAudio.startProcessor(state);
+    },
+
+    // The application's sound into the worklet's input, while it has one.
+    followApplicationSound: function(state) {
+      var wanted = state.applicationSound && state.node && state.open;
+      if (wanted && !state.feeder) {
+        var feeder = state.ctx.createScriptProcessor(state.blockFrames, 0, 2);
+        feeder.onaudioprocess = function(event) {
+          var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
+          var frames = left.length;
+          if (!state.open) return;
+          var at = _duet_web_audio_render_application_sound(state.output, frames) >> 2;
+          left.set(HEAPF32.subarray(at, at + frames));
+          right.set(HEAPF32.subarray(at + frames, at + 2 * frames));
+        };
+        feeder.connect(state.node);
+        state.feeder = feeder;
+      } else if (!wanted && state.feeder) {
+        state.feeder.disconnect();
+        state.feeder.onaudioprocess = null;
+        state.feeder = null;
+      }
+    },
+
+    // After the last fade has left the worklet, the device still holds
+    // what the context gave it: the context closes a little later.
+    shut: function(state) {
+      if (state.shut) return;
+      state.shut = true;
+      setTimeout(function() {
+        if (state.node) state.node.disconnect();
+        if (state.processor) state.processor.disconnect();
+        state.ctx.close();
+      }, 100);
+    },
+  },
+
+  duet_web_audio_open__deps: ['$duetWebAudio'],
   duet_web_audio_open: function(rate, blockFrames, output) {
     // Node (the unit tests) has no Web Audio: no output there.
     if (typeof window === "undefined") return 0;
@@ -24,28 +151,15 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
-    var processor = ctx.createScriptProcessor(blockFrames, 0, 2);
-    var gain = ctx.createGain();
-    var state = {ctx: ctx, processor: processor, gain: gain, open: true, blocks: 0, initialState: ctx.state};
-    processor.onaudioprocess = function(event) {
-      var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-      var frames = left.length;
-      var block = state.open ? _duet_web_audio_render(output, frames) : 0;
-      if (!block) {
-        left.fill(0);
-        right.fill(0);
-        return;
-      }
-      // Read after the call: the memory may have grown, and HEAPF32 with it.
-      var heap = HEAPF32, at = block >> 2;
-      for (var i = 0; i < frames; i++) {
-        left[i] = heap[at + 2 * i];
-        right[i] = heap[at + 2 * i + 1];
-      }
-      state.blocks++;
-    };
-    processor.connect(gain);
-    gain.connect(ctx.destination);
+    var state = {ctx: ctx, output: output, blockFrames: blockFrames, open: true, blocks: 0, initialState: ctx.state};
+    // Worklets exist in secure contexts only (https, localhost); a page
+    // may also turn them down (Module.duetAudioWorklet = false).
+    if (ctx.audioWorklet && typeof AudioWorkletNode === 'function' && Module['duetAudioWorklet'] !== false) {
+      state.mode = 'worklet';
+      state.waiting = [];
+    } else {
+      duetWebAudio.startProcessor(state);
+    }
     // The first key, press or touch on the page resumes a suspended context.
     autoResumeAudioContext(ctx);
     var contexts = Module.duetAudioContexts || (Module.duetAudioContexts = []);
@@ -54,18 +168,68 @@ mergeInto(LibraryManager.library, {
     return contexts.length;
   },
 
+  duet_web_audio_has_worklet: function(context) {
+    return Module.duetAudioContexts[context - 1].mode === 'worklet' ? 1 : 0;
+  },
+
+  duet_web_audio_start_worklet__deps: ['$duetWebAudio'],
+  duet_web_audio_start_worklet: function(context, voices) {
+    var state = Module.duetAudioContexts[context - 1];
+    if (state.mode === 'worklet' && state.open) duetWebAudio.startWorklet(state, voices);
+  },
+
+  duet_web_audio_sound__deps: ['$duetWebAudio'],
+  duet_web_audio_sound: function(context, id, samples, floats, frames, channels, rate) {
+    var state = Module.duetAudioContexts[context - 1];
+    var copy = HEAPF32.slice(samples >> 2, (samples >> 2) + floats);
+    duetWebAudio.send(state, {sound: id, frames: frames, channels: channels, rate: rate, samples: copy}, [copy.buffer]);
+  },
+
+  duet_web_audio_retire__deps: ['$duetWebAudio'],
+  duet_web_audio_retire: function(context, id) {
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {retire: id});
+  },
+
+  duet_web_audio_voice__deps: ['$duetWebAudio'],
+  duet_web_audio_voice: function(context, voice, serial, sound, volume, pan, frequency, seekFrame, seekSerial, flags) {
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {
+      voice: voice, serial: serial, soundId: sound, volume: volume, pan: pan, frequency: frequency,
+      seekFrame: seekFrame, seekSerial: seekSerial, flags: flags,
+    });
+  },
+
+  duet_web_audio_limiter__deps: ['$duetWebAudio'],
+  duet_web_audio_limiter: function(context, enabled) {
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {limiter: enabled !== 0});
+  },
+
+  duet_web_audio_application_sound__deps: ['$duetWebAudio'],
+  duet_web_audio_application_sound: function(context, on) {
+    var state = Module.duetAudioContexts[context - 1];
+    state.applicationSound = on !== 0;
+    duetWebAudio.followApplicationSound(state);
+  },
+
+  duet_web_audio_close__deps: ['$duetWebAudio'],
   duet_web_audio_close: function(context) {
     var state = Module.duetAudioContexts[context - 1];
     if (!state || !state.open) return;
     state.open = false;
+    duetWebAudio.followApplicationSound(state);
+    if (state.mode === 'worklet') {
+      // The stops are posted: the worklet plays their fades and says so.
+      // A context that never ran (no gesture yet) or a worklet not yet
+      // started has nothing to fade.
+      duetWebAudio.send(state, {close: true});
+      if (!state.node || state.ctx.state !== 'running') duetWebAudio.shut(state);
+      else setTimeout(function() { duetWebAudio.shut(state); }, 300);
+      return;
+    }
     // From now on the processor gives silence; what it gave before is
     // still queued and fades out over 5 ms, then the context closes.
     var now = state.ctx.currentTime;
     state.gain.gain.setValueAtTime(1, now);
     state.gain.gain.linearRampToValueAtTime(0, now + 0.005);
-    setTimeout(function() {
-      state.processor.disconnect();
-      state.ctx.close();
-    }, 100);
+    duetWebAudio.shut(state);
   },
 });

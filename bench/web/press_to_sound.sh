@@ -41,7 +41,8 @@ for page in duet bare; do
     mkdir -p "$run/$page/app/data"
     "$host/duet_e2e_sound_fixtures" "$run/$page/app/data"
 done
-cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$run/duet/app/"
+cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$tree/bin/duet-mixer.wasm" \
+    "$tree/bin/duet-mixer-worklet.js" "$run/duet/app/"
 cp "$here/bare_page.html" "$run/bare/app/index.html"
 pulse_start "$run"
 

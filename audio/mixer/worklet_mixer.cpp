@@ -1,0 +1,192 @@
+// The mixer of a browser page's audio worklet: a WebAssembly module of its
+// own (duet-mixer.wasm), instantiated by the worklet's processor
+// (output/web_audio_worklet.js) on the browser's audio thread, where it
+// renders the voices one render quantum at a time. The page's program
+// relays everything to it in messages (shared/voice_relay.h): voices'
+// settings, the sounds they play (a copy of each), retirements, the
+// limiter switch; the application's own sound arrives as the processor's
+// input. Its reports go back the same way.
+//
+// Thread: every call comes from the processor, on the audio thread; the
+// module has no other thread, so the mixer's two sides (caller's and
+// audio) take turns on this one.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "mixer/callback_source.h"
+#include "mixer/mixer.h"
+
+namespace duet::audio {
+namespace {
+
+// A render quantum of Web Audio: the processor's block, always.
+constexpr uint32_t kQuantum = 128;
+
+// A row of a report as the processor reads it: voice, serial, position
+// serial, frame, state, serial of the voice last ended there.
+constexpr int kRowFields = 6;
+
+struct Retired {
+  std::unique_ptr<DecodedSound> sound;
+  uint64_t blockMark;
+};
+
+struct WorkletMixer {
+  WorkletMixer(int voices, int rate)
+      : mixer(voices, rate),
+        out(size_t(kQuantum) * 2),
+        input(size_t(kQuantum) * 2),
+        sent(size_t(voices)),
+        sentEnded(size_t(voices)),
+        rows(size_t(voices) * kRowFields),
+        appSound(copyInput, this, 2, kQuantum, rate, rate) {}
+
+  // The application's sound: the processor's input of the quantum, planar.
+  static void copyInput(void* self, float* samples, uint32_t frames, int) {
+    const WorkletMixer& m = *static_cast<WorkletMixer*>(self);
+    for (uint32_t i = 0; i < frames; ++i) {
+      samples[2 * i] = m.input[i];
+      samples[2 * i + 1] = m.input[kQuantum + i];
+    }
+  }
+
+  // A retired sound goes once no voice reads it and a block has seen every
+  // stop posted before its retirement.
+  void freeRetired() {
+    const uint64_t blocks = mixer.blocksRendered();
+    std::erase_if(retired, [blocks](const Retired& r) {
+      return blocks >= r.blockMark + 1 && r.sound->mixerReaders.load(std::memory_order_relaxed) == 0;
+    });
+  }
+
+  Mixer mixer;
+  std::unordered_map<uint32_t, std::unique_ptr<DecodedSound>> sounds;
+  std::vector<Retired> retired;
+  std::vector<float> staging;  // the next sound's samples, as they come
+  std::vector<float> out;      // a quantum, interleaved
+  std::vector<float> input;    // a quantum of the application's sound, planar
+  std::vector<VoiceReport> sent;
+  std::vector<uint64_t> sentEnded;
+  std::vector<double> rows;
+  CallbackSource appSound;
+  bool appSoundOn = false;
+};
+
+std::unique_ptr<WorkletMixer> worklet;
+
+}  // namespace
+}  // namespace duet::audio
+
+using duet::audio::worklet;
+
+extern "C" {
+
+// The mixer, `voices` channels at the context's rate. 0 when it cannot be
+// made (no memory).
+EMSCRIPTEN_KEEPALIVE int duet_worklet_start(int voices, int rate) {
+  if (voices < 1 || rate < 1) return 0;
+  worklet = std::make_unique<duet::audio::WorkletMixer>(voices, rate);
+  return 1;
+}
+
+// Where the next sound's `floats` samples are to be written (null: no
+// memory); duet_worklet_sound then takes them.
+EMSCRIPTEN_KEEPALIVE float* duet_worklet_staging(uint32_t floats) {
+  worklet->staging.assign(floats, 0.0f);
+  return worklet->staging.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void duet_worklet_sound(uint32_t id, uint32_t frames, int channels, int rate) {
+  using namespace duet::audio;
+  const size_t floats = size_t(frames) * size_t(channels);
+  if (channels < 1 || channels > 2 || worklet->staging.size() != floats) return;
+  worklet->sounds[id] =
+      std::make_unique<DecodedSound>(std::move(worklet->staging), SoundFormat{frames, channels, rate});
+  worklet->staging = {};
+}
+
+EMSCRIPTEN_KEEPALIVE void duet_worklet_retire(uint32_t id) {
+  auto found = worklet->sounds.find(id);
+  if (found == worklet->sounds.end()) return;
+  worklet->retired.push_back({std::move(found->second), worklet->mixer.blocksRendered()});
+  worklet->sounds.erase(found);
+}
+
+// A voice's settings; `sound` 0 (or one not sent) plays nothing. The
+// serial comes as a double, which holds every serial a 32-bit handle
+// carries exactly. Flags: 1 paused, 2 looping, 4 stopping.
+EMSCRIPTEN_KEEPALIVE void duet_worklet_voice(int voice, double serial, uint32_t sound, float volume, float pan,
+                                             float frequency, uint32_t seekFrame, uint32_t seekSerial, int flags) {
+  using namespace duet::audio;
+  if (voice < 0 || voice >= worklet->mixer.voiceCount()) return;
+  VoiceProps props;
+  props.serial = uint64_t(serial);
+  auto found = worklet->sounds.find(sound);
+  props.sound = found == worklet->sounds.end() ? nullptr : found->second.get();
+  props.volume = volume;
+  props.pan = pan;
+  props.frequency = frequency;
+  props.seekFrame = seekFrame;
+  props.seekSerial = seekSerial;
+  props.paused = flags & 1;
+  props.looping = flags & 2;
+  props.stopping = flags & 4;
+  worklet->mixer.post(voice, props);
+}
+
+EMSCRIPTEN_KEEPALIVE void duet_worklet_limiter(int enabled) { worklet->mixer.setLimiterEnabled(enabled != 0); }
+
+// Where the processor writes a quantum of its input (left, then right).
+EMSCRIPTEN_KEEPALIVE float* duet_worklet_input() { return worklet->input.data(); }
+
+// Renders a quantum, with the input written before it when `withInput`,
+// and returns it interleaved.
+EMSCRIPTEN_KEEPALIVE float* duet_worklet_render(int withInput) {
+  auto& w = *worklet;
+  if (bool(withInput) != w.appSoundOn) {
+    w.appSoundOn = withInput != 0;
+    w.mixer.setSource(w.appSoundOn ? &w.appSound : nullptr);
+  }
+  w.mixer.render(w.out.data(), duet::audio::kQuantum);
+  w.freeRetired();
+  return w.out.data();
+}
+
+// The reports that changed since they were last taken, as rows in
+// duet_worklet_rows(): every change when `positions`, else only those
+// of a voice's start, end, state or position serial (a frame moving on
+// alone waits for the next call with `positions`). Returns the rows.
+EMSCRIPTEN_KEEPALIVE int duet_worklet_reports(int positions) {
+  auto& w = *worklet;
+  int count = 0;
+  for (int v = 0; v < w.mixer.voiceCount(); ++v) {
+    const duet::audio::VoiceReport now = w.mixer.report(v);
+    const uint64_t ended = w.mixer.endedSerial(v);
+    duet::audio::VoiceReport& was = w.sent[size_t(v)];
+    const bool changed = now.serial != was.serial || now.seekSerial != was.seekSerial || now.state != was.state ||
+                         ended != w.sentEnded[size_t(v)];
+    if (!changed && !(positions && now.frame != was.frame)) continue;
+    was = now;
+    w.sentEnded[size_t(v)] = ended;
+    double* row = w.rows.data() + size_t(count++) * duet::audio::kRowFields;
+    row[0] = v;
+    row[1] = double(now.serial);
+    row[2] = now.seekSerial;
+    row[3] = now.frame;
+    row[4] = double(int(now.state));
+    row[5] = double(ended);
+  }
+  return count;
+}
+
+EMSCRIPTEN_KEEPALIVE double* duet_worklet_rows() { return worklet->rows.data(); }
+EMSCRIPTEN_KEEPALIVE double duet_worklet_blocks() { return double(worklet->mixer.blocksRendered()); }
+EMSCRIPTEN_KEEPALIVE int duet_worklet_sounding() { return worklet->mixer.soundingVoices(); }
+
+}  // extern "C"

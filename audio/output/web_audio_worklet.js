@@ -1,0 +1,131 @@
+// The page's audio worklet (duet-mixer-worklet.js beside the page): a
+// processor that renders the voices on the browser's audio thread, in the
+// worklet mixer's WebAssembly instance (mixer/worklet_mixer.cpp, compiled
+// on the page's thread and handed over in the processor's options), one
+// render quantum at a time. So a press reaches the sound in the next
+// quantum (128 frames), and nothing the page's thread does (drawing, a
+// long frame) can make a block late.
+//
+// Messages from the page (web_audio_output.js), in the order posted:
+//   {sound: id, frames, channels, rate, samples}  a sound, copied across once
+//   {retire: id}                                  no voice starts on it again
+//   {voice, serial, soundId, volume, pan, frequency, seekFrame, seekSerial, flags}
+//   {limiter: bool}
+//   {close: true}   the stops are posted: play their fades, then be silent
+// and to it:
+//   {reports: Float64Array, blocks, sounding}     rows of changed reports
+//   {closed: true}  the fades have been heard (or the mixer could not start)
+// The application's own sound comes in as the processor's input.
+
+// Frame-only report changes (a voice moving on) go back every so many
+// quanta (about 11 ms at 48 kHz); starts, ends and seeks at once.
+const POSITION_QUANTA = 4;
+// After close, quanta of silence rendered past the last fade before the
+// page is told, so the fades have left the processor.
+const SILENT_QUANTA_AFTER_CLOSE = 2;
+
+class DuetMixerProcessor extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const o = options.processorOptions;
+    this.quanta = 0;
+    this.closing = false;
+    this.silentQuanta = 0;
+    this.done = false;
+    this.port.onmessage = (event) => this.receive(event.data);
+    try {
+      this.instance = new WebAssembly.Instance(o.module, {env: stubs(o.module, 'env'), wasi_snapshot_preview1: stubs(o.module, 'wasi_snapshot_preview1')});
+      this.exports = this.instance.exports;
+      if (this.exports._initialize) this.exports._initialize();
+      if (!this.exports.duet_worklet_start(o.voices, sampleRate)) throw new Error('no memory for the mixer');
+    } catch (e) {
+      this.exports = null;
+      this.port.postMessage({failed: String(e)});
+    }
+  }
+
+  // Views of the instance's memory, made again after it grows.
+  floats() {
+    const buffer = this.exports.memory.buffer;
+    if (!this.f32 || this.f32.buffer !== buffer) {
+      this.f32 = new Float32Array(buffer);
+      this.f64 = new Float64Array(buffer);
+    }
+    return this.f32;
+  }
+
+  receive(m) {
+    const x = this.exports;
+    if (!x) return;
+    if (m.voice !== undefined) {
+      x.duet_worklet_voice(m.voice, m.serial, m.soundId, m.volume, m.pan, m.frequency, m.seekFrame, m.seekSerial, m.flags);
+    } else if (m.sound !== undefined) {
+      const at = x.duet_worklet_staging(m.samples.length);
+      this.floats().set(m.samples, at >> 2);
+      x.duet_worklet_sound(m.sound, m.frames, m.channels, m.rate);
+    } else if (m.retire !== undefined) {
+      x.duet_worklet_retire(m.retire);
+    } else if (m.limiter !== undefined) {
+      x.duet_worklet_limiter(m.limiter ? 1 : 0);
+    } else if (m.close) {
+      this.closing = true;
+    }
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0];
+    const x = this.exports;
+    if (!x || this.done) {
+      if (this.closing && !this.done) this.finish();
+      return true;
+    }
+    const input = inputs[0];
+    const withInput = input && input.length > 0;
+    if (withInput) {
+      const at = x.duet_worklet_input() >> 2, f32 = this.floats();
+      f32.set(input[0], at);
+      f32.set(input.length > 1 ? input[1] : input[0], at + 128);
+    }
+    const block = x.duet_worklet_render(withInput ? 1 : 0) >> 2;
+    const f32 = this.floats(), left = out[0], right = out[1] || out[0];
+    for (let i = 0; i < left.length; i++) {
+      left[i] = f32[block + 2 * i];
+      right[i] = f32[block + 2 * i + 1];
+    }
+    this.quanta++;
+    this.report();
+    if (this.closing) {
+      this.silentQuanta = x.duet_worklet_sounding() === 0 ? this.silentQuanta + 1 : 0;
+      if (this.silentQuanta > SILENT_QUANTA_AFTER_CLOSE) this.finish();
+    }
+    return true;
+  }
+
+  report() {
+    const x = this.exports;
+    const rows = x.duet_worklet_reports(this.quanta % POSITION_QUANTA === 0 ? 1 : 0);
+    if (rows === 0 && this.quanta % POSITION_QUANTA !== 0) return;
+    this.floats();
+    const at = x.duet_worklet_rows() >> 3;
+    this.port.postMessage({reports: this.f64.slice(at, at + rows * 6), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding()});
+  }
+
+  finish() {
+    this.done = true;
+    this.port.postMessage({closed: true});
+  }
+}
+
+// The module's imports: the worklet mixer makes no system calls (no files,
+// no clock, no output), so each does nothing, but for an exit (an abort),
+// which ends the processor.
+function stubs(module, name) {
+  const table = {};
+  for (const i of WebAssembly.Module.imports(module)) {
+    if (i.module !== name || i.kind !== 'function') continue;
+    table[i.name] = i.name === 'proc_exit' ? (code) => { throw new Error('the mixer ended (' + code + ')'); } : () => 0;
+  }
+  return table;
+}
+
+registerProcessor('duet-mixer', DuetMixerProcessor);
