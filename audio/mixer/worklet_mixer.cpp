@@ -185,6 +185,17 @@ EMSCRIPTEN_KEEPALIVE int duet_worklet_reports(int positions) {
   return count;
 }
 
+// The page is closing (the stops came before): the application's sound
+// fades out over the voices' ramp, whatever comes in after.
+EMSCRIPTEN_KEEPALIVE void duet_worklet_close() { worklet->appSound.fadeOut(worklet->mixer.outputRate() * 5 / 1000); }
+
+// Whether the last quantum was silent: no voice or fade sounding, and the
+// application's sound (if any) faded.
+EMSCRIPTEN_KEEPALIVE int duet_worklet_silent() {
+  const auto& w = *worklet;
+  return w.mixer.soundingVoices() == 0 && (!w.appSoundOn || w.appSound.faded());
+}
+
 EMSCRIPTEN_KEEPALIVE double* duet_worklet_rows() { return worklet->rows.data(); }
 EMSCRIPTEN_KEEPALIVE double duet_worklet_blocks() { return double(worklet->mixer.blocksRendered()); }
 EMSCRIPTEN_KEEPALIVE int duet_worklet_sounding() { return worklet->mixer.soundingVoices(); }

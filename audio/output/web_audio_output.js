@@ -93,7 +93,7 @@ mergeInto(LibraryManager.library, {
     // page's thread from its newest settings.
     lose: function(state, why) {
       if (state.mode !== 'worklet' || !state.open) return;
-      console.warn('Duet: the audio worklet did not start (' + why + '); the sound renders on the page\'s thread');
+      console.warn('Duet: no audio worklet (' + why + '); the sound renders on the page\'s thread');
       if (state.node) state.node.disconnect();
       state.node = null;
       state.waiting = null;
@@ -102,15 +102,22 @@ mergeInto(LibraryManager.library, {
       duetWebAudio.startProcessor(state);
     },
 
-    // The application's sound into the worklet's input, while it has one.
+    // The application's sound into the worklet's input, while it has one
+    // (and until the context shuts: closing fades it out in the worklet).
     followApplicationSound: function(state) {
-      var wanted = state.applicationSound && state.node && state.open;
+      var wanted = state.applicationSound && state.node && !state.shut;
       if (wanted && !state.feeder) {
         var feeder = state.ctx.createScriptProcessor(state.blockFrames, 0, 2);
         feeder.onaudioprocess = function(event) {
           var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
           var frames = left.length;
-          if (!state.open) return;
+          // After close the worklet fades its input out; the program
+          // behind this callback may be gone.
+          if (!state.open) {
+            left.fill(0);
+            right.fill(0);
+            return;
+          }
           var at = _duet_web_audio_render_application_sound(state.output, frames) >> 2;
           left.set(HEAPF32.subarray(at, at + frames));
           right.set(HEAPF32.subarray(at + frames, at + 2 * frames));
@@ -129,6 +136,7 @@ mergeInto(LibraryManager.library, {
     shut: function(state) {
       if (state.shut) return;
       state.shut = true;
+      duetWebAudio.followApplicationSound(state);
       setTimeout(function() {
         if (state.node) state.node.disconnect();
         if (state.processor) state.processor.disconnect();
@@ -215,7 +223,6 @@ mergeInto(LibraryManager.library, {
     var state = Module.duetAudioContexts[context - 1];
     if (!state || !state.open) return;
     state.open = false;
-    duetWebAudio.followApplicationSound(state);
     if (state.mode === 'worklet') {
       // The stops are posted: the worklet plays their fades and says so.
       // A context that never ran (no gesture yet) or a worklet not yet

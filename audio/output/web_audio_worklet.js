@@ -11,15 +11,19 @@
 //   {retire: id}                                  no voice starts on it again
 //   {voice, serial, soundId, volume, pan, frequency, seekFrame, seekSerial, flags}
 //   {limiter: bool}
-//   {close: true}   the stops are posted: play their fades, then be silent
+//   {close: true}   the stops are posted: play their fades (and fade the
+//                   input out), then be silent
 // and to it:
 //   {reports: Float64Array, blocks, sounding}     rows of changed reports
 //   {closed: true}  the fades have been heard (or the mixer could not start)
 // The application's own sound comes in as the processor's input.
 
 // Frame-only report changes (a voice moving on) go back every so many
-// quanta (about 11 ms at 48 kHz); starts, ends and seeks at once.
+// quanta (about 11 ms at 48 kHz); starts, ends and seeks at once. With
+// nothing to report, the count of blocks goes back now and then (the
+// page frees a retired sound's copy by it).
 const POSITION_QUANTA = 4;
+const IDLE_QUANTA = 32;
 // After close, quanta of silence rendered past the last fade before the
 // page is told, so the fades have left the processor.
 const SILENT_QUANTA_AFTER_CLOSE = 2;
@@ -69,6 +73,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       x.duet_worklet_limiter(m.limiter ? 1 : 0);
     } else if (m.close) {
       this.closing = true;
+      x.duet_worklet_close();
     }
   }
 
@@ -95,7 +100,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     this.quanta++;
     this.report();
     if (this.closing) {
-      this.silentQuanta = x.duet_worklet_sounding() === 0 ? this.silentQuanta + 1 : 0;
+      this.silentQuanta = x.duet_worklet_silent() ? this.silentQuanta + 1 : 0;
       if (this.silentQuanta > SILENT_QUANTA_AFTER_CLOSE) this.finish();
     }
     return true;
@@ -104,7 +109,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
   report() {
     const x = this.exports;
     const rows = x.duet_worklet_reports(this.quanta % POSITION_QUANTA === 0 ? 1 : 0);
-    if (rows === 0 && this.quanta % POSITION_QUANTA !== 0) return;
+    if (rows === 0 && this.quanta % IDLE_QUANTA !== 0) return;
     this.floats();
     const at = x.duet_worklet_rows() >> 3;
     this.port.postMessage({reports: this.f64.slice(at, at + rows * 6), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding()});
