@@ -63,7 +63,7 @@ uint32_t currentFrame(const LiveVoice& voice) {
   const Channel& c = *voice.channel;
   if (c.state == PlayState::Pending) return c.props.seekFrame;
   const VoiceReport report = voice.engine->mixer().report(voice.index);
-  if (report.serial != c.serial || report.seekSerial != c.props.seekSerial) return c.props.seekFrame;
+  if (report.serial != c.voiceNumber || report.seekSerial != c.props.seekSerial) return c.props.seekFrame;
   return report.frame;
 }
 

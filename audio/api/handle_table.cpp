@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "api/internal_calls.h"
+
 namespace duet::audio {
 namespace {
 
@@ -21,8 +23,12 @@ constexpr int kChannelBits = 10;  // channel index (kMaxChannels = 1024)
 constexpr int kSoundBits = kHandleBits == 64 ? 24 : 12;
 constexpr uint64_t kSystemSerialMask = lowBits(kHandleBits - kSystemBits);
 constexpr uint64_t kSoundSerialMask = lowBits(kHandleBits - kSoundBits);
-constexpr uint64_t kVoiceSerialMask = lowBits(kHandleBits - kSystemBits - kChannelBits);
+constexpr int kVoiceSerialBits = kHandleBits - kSystemBits - kChannelBits;
 static_assert(kMaxSystems < (1 << kSystemBits) && kMaxChannels <= (1 << kChannelBits));
+
+// The caller's thread only. Narrower than the handle's room only in the
+// engine's own tests (narrowVoiceSerials).
+uint64_t voiceSerialMask = lowBits(kVoiceSerialBits);
 
 std::atomic<uint64_t> serialCounter{0};
 
@@ -43,7 +49,11 @@ uint64_t nextSerial() { return serialCounter.fetch_add(1, std::memory_order_rela
 
 uint64_t nextVoiceSerial() {
   for (;;)
-    if (const uint64_t serial = nextSerial() & kVoiceSerialMask; serial != 0) return serial;
+    if (const uint64_t serial = nextSerial() & voiceSerialMask; serial != 0) return serial;
+}
+
+void narrowVoiceSerials(int bits) {
+  voiceSerialMask = lowBits(bits > 0 && bits < kVoiceSerialBits ? bits : kVoiceSerialBits);
 }
 
 // ---- Systems ---------------------------------------------------------------
@@ -163,7 +173,7 @@ std::vector<StreamSource*> streamsOf(const SystemRecord& owner) {
 // ---- Channels --------------------------------------------------------------
 
 FMOD_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial) {
-  const uint64_t bits = ((serial & kVoiceSerialMask) << (kSystemBits + kChannelBits)) |
+  const uint64_t bits = ((serial & voiceSerialMask) << (kSystemBits + kChannelBits)) |
                         (uint64_t(channel) << kSystemBits) | uint64_t(system.index + 1);
   return reinterpret_cast<FMOD_CHANNEL*>(uintptr_t(bits));
 }

@@ -1,7 +1,9 @@
 // The tables behind the handles. A handle is a number, never a pointer
 // we follow: a table index and the serial of the object it was made for.
 // Serials come from one counter and are never reused, so a stale handle
-// can only ever miss, never hit whatever took its place.
+// can only ever miss, never hit whatever took its place; a handle keeps
+// only as many of a serial's bits as it has room for, which with 32-bit
+// handles lets a serial come back (see audio_engine.h).
 //
 // System records are allocated once and kept in a static table for the
 // process's life: Close frees everything heavy a system holds and the next
@@ -51,6 +53,9 @@ struct SoundRecord {
 // render thread uses too.
 uint64_t nextSerial();
 // A voice's serial: as many bits as a channel handle carries, never 0.
+// With 32-bit handles (16 bits) it may equal that of any earlier voice,
+// even the one before it in its channel: the engine tells voices apart by
+// a number of its own.
 uint64_t nextVoiceSerial();
 
 SystemRecord* createSystemRecord();

@@ -16,4 +16,11 @@ namespace duet::audio {
 // system must be initialised, as for any call that needs the mixer.
 FMOD_RESULT useKernels(FMOD_SYSTEM* system, InstructionSet set);
 
+// Gives every voice made from now on a serial of only `bits` bits, as
+// 32-bit handles carry (16 for a voice): so that the tests of a build with
+// 64-bit handles meet a voice serial that comes back, which those handles
+// never do. A width of 0, or one past what this build's handles hold,
+// gives back their own. Handles made before keep their serials.
+void narrowVoiceSerials(int bits);
+
 }  // namespace duet::audio

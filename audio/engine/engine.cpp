@@ -57,7 +57,7 @@ Channel* Engine::liveChannel(int index, uint64_t serial) {
   if (index < 0 || size_t(index) >= channels_.size()) return nullptr;
   Channel& c = channels_[size_t(index)];
   if (!c.live() || c.serial != serial) return nullptr;
-  if (c.state == PlayState::Playing && mixer_->endedSerial(index) == serial) {
+  if (c.state == PlayState::Playing && mixer_->endedSerial(index) == c.voiceNumber) {
     c.state = PlayState::Stopped;
     return nullptr;
   }
@@ -73,7 +73,7 @@ int Engine::pickFreeChannel() {
   int free = -1, oneShot = -1, loop = -1;
   for (int i = 0; i < int(channels_.size()); ++i) {
     int& best = !isLive(i) ? free : channels_[size_t(i)].props.looping ? loop : oneShot;
-    if (best < 0 || channels_[size_t(i)].startedAt < channels_[size_t(best)].startedAt) best = i;
+    if (best < 0 || channels_[size_t(i)].voiceNumber < channels_[size_t(best)].voiceNumber) best = i;
   }
   return free >= 0 ? free : oneShot >= 0 ? oneShot : loop;
 }
@@ -88,10 +88,10 @@ int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, boo
 
   Channel& c = channels_[size_t(index)];
   c.serial = serial;
-  c.startedAt = ++starts_;
+  c.voiceNumber = ++starts_;
   c.state = PlayState::Pending;
   c.props = VoiceProps{};
-  c.props.serial = c.serial;
+  c.props.serial = c.voiceNumber;
   c.props.sound = &sound;
   c.props.frequency = float(sound.format.rate);
   c.props.looping = looping;

@@ -18,8 +18,15 @@ class StreamSource;
 // A channel as the caller's thread knows it. `props` is the authoritative
 // copy of the voice's settings; the mixer gets copies of it.
 struct Channel {
-  uint64_t serial = 0;     // the channel's newest voice
-  uint64_t startedAt = 0;  // start order, for stealing and reuse
+  // The channel's newest voice, as its handles name it: the handle table's
+  // serial, which 32-bit handles cut to 16 bits, so that a later voice in
+  // the same channel may come to have the same one.
+  uint64_t serial = 0;
+  // The same voice as the mixer knows it: the engine's count of voices
+  // started, 64 bits on every build, so never that of any other voice of
+  // the system (a new voice is told from the one it replaces by this, never
+  // by the serial). Also the start order, for stealing and reuse.
+  uint64_t voiceNumber = 0;
   // The caller's state of the newest voice: Pending or Playing while its
   // handle is live (a Playing voice may have ended since: the mixer's
   // report says so, and liveChannel makes it Stopped). A stopped voice
@@ -61,7 +68,8 @@ class Engine {
 
   // Makes a voice pending on a channel (see PlaySound) and returns the
   // channel's index, or -1 for a channel index out of range. `serial`
-  // names the new voice (the handle table's, never 0).
+  // names the new voice in its handles (the handle table's, never 0); it
+  // may equal the serial of the voice the channel held before.
   int play(int channelIndex, const PlayableSound& sound, bool looping, bool paused, uint64_t serial);
   // The same for a streamed sound, which has one voice at a time: the
   // earlier one stops (fading), and the new one gets a fresh ring filled
@@ -82,8 +90,8 @@ class Engine {
   const Channel& channel(int index) const { return channels_[size_t(index)]; }
   int channelCount() const { return int(channels_.size()); }
 
-  // The channel holding this voice, if the voice is still alive; a voice
-  // that the mixer says has ended is marked dead here.
+  // The channel holding the voice of this serial, if the voice is still
+  // alive; a voice that the mixer says has ended is marked dead here.
   Channel* liveChannel(int index, uint64_t serial);
   // Hands the channel's settings to the mixer, unless the voice is
   // still waiting for an update.
@@ -137,7 +145,7 @@ class Engine {
   std::unique_ptr<Mixer> mixer_;
   std::vector<Channel> channels_;
   std::vector<Released> released_;
-  uint64_t starts_ = 0;
+  uint64_t starts_ = 0;  // voices started: the last voiceNumber given
   unsigned blockFrames_ = 0;
   bool playbackNoted_ = false;  // in output/playback_blocks.h's count
   std::unique_ptr<CallbackSource> source_;

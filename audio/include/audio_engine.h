@@ -60,8 +60,11 @@
  * system, sound and voice made advances; so a stale handle is refused as
  * long as fewer than 2^16 (65536) systems, sounds and voices in all have
  * been made since it was (2^20 for a sound's handle, 2^26 for a system's),
- * and only after that might it name the object that took its place. A
- * program with 32-bit handles has at most 4095 sounds at once.
+ * and only after that might it name the object that took its place. Only
+ * the handle is so narrow: a voice that gets the serial of the voice its
+ * channel held before is still a voice of its own, playing its own sound
+ * with its own settings from its own start. A program with 32-bit handles
+ * has at most 4095 sounds at once.
  *
  * Voices start at the next FMOD_System_Update. FMOD_System_PlaySound
  * makes the voice and answers it as playing at once, but the mixer hears

@@ -35,10 +35,11 @@ class Mixer final : private RelayHome {
   }
   // Caller's thread: what the mixer last said about that voice.
   VoiceReport report(int voice) const { return links_[size_t(voice)].board.read(); }
-  // Caller's thread: the serial of the voice in that channel whose report
-  // last said it stopped (0: none yet), stored after that report: whether
-  // a voice has ended is one load, where reading its report takes a
-  // sequence lock's loop, and a search for a free channel asks every one.
+  // Caller's thread: the serial (VoiceProps::serial) of the voice in that
+  // channel whose report last said it stopped (0: none yet), stored after
+  // that report: whether a voice has ended is one load, where reading its
+  // report takes a sequence lock's loop, and a search for a free channel
+  // asks every one.
   // The serials lie side by side, eight to a cache line, for such a search.
   uint64_t endedSerial(int voice) const { return endedSerials_[size_t(voice)].load(std::memory_order_acquire); }
   // Caller's thread: blocks rendered so far, and voices run in the last.

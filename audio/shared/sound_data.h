@@ -128,7 +128,11 @@ enum class PlayState : uint8_t { Pending, Playing, Stopping, Stopped };
 // thread keeps the authoritative copy and publishes whole records; the
 // mixer always works from the newest record it has received.
 struct VoiceProps {
-  uint64_t serial = 0;  // which voice; 0 names none
+  // Which voice: the engine's number for it, never that of another voice
+  // of the system, as a new voice in the channel is told from the old by
+  // this alone (a handle's serial, which can come back with 32-bit
+  // handles, is not it). 0 names none.
+  uint64_t serial = 0;
   const PlayableSound* sound = nullptr;
   float volume = 1.0f;      // finite, not yet clamped
   float pan = 0.0f;         // finite, not yet clamped

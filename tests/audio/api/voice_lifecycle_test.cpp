@@ -1,10 +1,11 @@
 // A voice's life as the caller sees it: playing, paused, ended, stopped,
-// stolen; handles that outlive their voice; settings made before the first
-// frame; positions.
+// stolen; handles that outlive their voice, and a voice whose serial comes
+// back; settings made before the first frame; positions.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "api/internal_calls.h"
 #include "audio_test_support.h"
 
 namespace duet::audio::test {
@@ -128,6 +129,64 @@ TEST_P(StaleHandle, IsRefusedAndNeverReachesTheChannelsNextVoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StaleHandle, ::testing::Values(Ending::Stopped, Ending::Stolen, Ending::Ended),
+                         [](const auto& info) { return std::string(endingName(info.param)); });
+
+// ---- A serial that comes back ----------------------------------------------
+
+// A voice serial's width in a 32-bit handle.
+constexpr int kNarrowSerialBits = 16;
+
+// With 32-bit handles, 65536 voices (with sounds and systems) after a
+// voice the next may get its serial, and in the same channel its very
+// handle. That old handle then names the new voice, which a 16-bit
+// generation cannot help; but the engine still tells the new voice from
+// the old: it plays its own sound with its own settings from its own
+// start, and lives until its own end. The same widths here as in a page.
+class ReturningSerial : public VoiceLifecycle, public ::testing::WithParamInterface<Ending> {
+ protected:
+  void SetUp() override { narrowVoiceSerials(kNarrowSerialBits); }
+  void TearDown() override { narrowVoiceSerials(0); }
+};
+
+TEST_P(ReturningSerial, TheChannelsNextVoiceIsStillAVoiceOfItsOwn) {
+  FMOD_SOUND* low = tone({.hz = 440, .amplitude = kAmplitude, .frames = 4800}, "low.wav");
+  FMOD_SOUND* high = tone({.hz = 1000, .amplitude = kAmplitude}, "high.wav");
+  FMOD_CHANNEL* old = nullptr;
+  ASSERT_EQ(FMOD_System_PlaySound(system.get(), 0, low, 0, &old), FMOD_OK);
+  if (GetParam() == Ending::Stolen) {
+    ASSERT_EQ(FMOD_Channel_SetMode(old, FMOD_LOOP_NORMAL), FMOD_OK);
+  }
+  ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
+  system.render(2400);
+  if (GetParam() == Ending::Stopped) {
+    ASSERT_EQ(FMOD_Channel_Stop(old), FMOD_OK);
+  }
+  if (GetParam() != Ending::Stolen) system.render(4800);  // over: ended, or faded out
+  // The serials between go by on another channel: 65534 voices take the
+  // 65535 of them, as serials skip 0.
+  for (int i = 0; i < (1 << kNarrowSerialBits) - 2; ++i) {
+    FMOD_CHANNEL* passing = nullptr;
+    ASSERT_EQ(FMOD_System_PlaySound(system.get(), 1, high, 1, &passing), FMOD_OK);
+  }
+  FMOD_CHANNEL* next = nullptr;
+  ASSERT_EQ(FMOD_System_PlaySound(system.get(), 0, high, 0, &next), FMOD_OK);
+  ASSERT_EQ(next, old);  // the serial has come back
+  ASSERT_EQ(FMOD_Channel_SetVolume(next, 0.5f), FMOD_OK);
+  ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
+  unsigned position = 1;
+  EXPECT_EQ(FMOD_Channel_GetPosition(next, &position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  EXPECT_EQ(position, 0u);
+
+  const std::vector<float> heard = channelOf(system.render(4800), 0);
+  const std::vector<float> settled(heard.begin() + 480, heard.end());  // past a stolen voice's fade
+  EXPECT_NEAR(measuredFrequency(settled, kOutputRate), 1000.0, 1.0);
+  EXPECT_NEAR(rms(settled), 0.5 * kAmplitude / std::sqrt(2.0), 0.01);
+  EXPECT_TRUE(playing(next));
+  EXPECT_EQ(FMOD_Channel_GetPosition(next, &position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  EXPECT_EQ(position, 4800u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ReturningSerial, ::testing::Values(Ending::Stopped, Ending::Stolen, Ending::Ended),
                          [](const auto& info) { return std::string(endingName(info.param)); });
 
 TEST_F(VoiceLifecycle, NullAndForeignHandlesAreRefused) {
