@@ -35,11 +35,17 @@ const LOOPING = 2, STOP = 4;
 // A processor as the browser makes it, and the messages it posts.
 class Worklet {
   constructor(options = {}) {
-    const posted = (this.posted = []);
+    // What the processor posted, and the quanta rendered before each.
+    const posted = (this.posted = []), postedAt = (this.postedAt = []);
+    this.quanta = 0;
     let registered = null;
+    const worklet = this;
     class AudioWorkletProcessor {
       constructor() {
-        this.port = {onmessage: null, postMessage: (message) => posted.push(message)};
+        this.port = {onmessage: null, postMessage: (message) => {
+          posted.push(message);
+          postedAt.push(worklet.quanta);
+        }};
       }
     }
     const scope = vm.createContext({
@@ -54,7 +60,6 @@ class Worklet {
     });
     vm.runInContext(processorScript, scope, {filename: 'duet-mixer-worklet.js'});
     this.processor = new registered({processorOptions: {module: mixerModule, voices: 4, ...options}});
-    this.quanta = 0;
   }
 
   // A message from the page, copied across as a port copies it.
@@ -76,10 +81,10 @@ class Worklet {
     for (let q = 0; q < quanta; q++) {
       const out = [new Float32Array(QUANTUM), new Float32Array(QUANTUM)];
       const channels = input ? input(this.quanta * QUANTUM) : [];
+      this.quanta++;
       assert.equal(this.processor.process([channels], [out], {}), true);
       left.set(out[0], q * QUANTUM);
       right.set(out[1], q * QUANTUM);
-      this.quanta++;
     }
     return {left, right};
   }
@@ -98,8 +103,10 @@ class Worklet {
       return rows;
     });
   }
-  closedAt() {
-    return this.posted.findIndex((m) => m.closed === true);
+  // The quantum in which {closed} came (counted from 1), or -1.
+  closedIn() {
+    const at = this.posted.findIndex((m) => m.closed === true);
+    return at < 0 ? -1 : this.postedAt[at];
   }
 }
 
@@ -302,35 +309,33 @@ test('close: the fades play out, then {closed} and silence', () => {
     w.sound(1, tone(), RATE);
     w.voice({flags: LOOPING});
     w.render(8);
-    const posted = w.posted.length;
     w.voice({flags: LOOPING | STOP});
     if (close) w.send({close: true});
-    return {w, posted, out: w.render(10).left};
+    return {w, out: w.render(10).left};
   };
   const open = run(false), closing = run(true);
   // The same fade to the last frame: a close cuts nothing.
   assert.deepEqual(closing.out, open.out);
   assert.ok(rms(closing.out.subarray(0, 100)) > 0.1, 'the fade is heard');
-  const closed = closing.w.closedAt();
-  assert.ok(closed >= closing.posted, '{closed} comes after the close');
-  assert.equal(open.w.closedAt(), -1);
-  // The quantum it came in: the fade and the limiter's delay are 3 quanta.
-  const quantum = closing.w.posted[closed - 1]?.blocks ?? 0;
-  assert.ok(quantum <= 8 + 7, `{closed} by quantum ${quantum}`);
+  assert.equal(open.w.closedIn(), -1);
+  // {closed} once the fade's last frame has left, within a few quanta:
+  // the fade and the limiter's delay end in the third after the close.
   const lastSound = closing.out.findLastIndex((s) => s !== 0);
   assert.ok(lastSound < RAMP_FRAMES + LIMITER_DELAY, `last sound at frame ${lastSound}`);
-  assert.equal(closing.w.posted.filter((m) => m.closed).length, 1, '{closed} once');
+  const heard = 8 + Math.floor(lastSound / QUANTUM) + 1, closed = closing.w.closedIn();
+  assert.ok(closed > heard && closed <= heard + 4, `{closed} in quantum ${closed}, the fade heard in ${heard}`);
   const later = closing.w.render(4);
   assertSilent(later.left, 'after {closed}');
   assert.equal(closing.w.posted.filter((m) => m.closed).length, 1, '{closed} once');
 });
 
-test('close: within a few quanta when nothing sounds', () => {
+test('close: {closed} within a few quanta when nothing sounds', () => {
   const w = new Worklet();
   w.render(2);
   w.send({close: true});
-  w.render(5);
-  assert.notEqual(w.closedAt(), -1);
+  w.render(6);
+  const closed = w.closedIn();
+  assert.ok(closed > 2 && closed <= 6, `{closed} in quantum ${closed}`);
 });
 
 test('the input is mixed in, before the limiter', async (t) => {
@@ -381,7 +386,8 @@ test('close: the input fades out over 5 ms', () => {
   assert.ok(lastSound > RAMP_FRAMES / 2, `faded, not cut (last sound at ${lastSound})`);
   assert.ok(lastSound < RAMP_FRAMES + LIMITER_DELAY, `last sound at frame ${lastSound}`);
   assertSilent(after.right.subarray(RAMP_FRAMES + LIMITER_DELAY), 'right after the fade');
-  assert.notEqual(w.closedAt(), -1);
+  const closed = w.closedIn();
+  assert.ok(closed > 8 + (lastSound >> 7) + 1 && closed <= 18, `{closed} in quantum ${closed}`);
 });
 
 test('settings that are not finite are taken as the desktop takes them', async (t) => {
@@ -453,7 +459,7 @@ test('a mixer that cannot start says {failed}, is silent and throws nothing', as
       assert.equal(w.posted.length, 1, 'nothing more');
       w.send({close: true});
       w.render(1);
-      assert.equal(w.closedAt(), 1, 'closed at once');
+      assert.equal(w.closedIn(), 5, '{closed} in the next quantum');
     });
   }
 });
