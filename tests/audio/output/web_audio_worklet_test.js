@@ -284,9 +284,9 @@ test('retire: a retired sound plays no new voice', () => {
 });
 
 test('retire: a retired sound in a fade is heard to its end', () => {
-  // As the page does it: the stop, then the retirement; here a new sound
-  // of the same size comes at once, which would take the memory of a copy
-  // freed too soon.
+  // As the page does it: the stop, then the retirement. A new sound of the
+  // same size comes a quantum into the fade, which would take the memory
+  // of a copy freed too soon.
   const run = (retire) => {
     const w = new Worklet();
     w.send({limiter: false});
@@ -295,11 +295,12 @@ test('retire: a retired sound in a fade is heard to its end', () => {
     w.render(4);
     w.voice({flags: LOOPING | STOP});
     if (retire) w.send({retire: 1});
+    const first = w.render(1).left;
     w.sound(2, new Float32Array(RATE).fill(0.9), RATE);
-    return w.render(4).left;
+    return Float32Array.from([...first, ...w.render(4).left]);
   };
   const kept = run(false), retired = run(true);
-  assert.ok(rms(retired.subarray(0, 100)) > 0.1, 'the fade is heard');
+  assert.ok(rms(retired.subarray(QUANTUM, RAMP_FRAMES)) > 0.05, 'the fade is heard past its first quantum');
   assert.deepEqual(retired, kept);
 });
 
@@ -419,6 +420,7 @@ test('settings that are not finite are taken as the desktop takes them', async (
 
 test('a sound that grows the mixer\'s memory is copied whole', () => {
   const w = new Worklet();
+  w.render(1);  // the processor has its views of the memory as it was
   const memory = w.processor.exports.memory;
   const before = memory.buffer.byteLength;
   // 40 s, stereo: 15 MB.
