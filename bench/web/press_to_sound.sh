@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Press-to-sound in the browser: Duet's page against a bare page that plays
 # the same sample from an AudioBufferSourceNode on each press
-# (bare_page.html), in the same run, in Debian's chromium (headless, over
+# (bare_page.html), in the same run, and Duet's page once more without its
+# audio worklet's files, as a page with no worklets renders (a script
+# processor on the page's thread), in Debian's chromium (headless, over
 # DevTools: the page tests' driver), its sound recorded from a private
-# PulseAudio null sink. Rounds alternate the two pages, a fresh browser and
-# audio context for each, so a load that comes and goes touches both alike.
+# PulseAudio null sink. Rounds alternate the three pages, a fresh browser and
+# audio context for each, so a load that comes and goes touches all alike.
 #
 # A press's latency: from the moment the driver is told to press (the wall
 # clock, laid on the recording's clock by its first frame's time) to the
@@ -37,12 +39,13 @@ export DUET_WEB_DRIVER=$tree/page-driver
 run=$(mktemp -d "${TMPDIR:-/tmp}/duet-web-bench.XXXXXX")
 trap 'web_page_stop; pulse_stop; rm -rf "$run"' EXIT
 eval "$("$host/duet_e2e_sound_fixtures" --describe)"
-for page in duet bare; do
+for page in duet processor bare; do
     mkdir -p "$run/$page/app/data"
     "$host/duet_e2e_sound_fixtures" "$run/$page/app/data"
 done
 cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$tree/bin/duet-mixer.wasm" \
     "$tree/bin/duet-mixer-worklet.js" "$run/duet/app/"
+cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$run/processor/app/"
 cp "$here/bare_page.html" "$run/bare/app/index.html"
 pulse_start "$run"
 
@@ -77,6 +80,7 @@ round() {
 }
 for r in $(seq "$rounds"); do
     round duet
+    round processor
     round bare
 done
 
@@ -86,9 +90,13 @@ summary() {
         printf "web.press_to_sound.%s.ms median %.1f\nweb.press_to_sound.%s.ms min %.1f\nweb.press_to_sound.%s.ms max %.1f\nweb.press_to_sound.%s.presses %d\n", page, m, page, v[1], page, v[NR], page, NR }'
 }
 summary duet | tee "$run/duet.summary"
+summary processor | tee "$run/processor.summary"
 summary bare | tee "$run/bare.summary"
 duet=$(awk '/median/ { print $3 }' "$run/duet.summary")
+processor=$(awk '/median/ { print $3 }' "$run/processor.summary")
 bare=$(awk '/median/ { print $3 }' "$run/bare.summary")
 awk "BEGIN { printf \"web.press_to_sound.ratio %.2f (goal: at most 1.25)\n\", $duet / $bare }"
-echo "duet, every press (ms): $(tr '\n' ' ' <"$run/duet.ms")"
-echo "bare, every press (ms): $(tr '\n' ' ' <"$run/bare.ms")"
+awk "BEGIN { printf \"web.press_to_sound.processor_ratio %.2f (a page without worklets)\n\", $processor / $bare }"
+for page in duet processor bare; do
+    echo "$page, every press (ms): $(tr '\n' ' ' <"$run/$page.ms")"
+done

@@ -3,10 +3,24 @@
 # suspended and nothing is rendered until the first press. That press, the
 # one that resumes the context, is heard, from the sample's first frame
 # (its mark at the start comes at the onset) at the press's level.
+#
+# The voices render in the page's audio worklet; with PAGE_WITHOUT_WORKLET=1
+# the worklet's files are left out of the page, which then renders on its
+# own thread with a script processor, says so once on the console, and is
+# heard all the same.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
-rig_start_all
+rig_require_duet
+rig_begin
+expected_mode=worklet
+if [ "${PAGE_WITHOUT_WORKLET:-0}" = 1 ]; then
+    rm "$RIG_DIR/app/duet-mixer.wasm" "$RIG_DIR/app/duet-mixer-worklet.js"
+    expected_mode=processor
+fi
+xvfb_start
+rig_start_sound
+rig_start_duet
 web_do state >/dev/null
 audio=$(python3 -c 'import json, sys; a = json.loads(sys.argv[1])["audio"]; print(a["state"], a["blocks"])' "${WEB_ANSWER#ok }")
 echo "- before the first press: context $audio (state, blocks rendered), expected suspended 0"
@@ -18,6 +32,17 @@ web_do state >/dev/null
 state=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["audio"]["state"])' "${WEB_ANSWER#ok }")
 echo "- after it: context $state, expected running"
 [ "$state" = running ] || rig_fail "the press did not start the audio context"
+mode=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["audio"]["mode"])' "${WEB_ANSWER#ok }")
+echo "- rendering in the $mode, expected the $expected_mode"
+[ "$mode" = "$expected_mode" ] || rig_fail "the page renders in the $mode"
+web_console "$RIG_DIR/console.txt"
+warnings=$(grep -c '^warn Duet: no audio worklet' "$RIG_DIR/console.txt" || true)
+echo "- console lines saying there is no worklet: $warnings"
+if [ "$expected_mode" = processor ]; then
+    [ "$warnings" -eq 1 ] || rig_fail "expected one console line saying the page has no worklet"
+else
+    [ "$warnings" -eq 0 ] || rig_fail "the worklet did not start"
+fi
 
 level=$(calc "0.5 * $LEFT_RMS")
 read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"

@@ -70,7 +70,7 @@ async function state() {
     const rect = canvas.getBoundingClientRect();
     return {
       audio: audio ? {state: audio.ctx.state, initialState: audio.initialState, blocks: audio.blocks,
-                      rate: audio.ctx.sampleRate} : null,
+                      rate: audio.ctx.sampleRate, mode: audio.mode} : null,
       canvas: {width: canvas.width, height: canvas.height, cssWidth: rect.width, cssHeight: rect.height},
       ended: window.duetStatus === undefined ? null : window.duetStatus,
       endedText: document.getElementById('ended').style.display === 'block'
