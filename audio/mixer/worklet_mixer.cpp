@@ -13,6 +13,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -80,9 +81,15 @@ struct WorkletMixer {
 
 std::unique_ptr<WorkletMixer> worklet;
 
+// The page's engine sends its settings finite, but nothing non-finite may
+// reach the mix, whoever posted to the processor: NaN and infinities are
+// taken as 0, as the channel calls take them.
+float finiteOr0(float value) { return std::isfinite(value) ? value : 0.0f; }
+
 }  // namespace
 }  // namespace duet::audio
 
+using duet::audio::finiteOr0;
 using duet::audio::worklet;
 
 extern "C" {
@@ -129,9 +136,9 @@ EMSCRIPTEN_KEEPALIVE void duet_worklet_voice(int voice, double serial, uint32_t 
   props.serial = uint64_t(serial);
   auto found = worklet->sounds.find(sound);
   props.sound = found == worklet->sounds.end() ? nullptr : found->second.get();
-  props.volume = volume;
-  props.pan = pan;
-  props.frequency = frequency;
+  props.volume = finiteOr0(volume);
+  props.pan = finiteOr0(pan);
+  props.frequency = finiteOr0(frequency);
   props.seekFrame = seekFrame;
   props.seekSerial = seekSerial;
   props.paused = flags & 1;

@@ -59,6 +59,8 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
   }
 
   receive(m) {
+    // A mixer that could not start is closed as soon as asked.
+    if (m.close) this.closing = true;
     const x = this.exports;
     if (!x) return;
     if (m.voice !== undefined) {
@@ -72,7 +74,6 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     } else if (m.limiter !== undefined) {
       x.duet_worklet_limiter(m.limiter ? 1 : 0);
     } else if (m.close) {
-      this.closing = true;
       x.duet_worklet_close();
     }
   }
