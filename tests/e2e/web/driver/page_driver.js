@@ -13,6 +13,8 @@
 //                     made, blocks rendered, the canvas's sizes, the end
 //   ended SECONDS     waits for the page to say the program ended; its status
 //   console FILE      the console's lines so far, "type text" each
+//   busy MS           holds the page's main thread for MS milliseconds (a
+//                     long frame, a slow script), then answers
 //   quit
 // The page is only ever looked at without a user gesture (puppeteer's own
 // evaluate gives one, and a context made after it would start without a
@@ -100,6 +102,9 @@ async function run(line) {
       return 'ok';
     case 'state': return state();
     case 'ended': return ended(Number(words[0]));
+    case 'busy':
+      await look(`(() => { const until = performance.now() + ${Number(words[0])}; while (performance.now() < until) {} })()`);
+      return 'ok';
     case 'console': fs.writeFileSync(words[0], consoleLines.map((l) => l + '\n').join('')); return 'ok';
     case 'quit': if (browser) await browser.close(); browser = null; return 'ok';
     default: return `error unknown command ${command}`;
