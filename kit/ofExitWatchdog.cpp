@@ -158,16 +158,21 @@ void watch() {
 
 bool watchdogStarted = false;
 
+// A page gets no termination signal, and the browser build has no threads.
+#if defined(__EMSCRIPTEN__)
+constexpr bool watchdogRuns = false;
+#else
+constexpr bool watchdogRuns = true;
+#endif
+
 } // namespace
 
 void ofStartExitWatchdog() {
     mainThread.store(running);
-#if !defined(__EMSCRIPTEN__) // a page gets no termination signal, and this build has no threads
-    if (watchdogStarted) return;
+    if (!watchdogRuns || watchdogStarted) return;
     if (!makeWake()) return; // then a frozen display holds a signal up, as before
     startHeld(watch);
     watchdogStarted = true;
-#endif
 }
 
 void ofWakeExitWatchdog() {
