@@ -22,7 +22,9 @@ if [ -n "$base" ]; then
     files=$( (git diff --name-only --diff-filter=ACMR "$since"; git ls-files --others --exclude-standard) |
              grep -E "$pattern" | sort -u || true)
 else
-    files=$(git ls-files | grep -E "$pattern" || true)
+    # New files not yet added count too, so a check before a commit
+    # sees what the commit will hold.
+    files=$( (git ls-files; git ls-files --others --exclude-standard) | grep -E "$pattern" | sort -u || true)
 fi
 [ -n "$files" ] || { echo "check_format: no C or C++ file to check"; exit 0; }
 
