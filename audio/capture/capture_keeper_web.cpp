@@ -29,8 +29,7 @@ void duet_web_capture_close(int capture);
 namespace duet::audio {
 
 struct CaptureKeeper::Shared : std::enable_shared_from_this<CaptureKeeper::Shared> {
-  explicit Shared(const Request& asked)
-      : request(asked), block(size_t(asked.blockFrames) * size_t(asked.channels)) {}
+  explicit Shared(const Request& asked) : request(asked), block(size_t(asked.blockFrames) * size_t(asked.channels)) {}
 
   void changed(State now);
   float* staging(unsigned frames);
@@ -97,8 +96,7 @@ std::unique_ptr<CaptureKeeper> CaptureKeeper::start(const Request& request) {
   std::unique_ptr<CaptureKeeper> keeper(new CaptureKeeper(shared));
   // The entry the page's device list gives is the default input.
   const std::string device = request.device == kPageDefaultInput ? std::string() : request.device;
-  shared->page = duet_web_capture_open(device.c_str(), request.rate, request.channels,
-                                       frames, shared.get());
+  shared->page = duet_web_capture_open(device.c_str(), request.rate, request.channels, frames, shared.get());
   // No microphone can be asked for here (node; a page that is not a
   // secure context): missing from the start, and told so at once.
   if (shared->page == 0) shared->changed(State::Missing);
