@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# An app's audioIn in a page: examples/level_meter, built for the page
+# (examples/level_meter/web), hears the microphone the browser gives it.
+# With a tone of RMS 0.283 (-11.0 dBFS) played into the sink and the
+# sink's monitor as the default source (the browser is told to grant the
+# microphone without asking), the capture runs, its context resumed by the
+# first press, and the bar reaches where -11 dBFS lies (x 510 of its
+# 20-620 span) and no further, as on the desktop
+# (tests/e2e/package/stream_examples.sh). Escape ends it with status 0,
+# and the console holds no error.
+set -euo pipefail
+. "$(dirname "$0")/../lib/sound_rig.sh"
+
+: "${LEVEL_METER_PAGE:?}"
+DUET=$LEVEL_METER_PAGE
+DUET_BESIDE="${LEVEL_METER_PAGE%.js}.wasm ${LEVEL_METER_PAGE%.js}.html"
+rig_require_duet
+rig_begin
+# The rig serves the folder's index.html.
+cp "$RIG_DIR/app/level_meter.html" "$RIG_DIR/app/index.html"
+xvfb_start
+rig_start_sound
+# The browser takes no monitor for a microphone: the sink's monitor as a
+# source of its own, the default one.
+pactl load-module module-remap-source master="$PULSE_SINK.monitor" source_name=rig_microphone >/dev/null
+pactl set-default-source rig_microphone
+tone=$RIG_DIR/tone.wav
+sox -n -r 48000 -c 2 -e floating-point -b 32 "$tone" synth 8 sine 660 vol 0.4
+paplay --latency-msec=20 "$tone" </dev/null >/dev/null 2>&1 &
+tone_pid=$!
+rig_start_duet
+
+# "state context initialState blocks" of the page's capture.
+capture_now() {
+    web_do state >/dev/null
+    python3 -c 'import json, sys
+c = json.loads(sys.argv[1])["capture"]
+print(*(c[k] for k in ("state", "context", "initialState", "blocks")) if c else "none")' "${WEB_ANSWER#ok }"
+}
+rig_press 300 300
+waited=0
+until read -r state context initial blocks <<<"$(capture_now)" && [ "$state" = 1 ] && [ "$blocks" -gt 0 ]; do
+    [ "$waited" -lt 50 ] || break
+    sleep 0.1
+    waited=$(( waited + 1 ))
+done
+echo "- the capture: state $state (1: running), its context $context (made $initial), $blocks blocks taken"
+[ "$state" = 1 ] && [ "$context" = running ] || rig_fail "the capture did not run"
+sleep 1
+inside=$(rig_pixel 480 80)
+outside=$(rig_pixel 540 80)
+echo "- the bar at x 480: $inside, expected 255,255,255 (drawn); at x 540: $outside, expected 200,200,200"
+[ "$inside" = "255,255,255" ] && [ "$outside" = "200,200,200" ] || rig_fail "the bar shows the tone's level"
+rig_escape
+rig_wait_exit 5
+pulse_end_process "$tone_pid"
+web_console "$RIG_DIR/console.txt"
+errors=$(grep -c '^error' "$RIG_DIR/console.txt" || true)
+echo "- error lines on the console: $errors, expected none"
+[ "$errors" -eq 0 ] || { sed 's/^/    /' "$RIG_DIR/console.txt"; rig_fail "the page wrote errors"; }
+rig_finish
