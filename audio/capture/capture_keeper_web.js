@@ -103,8 +103,10 @@ mergeInto(LibraryManager.library, {
       }
       duetWebCapture.start(state, stream);
     }).catch(function() {
-      // Refused, no such device, or none at all: the program says so once.
-      duetWebCapture.change(state, state.stream ? duetWebCapture.LOST : duetWebCapture.MISSING);
+      // Refused, no such device, none at all, or a stream this context
+      // cannot take: the program says so once.
+      if (state.stream) state.stream.getTracks().forEach(function(track) { track.stop(); });
+      duetWebCapture.change(state, duetWebCapture.MISSING);
     });
     // The first key, press or touch on the page resumes a suspended context.
     autoResumeAudioContext(ctx);

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # An app's audioIn in a page: examples/level_meter, built for the page
 # (examples/level_meter/web), hears the microphone the browser gives it.
-# With a tone of RMS 0.283 (-11.0 dBFS) played into the sink and the
-# sink's monitor as the default source (the browser is told to grant the
-# microphone without asking), the capture runs, its context resumed by the
-# first press, and the bar reaches where -11 dBFS lies (x 510 of its
-# 20-620 span) and no further, as on the desktop
+# With the tone of tests/e2e/lib/level_meter.sh played into the sink and
+# the sink's monitor as the default source (the browser is told to grant
+# the microphone without asking), the capture runs, its context resumed by
+# the first press, and the bar shows the tone's level as on the desktop
 # (tests/e2e/package/stream_examples.sh). Escape ends it with status 0,
 # and the console holds no error.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
+. "$(dirname "$0")/../lib/level_meter.sh"
 
 : "${LEVEL_METER_PAGE:?}"
 DUET=$LEVEL_METER_PAGE
@@ -20,14 +20,11 @@ rig_begin
 cp "$RIG_DIR/app/level_meter.html" "$RIG_DIR/app/index.html"
 xvfb_start
 rig_start_sound
-# The browser takes no monitor for a microphone: the sink's monitor as a
+# With the monitor alone Chromium finds no microphone: the sink's monitor as a
 # source of its own, the default one.
 pactl load-module module-remap-source master="$PULSE_SINK.monitor" source_name=rig_microphone >/dev/null
 pactl set-default-source rig_microphone
-tone=$RIG_DIR/tone.wav
-sox -n -r 48000 -c 2 -e floating-point -b 32 "$tone" synth 8 sine 660 vol 0.4
-paplay --latency-msec=20 "$tone" </dev/null >/dev/null 2>&1 &
-tone_pid=$!
+meter_tone_start
 rig_start_duet
 
 # "state context initialState blocks" of the page's capture.
@@ -47,13 +44,10 @@ done
 echo "- the capture: state $state (1: running), its context $context (made $initial), $blocks blocks taken"
 [ "$state" = 1 ] && [ "$context" = running ] || rig_fail "the capture did not run"
 sleep 1
-inside=$(rig_pixel 480 80)
-outside=$(rig_pixel 540 80)
-echo "- the bar at x 480: $inside, expected 255,255,255 (drawn); at x 540: $outside, expected 200,200,200"
-[ "$inside" = "255,255,255" ] && [ "$outside" = "200,200,200" ] || rig_fail "the bar shows the tone's level"
+meter_check_bar
 rig_escape
 rig_wait_exit 5
-pulse_end_process "$tone_pid"
+pulse_end_process "$METER_TONE_PID"
 web_console "$RIG_DIR/console.txt"
 errors=$(grep -c '^error' "$RIG_DIR/console.txt" || true)
 echo "- error lines on the console: $errors, expected none"
