@@ -87,10 +87,12 @@ ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$'
 step "unit tests in node"
 # The page's tests one at a time. A test that fails is run once more and
 # counts as failed only if it fails again: on two busy cores the browser's
-# audio (a script processor on the page's main thread, WebGL in software)
-# now and then comes late and the browser drops a block, which a recording
-# shows as a loop pass or a voice a few milliseconds short; that says
-# nothing of the program. Both runs are printed.
+# audio now and then comes late and a block is dropped (the browser's, or
+# the null sink's), which a recording shows as a loop pass or a voice a few
+# milliseconds short; that says nothing of the program. (The voices render
+# in the page's audio worklet, apart from the page's thread and its WebGL
+# in software, which made most such drops while they rendered on it.) Both
+# runs are printed.
 run_page_test() {
     ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$1,$1"
 }

@@ -11,13 +11,8 @@ set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 . "$(dirname "$0")/../lib/level_meter.sh"
 
-: "${LEVEL_METER_PAGE:?}"
-DUET=$LEVEL_METER_PAGE
-DUET_BESIDE="${LEVEL_METER_PAGE%.js}.wasm ${LEVEL_METER_PAGE%.js}.html"
 rig_require_duet
 rig_begin
-# The rig serves the folder's index.html.
-cp "$RIG_DIR/app/level_meter.html" "$RIG_DIR/app/index.html"
 xvfb_start
 rig_start_sound
 # With the monitor alone Chromium finds no microphone: the sink's monitor as a
@@ -25,7 +20,8 @@ rig_start_sound
 pactl load-module module-remap-source master="$PULSE_SINK.monitor" source_name=rig_microphone >/dev/null
 pactl set-default-source rig_microphone
 meter_tone_start
-rig_start_duet
+# The first frame: the background grey below the bar.
+rig_start_duet level_meter.html 300 400 200,200,200
 
 # "state context initialState blocks" of the page's capture.
 capture_now() {

@@ -6,6 +6,8 @@
 // coprocess (tests/e2e/lib/web_page.sh):
 //   open URL          starts the browser and loads the page
 //   press X Y         a press and release of the first button at (X, Y)
+//                     (the pointer moves there first, as a hand's would)
+//   move X Y          the pointer moved to (X, Y), no button held
 //   key NAME          a key pressed and released (puppeteer's names: Escape)
 //   shot FILE         a PNG of the page's viewport
 //   resize W H        the page's viewport resized
@@ -101,6 +103,7 @@ async function run(line) {
   switch (command) {
     case 'open': return open(words[0]);
     case 'press': await page.mouse.click(Number(words[0]), Number(words[1])); return 'ok';
+    case 'move': await page.mouse.move(Number(words[0]), Number(words[1])); return 'ok';
     case 'key': await page.keyboard.press(words[0]); return 'ok';
     case 'shot': await page.screenshot({path: words[0], type: 'png'}); return 'ok';
     case 'resize':
