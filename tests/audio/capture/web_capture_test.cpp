@@ -136,9 +136,9 @@ class WebCapture : public ::testing::Test {
 
   DUET_CAPTURE* open(const char* device, int rate, int channels, unsigned frames) {
     DUET_CAPTURE* capture = nullptr;
-    EXPECT_EQ(DuetAudio_OpenCapture(device, rate, channels, frames, Received::block, Received::state, &received,
-                                    &capture),
-              FMOD_OK);
+    EXPECT_EQ(
+        DuetAudio_OpenCapture(device, rate, channels, frames, Received::block, Received::state, &received, &capture),
+        FMOD_OK);
     return capture;
   }
   static int stateOf(DUET_CAPTURE* capture) {
@@ -161,8 +161,9 @@ class WebCapture : public ::testing::Test {
 TEST_F(WebCapture, HandsOnBlocksOfTheAskedSizeWhateverTheProcessorsSize) {
   DUET_CAPTURE* capture = open(nullptr, 44100, 2, 300);
   EXPECT_EQ(stateOf(capture), DUET_CAPTURE_OPENING);
-  EXPECT_EQ(constraints(0),
-            R"({"audio":{"echoCancellation":false,"noiseSuppression":false,"autoGainControl":false,"channelCount":2}})");
+  EXPECT_EQ(
+      constraints(0),
+      R"({"audio":{"echoCancellation":false,"noiseSuppression":false,"autoGainControl":false,"channelCount":2}})");
   EXPECT_EQ(fake_context_rate(0), 44100);
   fake_grant(0);
   EXPECT_EQ(stateOf(capture), DUET_CAPTURE_RUNNING);

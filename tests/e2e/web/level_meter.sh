@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An app's audioIn in a page: examples/level_meter, built for the page
-# (examples/level_meter/web), hears the microphone the browser gives it.
+# (examples/web), hears the microphone the browser gives it.
 # With the tone of tests/e2e/lib/level_meter.sh played into the sink and
 # the sink's monitor as the default source (the browser is told to grant
 # the microphone without asking), the capture runs, its context resumed by

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An app's own sound in a page: the synthesizer (examples/synth, its page
-# examples/synth/web) makes a sine in its audioOut, which a script
+# examples/web) makes a sine in its audioOut, which a script
 # processor on the page's thread renders into the audio worklet's input.
 # Heard as on the desktop (tests/e2e/package/stream_examples.sh): 440 Hz
 # at the middle of its 640 x 480 canvas and 880 Hz at three quarters
