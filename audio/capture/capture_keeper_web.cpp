@@ -47,10 +47,11 @@ struct CaptureKeeper::Shared : std::enable_shared_from_this<CaptureKeeper::Share
 namespace {
 
 // The script processor's block: a power of two from 256 to 16384 frames.
-// It runs on the page's thread beside the frame loop (and, on this rig,
-// WebGL in software), where blocks of 256 or 512 frames come late on a
-// loaded machine; 1024 frames (21 ms at 48 kHz) hold, and a larger block
-// asked for is taken whole.
+// It runs on the page's thread beside the frame loop (and, on the test
+// rig, WebGL in software), where the output's processor found blocks of
+// 256 or 512 frames late on a loaded machine (web_audio_output.cpp) and
+// 1024 frames (21 ms at 48 kHz) holding; a larger block asked for is taken
+// whole.
 constexpr unsigned kSmallestProcessorBlock = 1024;
 constexpr unsigned kLargestProcessorBlock = 16384;
 
