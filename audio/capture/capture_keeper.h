@@ -11,6 +11,11 @@
 // frames, on SDL's capture thread, only while the device is open and
 // until close: a block is never cut by a loss (the part gathered before is
 // dropped) and never delivered after close returns.
+//
+// In a browser page (capture_keeper_web.cpp) there are no threads: the
+// microphone getUserMedia gives, asked for once, and every call of the
+// keeper's, the deliveries and the notices included, on the page's own
+// thread, in its callbacks.
 #pragma once
 
 #include <chrono>

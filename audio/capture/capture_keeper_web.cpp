@@ -1,22 +1,137 @@
-// A capture in a browser page: there is no capture device to open (the
-// page would need the user's leave for a microphone and an audio thread to
-// take its blocks on, and has neither here), so a capture is missing from
-// the start and stays so; it delivers nothing, and closing it is at once.
-// No thread is made: the page has none.
+// A capture in a browser page: the microphone the browser gives, through
+// the page's side (capture_keeper_web.js). No thread is made (the page has
+// none): getUserMedia's answer, the track's end and every block come in
+// the page's own callbacks, on its one thread, and the keeper's calls
+// there are what the keeper thread's and SDL's capture thread's are on
+// the desktop. The device is asked for once: a refusal (no permission, no
+// device) is Missing, and a track that ends is Lost, both for good (asking
+// again could put the browser's question to the user over and over).
+//
+// The processor's blocks are the browser's size, so the keeper gathers
+// them, interleaved, into its own block of exactly the asked frames and
+// carries what is left over to the next; nothing gathered before a loss is
+// delivered, and nothing at all once close has begun.
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include <emscripten/emscripten.h>
+
 #include "capture/capture_keeper.h"
+#include "output/device_list.h"
+
+// The page's side (capture_keeper_web.js).
+extern "C" {
+int duet_web_capture_open(const char* device, int rate, int channels, int processorFrames, void* keeper);
+void duet_web_capture_close(int capture);
+}
 
 namespace duet::audio {
 
-struct CaptureKeeper::Shared {};
+struct CaptureKeeper::Shared : std::enable_shared_from_this<CaptureKeeper::Shared> {
+  explicit Shared(const Request& asked) : request(asked), block(size_t(asked.blockFrames) * size_t(asked.channels)) {}
 
-std::unique_ptr<CaptureKeeper> CaptureKeeper::start(const Request&) {
-  return std::unique_ptr<CaptureKeeper>(new CaptureKeeper(std::make_shared<Shared>()));
+  void changed(State now);
+  float* staging(unsigned frames);
+  void take(unsigned frames);
+
+  Request request;
+  State state = State::Opening;
+  int page = 0;  // the page's number for the capture; 0: the page has none
+  bool closed = false;
+  std::vector<float> planar;  // one processor block, channel after channel
+  std::vector<float> block;   // the block being gathered, interleaved
+  unsigned gathered = 0;      // its frames so far
+};
+
+namespace {
+
+// The script processor's block: a power of two from 256 to 16384 frames.
+// It runs on the page's thread beside the frame loop (and, on the test
+// rig, WebGL in software), where the output's processor found blocks of
+// 256 or 512 frames late on a loaded machine (web_audio_output.cpp) and
+// 1024 frames (21 ms at 48 kHz) holding; a larger block asked for is taken
+// whole.
+constexpr unsigned kSmallestProcessorBlock = 1024;
+constexpr unsigned kLargestProcessorBlock = 16384;
+
+int processorFrames(unsigned blockFrames) {
+  return int(std::clamp(std::bit_ceil(blockFrames), kSmallestProcessorBlock, kLargestProcessorBlock));
 }
 
-CaptureKeeper::State CaptureKeeper::state() const { return State::Missing; }
+}  // namespace
 
+void CaptureKeeper::Shared::changed(State now) {
+  if (closed || now == state) return;
+  state = now;
+  // Nothing is delivered across a loss: what was gathered goes.
+  gathered = 0;
+  if (request.notify) request.notify(request.user, int(now));
+}
+
+float* CaptureKeeper::Shared::staging(unsigned frames) {
+  planar.resize(size_t(frames) * size_t(request.channels));
+  return planar.data();
+}
+
+void CaptureKeeper::Shared::take(unsigned frames) {
+  // The program's callback may close the capture, and so free the keeper:
+  // this one lives until the loop has seen that.
+  const std::shared_ptr<Shared> hold = shared_from_this();
+  const size_t channels = size_t(request.channels);
+  if (closed || state != State::Running || planar.size() < frames * channels) return;
+  for (unsigned f = 0; f < frames; ++f) {
+    float* frame = block.data() + size_t(gathered) * channels;
+    for (size_t c = 0; c < channels; ++c) frame[c] = planar[c * frames + f];
+    if (++gathered < request.blockFrames) continue;
+    gathered = 0;
+    request.deliver(request.user, block.data(), request.blockFrames, request.channels);
+    if (closed || state != State::Running) return;
+  }
+}
+
+std::unique_ptr<CaptureKeeper> CaptureKeeper::start(const Request& request) {
+  auto shared = std::make_shared<Shared>(request);
+  const int frames = processorFrames(request.blockFrames);
+  shared->staging(unsigned(frames));
+  std::unique_ptr<CaptureKeeper> keeper(new CaptureKeeper(shared));
+  // The entry the page's device list gives is the default input.
+  const std::string device = request.device == kPageDefaultInput ? std::string() : request.device;
+  shared->page = duet_web_capture_open(device.c_str(), request.rate, request.channels, frames, shared.get());
+  // No microphone can be asked for here (node; a page that is not a
+  // secure context): missing from the start, and told so at once.
+  if (shared->page == 0) shared->changed(State::Missing);
+  return keeper;
+}
+
+CaptureKeeper::State CaptureKeeper::state() const { return shared_->state; }
+
+// The page's answers come in its own callbacks, after this call's caller
+// has returned: there is nothing to wait for here.
 void CaptureKeeper::awaitFirstAttempt(std::chrono::milliseconds) const {}
 
-void CaptureKeeper::close(Clock::time_point) { closed_ = true; }
+void CaptureKeeper::close(Clock::time_point) {
+  if (closed_) return;
+  closed_ = true;
+  shared_->closed = true;
+  if (shared_->page != 0) duet_web_capture_close(shared_->page);
+}
 
 }  // namespace duet::audio
+
+// Called by the page's side, on the page's thread, never after close.
+namespace {
+duet::audio::CaptureKeeper::Shared& keeperAt(void* keeper) {
+  return *static_cast<duet::audio::CaptureKeeper::Shared*>(keeper);
+}
+}  // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void duet_web_capture_changed(void* keeper, int state) {
+  keeperAt(keeper).changed(duet::audio::CaptureKeeper::State(state));
+}
+EMSCRIPTEN_KEEPALIVE float* duet_web_capture_staging(void* keeper, unsigned frames) {
+  return keeperAt(keeper).staging(frames);
+}
+EMSCRIPTEN_KEEPALIVE void duet_web_capture_take(void* keeper, unsigned frames) { keeperAt(keeper).take(frames); }
+}

@@ -12,9 +12,13 @@
  * touch a file: it holds up the sound while it runs.
  *
  * In a browser page the output callback runs in the Web Audio context's
- * callback on the page's one thread (see audio_engine.h); there is no
- * capture device (a capture opens, is DUET_CAPTURE_MISSING from the start
- * and delivers nothing) and the device list is empty.
+ * callback on the page's one thread (see audio_engine.h). So do a
+ * capture's: it records the microphone the browser gives (getUserMedia,
+ * which may ask the user first) in a Web Audio context of its own, and its
+ * blocks and states come in the page's own callbacks (a script
+ * processor's, getUserMedia's answer, a track's end), on the page's
+ * thread, between the program's frames. See DuetAudio_OpenCapture and
+ * DuetAudio_GetDevices for what else differs there.
  */
 #ifndef DUET_AUDIO_ENGINE_STREAMS_H
 #define DUET_AUDIO_ENGINE_STREAMS_H
@@ -63,8 +67,8 @@ typedef struct DUET_CAPTURE DUET_CAPTURE;
 #define DUET_CAPTURE_LOST 3    /* the device went away (its server died); tried again */
 
 /* Told of each change of a capture's state (one of the DUET_CAPTURE_*
- * above, never OPENING), on the capture's keeper thread: it may log, but
- * not wait. */
+ * above, never OPENING), on the capture's keeper thread (in a page, on the
+ * page's thread): it may log, but not wait. */
 typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
 
 /* Starts recording from the capture device named `device` (a name from
@@ -81,21 +85,35 @@ typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
  * same `user`.
  * DUET_ERR_INVALID_PARAM for a null callback or place, or an argument out
  * of range; DUET_ERR_OUTPUT when its thread cannot be started. Caller's
- * thread. */
+ * thread.
+ * In a browser page there is no thread: the browser is asked once for the
+ * default microphone (or the one whose id is `device`; the page's list
+ * names the default "Default input"), without its echo cancelling, noise
+ * suppression or gain control, and converts it to `rate` and `channels`;
+ * the state is OPENING until it answers, then RUNNING, or MISSING when it
+ * refuses (no permission, no device) and LOST when the track ends, both
+ * for good (asking again could put the question to the user over and
+ * over); where no microphone can be asked for (a page that is not a
+ * secure context, node) it is MISSING from the start, told before this
+ * call returns. The blocks come only while the capture's context runs:
+ * like the output, it starts with the user's first key, press or touch
+ * on the page. */
 FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, unsigned int blockframes,
                                   DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void *user,
                                   DUET_CAPTURE **capture);
 
 /* Writes one of the DUET_CAPTURE_* states. Waits first, up to waitms
  * milliseconds (0: not at all), until the first attempt to open the device
- * is over. Caller's thread. */
+ * is over (in a page, which answers only once the caller has returned to
+ * it, not at all). Caller's thread. */
 FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE *capture, int waitms, int *state);
 
 /* Stops the deliveries (none is made once the call returns) and closes the
  * device; the call takes at most about 0.1 s: a device that has not closed
  * by then (SDL waiting on a frozen sound server) is left to close on the
- * keeper thread, which holds all it needs for that. The capture is freed;
- * null is ignored. Caller's thread. */
+ * keeper thread, which holds all it needs for that. In a page it is at
+ * once: the tracks are stopped and the context closed. The capture is
+ * freed; null is ignored. Caller's thread. */
 FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE *capture);
 
 /* ---- Devices ------------------------------------------------------------ */
@@ -113,7 +131,13 @@ typedef struct DUET_DEVICE_INFO {
  * capacity; devices may be null when capacity is 0). SDL is asked on a
  * thread of its own, waited for up to 2 s (a frozen sound server does not
  * answer): DUET_ERR_OUTPUT then, with *count 0. No SDL or no device: 0
- * devices. Caller's thread. */
+ * devices. Caller's thread.
+ * In a browser page, at once, only what a program can pick there: "Default
+ * output" (2 channels, the page's context's) and, where a microphone can
+ * be asked for, "Default input", both default, rates and the input's
+ * channels 0. Not the browser's labels of its devices: it gives them only
+ * once the user has allowed a microphone, and only in a promise, which
+ * the page's one thread cannot wait for here. */
 FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO *devices, int capacity, int *count);
 
 #ifdef __cplusplus

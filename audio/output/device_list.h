@@ -24,4 +24,11 @@ struct DeviceEntry {
 // thread.
 std::optional<std::vector<DeviceEntry>> listDevices(std::chrono::milliseconds limit);
 
+#ifdef __EMSCRIPTEN__
+// The names of a page's two entries (device_list_web.cpp); a capture
+// opened by the input's name opens the default input.
+inline constexpr char kPageDefaultOutput[] = "Default output";
+inline constexpr char kPageDefaultInput[] = "Default input";
+#endif
+
 }  // namespace duet::audio

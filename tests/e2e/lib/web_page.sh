@@ -3,8 +3,12 @@
 # 127.0.0.1, and Debian's chromium driven over DevTools (the coprocess
 # tests/e2e/web/driver/page_driver.js) to load it, press, type and take
 # screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
-#   web_page_start DIR     DIR holds index.html, duet.js, duet.wasm and data/;
-#                          returns once the first frame shows
+#   web_page_start DIR [PAGE X Y COLOUR]
+#                          DIR holds index.html, duet.js, duet.wasm and data/;
+#                          returns once the first frame shows: the pixel
+#                          (X, Y) in COLOUR ("r,g,b"), by default Duet's
+#                          background grey at 300 400 of index.html; another
+#                          program's page (PAGE, in DIR) names its own
 #   web_do COMMAND...      one driver command; its answer in WEB_ANSWER,
 #                          status 1 for an "error" answer
 #   web_pixel X Y          "r,g,b" of a pixel of the page
@@ -47,7 +51,7 @@ web_serve() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    WEB_URL=http://127.0.0.1:$port/index.html
+    WEB_URL=http://127.0.0.1:$port/
 }
 
 web_do() {
@@ -72,7 +76,7 @@ web_shot_ppm() {
 }
 
 web_page_start() {
-    local dir=$1 waited=0
+    local dir=$1 page=${2:-index.html} x=${3:-300} y=${4:-400} colour=${5:-200,200,200} waited=0
     WEB_DIR=$(cd "$dir/.." && pwd)
     web_package_data "$dir"
     web_serve "$dir"
@@ -80,8 +84,8 @@ web_page_start() {
         exec node "$WEB_DRIVER_JS/page_driver.js" 2>"$WEB_DIR/driver.err"; }
     # bash forgets WEB_DRIVER_PID once the coprocess ends.
     WEB_DRIVER_CHILD=$WEB_DRIVER_PID
-    web_do open "$WEB_URL" || return 1
-    until [ "$(web_pixel 300 400)" = "200,200,200" ]; do
+    web_do open "$WEB_URL$page" || return 1
+    until [ "$(web_pixel "$x" "$y")" = "$colour" ]; do
         [ "$waited" -lt 200 ] || { echo "no frame was drawn" >&2; return 1; }
         sleep 0.05
         waited=$(( waited + 1 ))

@@ -20,8 +20,10 @@ rig_begin_files() {
     return 0
 }
 
+# A program other than Duet names its page and first-frame pixel as
+# web_page_start takes them: rig_start_duet [PAGE X Y COLOUR].
 rig_start_duet() {
-    web_page_start "$RIG_DIR/app" || { rig_fail "the page did not show its first frame"; rig_finish; }
+    web_page_start "$RIG_DIR/app" "$@" || { rig_fail "the page did not show its first frame"; rig_finish; }
     # The page is the program: it runs while the driver holds it.
     DUET_PID=$WEB_DRIVER_CHILD
 }

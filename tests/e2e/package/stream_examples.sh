@@ -12,6 +12,7 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/sound_rig.sh"
 . "$here/installed.sh"
+. "$here/../lib/level_meter.sh"
 unset DUET
 
 rig_begin
@@ -51,19 +52,13 @@ rig_check "the pitch an octave up at three quarters across" freq --from "$(calc 
 rig_check_printed_nothing
 
 # The level meter.
-tone=$RIG_DIR/tone.wav
-sox -n -r 48000 -c 2 -e floating-point -b 32 "$tone" synth 6 sine 660 vol 0.4
-paplay --latency-msec=20 "$tone" </dev/null >/dev/null 2>&1 &
-tone_pid=$!
+meter_tone_start
 RIG_PROGRAM=$(duet_copy_into "$RIG_DIR/level_meter/level_meter" "$RIG_DIR/app")
 rig_start_duet
 sleep 1
-inside=$(rig_pixel 480 80)
-outside=$(rig_pixel 540 80)
-echo "- the bar at x 480: $inside, expected 255,255,255 (drawn); at x 540: $outside, expected 200,200,200"
-[ "$inside" = "255,255,255" ] && [ "$outside" = "200,200,200" ] || rig_fail "the bar shows the tone's level"
+meter_check_bar
 rig_escape
 rig_wait_exit 5
-pulse_end_process "$tone_pid"
+pulse_end_process "$METER_TONE_PID"
 rig_check_printed_nothing
 rig_finish

@@ -6,11 +6,14 @@
 // coprocess (tests/e2e/lib/web_page.sh):
 //   open URL          starts the browser and loads the page
 //   press X Y         a press and release of the first button at (X, Y)
+//                     (the pointer moves there first, as a hand's would)
+//   move X Y          the pointer moved to (X, Y), no button held
 //   key NAME          a key pressed and released (puppeteer's names: Escape)
 //   shot FILE         a PNG of the page's viewport
 //   resize W H        the page's viewport resized
 //   state             JSON: the audio context's state now and when it was
-//                     made, blocks rendered, the canvas's sizes, the end
+//                     made, blocks rendered, the capture's state and its
+//                     context's, blocks taken, the canvas's sizes, the end
 //   ended SECONDS     waits for the page to say the program ended; its status
 //   console FILE      the console's lines so far, "type text" each
 //   busy MS           holds the page's main thread for MS milliseconds (a
@@ -55,6 +58,9 @@ async function open(url) {
       '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
       '--disable-backgrounding-occluded-windows',
+      // The microphone granted without asking (the default source is the
+      // rig's: the sink's monitor).
+      '--use-fake-ui-for-media-stream',
     ],
     env: process.env,
   });
@@ -68,12 +74,14 @@ async function open(url) {
 
 async function state() {
   return 'ok ' + JSON.stringify(await look(`(() => {
-    const canvas = document.getElementById('canvas'), audio = window.duetAudio;
+    const canvas = document.getElementById('canvas'), audio = window.duetAudio, capture = window.duetCapture;
     const rect = canvas.getBoundingClientRect();
     return {
       audio: audio ? {state: audio.ctx.state, initialState: audio.initialState, blocks: audio.blocks,
                       rate: audio.ctx.sampleRate, mode: audio.mode} : null,
       canvas: {width: canvas.width, height: canvas.height, cssWidth: rect.width, cssHeight: rect.height},
+      capture: capture ? {state: capture.state, context: capture.ctx.state, initialState: capture.initialState,
+                          blocks: capture.blocks, rate: capture.ctx.sampleRate} : null,
       ended: window.duetStatus === undefined ? null : window.duetStatus,
       endedText: document.getElementById('ended').style.display === 'block'
         ? document.getElementById('ended').textContent : null,
@@ -95,6 +103,7 @@ async function run(line) {
   switch (command) {
     case 'open': return open(words[0]);
     case 'press': await page.mouse.click(Number(words[0]), Number(words[1])); return 'ok';
+    case 'move': await page.mouse.move(Number(words[0]), Number(words[1])); return 'ok';
     case 'key': await page.keyboard.press(words[0]); return 'ok';
     case 'shot': await page.screenshot({path: words[0], type: 'png'}); return 'ok';
     case 'resize':
