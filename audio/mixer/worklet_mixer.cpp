@@ -4,8 +4,8 @@
 // renders the voices one render quantum at a time. The page's program
 // relays everything to it in messages (shared/voice_relay.h): voices'
 // settings, the sounds they play (a copy of each), retirements, the
-// limiter switch; the application's own sound arrives as the processor's
-// input. Its reports go back the same way.
+// limiter switch, and the application's own sound, rendered ahead on the
+// page's thread and queued here. Its reports go back the same way.
 //
 // Thread: every call comes from the processor, on the audio thread; the
 // module has no other thread, so the mixer's two sides (caller's and
@@ -33,6 +33,64 @@ constexpr uint32_t kQuantum = 128;
 // serial, frame, state, serial of the voice last ended there.
 constexpr int kRowFields = 6;
 
+// The application's sound queued ahead, at most: about 0.7 s at 48 kHz,
+// twice the most the page keeps ahead (web_audio_output.cpp).
+constexpr uint32_t kQueueFrames = 32768;
+
+// The application's sound as the page sends it, interleaved stereo at the
+// mixer's rate, on a timeline of its own: the page writes frames from
+// where it last stopped, the mix reads a quantum at a time from where it
+// has got to. A quantum that finds too few (the page's thread came late)
+// plays silence where they are missing, and is counted, so the page keeps
+// further ahead; frames that then come for a moment already played are
+// dropped, so the sound is not heard late from then on.
+class SoundQueue {
+ public:
+  SoundQueue() : frames_(size_t(kQueueFrames) * 2) {}
+
+  // Where the next `count` frames go; null when they do not fit.
+  float* space(uint32_t count) {
+    if (written_ + count > played_ + kQueueFrames) return nullptr;
+    staged_ = count;
+    staging_.resize(size_t(count) * 2);
+    return staging_.data();
+  }
+  void commit() {
+    for (uint32_t i = 0; i < staged_; ++i) {
+      const uint64_t t = written_ + i;
+      if (t < played_) continue;
+      const size_t at = size_t(t % kQueueFrames) * 2;
+      frames_[at] = staging_[2 * size_t(i)];
+      frames_[at + 1] = staging_[2 * size_t(i) + 1];
+    }
+    written_ += staged_;
+    staged_ = 0;
+  }
+  // `count` frames into `samples` (zeroed before): those not yet written
+  // stay silent.
+  void read(float* samples, uint32_t count) {
+    const uint64_t have = written_ > played_ ? std::min<uint64_t>(count, written_ - played_) : 0;
+    for (uint64_t i = 0; i < have; ++i) {
+      const size_t at = size_t((played_ + i) % kQueueFrames) * 2;
+      samples[2 * i] = frames_[at];
+      samples[2 * i + 1] = frames_[at + 1];
+    }
+    if (have < count) ++underruns_;
+    played_ += count;
+  }
+  // The timeline's frames the mix has played, and how often it ran dry.
+  uint64_t played() const { return played_; }
+  uint64_t underruns() const { return underruns_; }
+  // Afresh, from frame 0 of a new timeline.
+  void restart() { written_ = played_ = 0; }
+
+ private:
+  std::vector<float> frames_;
+  std::vector<float> staging_;
+  uint32_t staged_ = 0;
+  uint64_t written_ = 0, played_ = 0, underruns_ = 0;
+};
+
 struct Retired {
   std::unique_ptr<DecodedSound> sound;
   uint64_t blockMark;
@@ -42,19 +100,13 @@ struct WorkletMixer {
   WorkletMixer(int voices, int rate)
       : mixer(voices, rate),
         out(size_t(kQuantum) * 2),
-        input(size_t(kQuantum) * 2),
         sent(size_t(voices)),
         sentEnded(size_t(voices)),
         rows(size_t(voices) * kRowFields),
-        appSound(copyInput, this, 2, kQuantum, rate, rate) {}
+        appSound(readQueue, this, 2, kQuantum, rate, rate) {}
 
-  // The application's sound: the processor's input of the quantum, planar.
-  static void copyInput(void* self, float* samples, uint32_t frames, int) {
-    const WorkletMixer& m = *static_cast<WorkletMixer*>(self);
-    for (uint32_t i = 0; i < frames; ++i) {
-      samples[2 * i] = m.input[i];
-      samples[2 * i + 1] = m.input[kQuantum + i];
-    }
+  static void readQueue(void* self, float* samples, uint32_t frames, int) {
+    static_cast<WorkletMixer*>(self)->queue.read(samples, frames);
   }
 
   // A retired sound goes once no voice reads it and a block has seen every
@@ -71,10 +123,10 @@ struct WorkletMixer {
   std::vector<Retired> retired;
   std::vector<float> staging;  // the next sound's samples, as they come
   std::vector<float> out;      // a quantum, interleaved
-  std::vector<float> input;    // a quantum of the application's sound, planar
   std::vector<VoiceReport> sent;
   std::vector<uint64_t> sentEnded;
   std::vector<double> rows;
+  SoundQueue queue;
   CallbackSource appSound;
   bool appSoundOn = false;
 };
@@ -149,17 +201,28 @@ EMSCRIPTEN_KEEPALIVE void duet_worklet_voice(int voice, double serial, uint32_t 
 
 EMSCRIPTEN_KEEPALIVE void duet_worklet_limiter(int enabled) { worklet->mixer.setLimiterEnabled(enabled != 0); }
 
-// Where the processor writes a quantum of its input (left, then right).
-EMSCRIPTEN_KEEPALIVE float* duet_worklet_input() { return worklet->input.data(); }
-
-// Renders a quantum, with the input written before it when `withInput`,
-// and returns it interleaved.
-EMSCRIPTEN_KEEPALIVE float* duet_worklet_render(int withInput) {
+// The application's sound in the mix, or out of it; either way the queue
+// starts afresh, from frame 0.
+EMSCRIPTEN_KEEPALIVE void duet_worklet_application_sound(int on) {
   auto& w = *worklet;
-  if (bool(withInput) != w.appSoundOn) {
-    w.appSoundOn = withInput != 0;
-    w.mixer.setSource(w.appSoundOn ? &w.appSound : nullptr);
-  }
+  if (bool(on) == w.appSoundOn) return;
+  w.appSoundOn = on != 0;
+  w.queue.restart();
+  w.mixer.setSource(w.appSoundOn ? &w.appSound : nullptr);
+}
+
+// Where the next `frames` frames of the application's sound are written
+// (interleaved stereo; null when the queue has no room for them), and
+// queueing them.
+EMSCRIPTEN_KEEPALIVE float* duet_worklet_queue_space(uint32_t frames) { return worklet->queue.space(frames); }
+EMSCRIPTEN_KEEPALIVE void duet_worklet_queue_commit() { worklet->queue.commit(); }
+EMSCRIPTEN_KEEPALIVE double duet_worklet_queue_played() { return double(worklet->queue.played()); }
+EMSCRIPTEN_KEEPALIVE double duet_worklet_queue_underruns() { return double(worklet->queue.underruns()); }
+EMSCRIPTEN_KEEPALIVE int duet_worklet_application_sound_on() { return worklet->appSoundOn ? 1 : 0; }
+
+// Renders a quantum and returns it interleaved.
+EMSCRIPTEN_KEEPALIVE float* duet_worklet_render() {
+  auto& w = *worklet;
   w.mixer.render(w.out.data(), duet::audio::kQuantum);
   w.freeRetired();
   return w.out.data();

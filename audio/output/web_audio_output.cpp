@@ -16,7 +16,8 @@ void duet_web_audio_retire(int context, uint32_t id);
 void duet_web_audio_voice(int context, int voice, double serial, uint32_t sound, float volume, float pan,
                           float frequency, uint32_t seekFrame, uint32_t seekSerial, int flags);
 void duet_web_audio_limiter(int context, int enabled);
-void duet_web_audio_application_sound(int context, int on);
+void duet_web_audio_application_sound(int context, int on, int generation);
+void duet_web_audio_queue(int context, const float* frames, uint32_t count);
 void duet_web_audio_close(int context);
 }
 
@@ -46,10 +47,20 @@ unsigned processorBlock(unsigned frames) {
 // A report row's fields, as the worklet writes them (mixer/worklet_mixer.cpp).
 constexpr int kRowFields = 6;
 
+// How far the application's sound is kept ahead of the worklet: from
+// about 43 ms at 48 kHz, half as much again each time the worklet found
+// too little, up to about 0.34 s (the worklet queues twice that). The
+// page's thread renders it between frames and events, so the lead is what
+// a long frame may take without a gap; it is also the sound's latency.
+constexpr uint32_t kFirstLead = 2048;
+constexpr uint32_t kLongestLead = 16384;
+// The worklet's quantum: what the lead is counted in.
+constexpr uint32_t kQuantumFrames = 128;
+
 }  // namespace
 
 WebAudioOutput::WebAudioOutput(unsigned blockFrames, RenderFunction render, void* user)
-    : render_(render), user_(user), buffer_(size_t(blockFrames) * 2), applicationBlock_(size_t(blockFrames) * 2) {}
+    : render_(render), user_(user), buffer_(size_t(blockFrames) * 2), lead_(kFirstLead) {}
 
 std::unique_ptr<WebAudioOutput> WebAudioOutput::start(int rate, unsigned blockFrames, RenderFunction render,
                                                       void* user) {
@@ -115,18 +126,57 @@ void WebAudioOutput::limiterWanted(bool enabled) {
   if (!closed_) duet_web_audio_limiter(context_, enabled ? 1 : 0);
 }
 
+// The worklet plays the application's sound on one timeline from the
+// first source on. A source going out was asked to fade before it is taken
+// out (the engine's setSource), but nothing rendered the fade while the
+// engine waited on this thread: its next 10 ms, the fade among them, are
+// queued before the next source's (on the same timeline) or before the
+// silence the worklet plays when none follows. Only a source after none
+// starts a new timeline (a generation), so that nothing queued is lost.
 void WebAudioOutput::applicationSound(AddSound add, void* source) {
+  if (addApplicationSound_ && !closed_) queueApplicationSound(kQuantumFrames * 4);
+  const bool fresh = !addApplicationSound_;
   addApplicationSound_ = add;
   applicationSource_ = source;
-  if (!closed_) duet_web_audio_application_sound(context_, add ? 1 : 0);
+  if (closed_ || !add) return;
+  if (fresh) {
+    ++generation_;
+    queued_ = 0;
+    played_ = 0;
+    duet_web_audio_application_sound(context_, 1, generation_);
+  }
+  topUp();
 }
 
-float* WebAudioOutput::renderApplicationSound(uint32_t frames) {
-  if (size_t(frames) * 2 > applicationBlock_.size()) applicationBlock_.resize(size_t(frames) * 2);
-  std::fill_n(applicationBlock_.begin(), size_t(frames) * 2, 0.0f);
-  float* left = applicationBlock_.data();
-  if (addApplicationSound_ && !closed_) addApplicationSound_(applicationSource_, left, left + frames, int(frames));
-  return left;
+void WebAudioOutput::queueProgress(double played, double underruns, int generation) {
+  if (closed_ || !addApplicationSound_ || generation != generation_) return;
+  if (underruns > underruns_) lead_ = std::min(kLongestLead, lead_ + lead_ / 2);
+  underruns_ = underruns;
+  played_ = int64_t(played);
+  topUp();
+}
+
+// Keeps the queue `lead_` ahead of what the worklet has played, in whole
+// quanta; after a gap that includes the frames of the moments already
+// played, which the worklet drops, so the source's own time goes on.
+void WebAudioOutput::topUp() {
+  const int64_t ahead = queued_ - played_;
+  if (ahead + int64_t(kQuantumFrames) > int64_t(lead_)) return;
+  const int64_t wanted = int64_t(lead_) - ahead;
+  queueApplicationSound(uint32_t((wanted + kQuantumFrames - 1) / kQuantumFrames * kQuantumFrames));
+}
+
+// Renders the application's next `frames` frames and sends them.
+void WebAudioOutput::queueApplicationSound(uint32_t frames) {
+  sides_.assign(size_t(frames) * 2, 0.0f);
+  interleaved_.resize(size_t(frames) * 2);
+  addApplicationSound_(applicationSource_, sides_.data(), sides_.data() + frames, int(frames));
+  for (uint32_t i = 0; i < frames; ++i) {
+    interleaved_[2 * size_t(i)] = sides_[i];
+    interleaved_[2 * size_t(i) + 1] = sides_[size_t(frames) + i];
+  }
+  duet_web_audio_queue(context_, interleaved_.data(), frames);
+  queued_ += frames;
 }
 
 double* WebAudioOutput::reportRows(int rows) {
@@ -167,8 +217,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE float* duet_web_audio_render(void* output, uint32_t frames) {
   return outputAt(output).render(frames);
 }
-EMSCRIPTEN_KEEPALIVE float* duet_web_audio_render_application_sound(void* output, uint32_t frames) {
-  return outputAt(output).renderApplicationSound(frames);
+EMSCRIPTEN_KEEPALIVE void duet_web_audio_queue_progress(void* output, double played, double underruns, int generation) {
+  outputAt(output).queueProgress(played, underruns, generation);
 }
 EMSCRIPTEN_KEEPALIVE double* duet_web_audio_report_rows(void* output, int rows) {
   return outputAt(output).reportRows(rows);

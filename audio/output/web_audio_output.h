@@ -7,8 +7,10 @@
 //   (mixer/worklet_mixer.cpp), to which this output relays the system's
 //   mixer (shared/voice_relay.h). A press is heard a quantum after it
 //   reaches the worklet, and a slow frame on the page's thread delays no
-//   block. The application's own sound, rendered on the page's thread by a
-//   script processor, is the worklet's input, mixed in before its limiter.
+//   block. The application's own sound is rendered on the page's thread,
+//   ahead of the worklet by a lead that grows whenever the worklet finds it
+//   short (the page's thread came late), and queued there, mixed in before
+//   its limiter.
 // - else a script processor that pulls one block of the system's mixer
 //   per callback on the page's thread (also when the worklet cannot
 //   start: its files missing, say).
@@ -69,9 +71,9 @@ class WebAudioOutput final : private VoiceRelay {
   // A processor's block of the mixer, interleaved stereo, or null once
   // closed.
   float* render(uint32_t frames);
-  // A block of the application's sound for the worklet's input: left,
-  // then right (zero while there is none).
-  float* renderApplicationSound(uint32_t frames);
+  // How far the worklet has played the application's sound of this
+  // generation, and how often it found too little: renders on ahead.
+  void queueProgress(double played, double underruns, int generation);
   // Where `rows` rows of the worklet's reports are to be written, and
   // taking them in.
   double* reportRows(int rows);
@@ -88,6 +90,8 @@ class WebAudioOutput final : private VoiceRelay {
   void limiterWanted(bool enabled) override;
   void applicationSound(AddSound add, void* source) override;
   uint32_t soundId(const PlayableSound& sound);
+  void queueApplicationSound(uint32_t frames);
+  void topUp();
 
   const RenderFunction render_;
   void* const user_;
@@ -102,7 +106,15 @@ class WebAudioOutput final : private VoiceRelay {
   std::vector<double> rows_;
   AddSound addApplicationSound_ = nullptr;
   void* applicationSource_ = nullptr;
-  std::vector<float> applicationBlock_;
+  // The application's sound: which timeline of it the worklet plays (a
+  // source after none starts a new one, from frame 0), the frames sent on
+  // it and played of it as last heard, how far ahead of the worklet they
+  // are kept, and the worklet's count of times it ran dry.
+  int generation_ = 0;
+  int64_t queued_ = 0, played_ = 0;
+  uint32_t lead_;
+  double underruns_ = 0;
+  std::vector<float> sides_, interleaved_;
 };
 
 }  // namespace duet::audio

@@ -4,8 +4,8 @@
 //   duet.js; web_audio_worklet.js, mixer/worklet_mixer.cpp), to which the
 //   program's posts travel as messages and from which its reports come
 //   back. Until the worklet has started, messages wait here in order. The
-//   application's own sound, when there is one, is a script processor on
-//   the page's thread feeding the worklet's input.
+//   application's own sound, when there is one, is rendered here between
+//   frames and events, ahead of the worklet, and queued there.
 // - a script processor that pulls one block of the program's mixer per
 //   callback, on the page's main thread, where the page has no worklets
 //   (not a secure context) or the worklet could not start. It feeds a gain
@@ -14,8 +14,9 @@
 //
 // The page may look at window.duetAudio: the context, the state it was
 // made in (a page without a gesture yet gets a suspended one), the way it
-// renders ('worklet' or 'processor') and the number of blocks rendered
-// (by the processor, or as the worklet last said).
+// renders ('worklet' or 'processor'), the number of blocks rendered (by
+// the processor, or as the worklet last said) and, with the worklet, how
+// often the application's own sound came too late for it.
 mergeInto(LibraryManager.library, {
   $duetWebAudio__deps: ['$autoResumeAudioContext'],
   $duetWebAudio: {
@@ -57,7 +58,7 @@ mergeInto(LibraryManager.library, {
       Promise.all([ctx.audioWorklet.addModule(locateFile('duet-mixer-worklet.js')), mixer]).then(function(done) {
         if (!state.open) return;
         var node = new AudioWorkletNode(ctx, 'duet-mixer', {
-          numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+          numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
           processorOptions: {module: done[1], voices: voices},
         });
         node.port.onmessage = function(event) { duetWebAudio.receive(state, event.data); };
@@ -67,7 +68,6 @@ mergeInto(LibraryManager.library, {
         state.waiting = null;
         waiting.forEach(function(m) { node.port.postMessage(m.message, m.transfer); });
         node.connect(ctx.destination);
-        duetWebAudio.followApplicationSound(state);
       }).catch(function(e) { duetWebAudio.lose(state, e); });
     },
 
@@ -83,9 +83,11 @@ mergeInto(LibraryManager.library, {
         duetWebAudio.lose(state, m.failed);
       } else if (m.reports && state.open) {
         state.blocks = m.blocks;
+        state.underruns = m.underruns;
         var rows = m.reports.length / 6;
         HEAPF64.set(m.reports, _duet_web_audio_report_rows(state.output, rows) >> 3);
         _duet_web_audio_take_reports(state.output, rows, m.blocks, m.sounding);
+        _duet_web_audio_queue_progress(state.output, m.played, m.underruns, m.generation);
       }
     },
 
@@ -97,38 +99,8 @@ mergeInto(LibraryManager.library, {
       if (state.node) state.node.disconnect();
       state.node = null;
       state.waiting = null;
-      duetWebAudio.followApplicationSound(state);
       _duet_web_audio_relay_lost(state.output);
       duetWebAudio.startProcessor(state);
-    },
-
-    // The application's sound into the worklet's input, while it has one
-    // (and until the context shuts: closing fades it out in the worklet).
-    followApplicationSound: function(state) {
-      var wanted = state.applicationSound && state.node && !state.shut;
-      if (wanted && !state.feeder) {
-        var feeder = state.ctx.createScriptProcessor(state.blockFrames, 0, 2);
-        feeder.onaudioprocess = function(event) {
-          var left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-          var frames = left.length;
-          // After close the worklet fades its input out; the program
-          // behind this callback may be gone.
-          if (!state.open) {
-            left.fill(0);
-            right.fill(0);
-            return;
-          }
-          var at = _duet_web_audio_render_application_sound(state.output, frames) >> 2;
-          left.set(HEAPF32.subarray(at, at + frames));
-          right.set(HEAPF32.subarray(at + frames, at + 2 * frames));
-        };
-        feeder.connect(state.node);
-        state.feeder = feeder;
-      } else if (!wanted && state.feeder) {
-        state.feeder.disconnect();
-        state.feeder.onaudioprocess = null;
-        state.feeder = null;
-      }
     },
 
     // After the last fade has left the worklet, the device still holds
@@ -136,7 +108,6 @@ mergeInto(LibraryManager.library, {
     shut: function(state) {
       if (state.shut) return;
       state.shut = true;
-      duetWebAudio.followApplicationSound(state);
       setTimeout(function() {
         if (state.node) state.node.disconnect();
         if (state.processor) state.processor.disconnect();
@@ -154,8 +125,12 @@ mergeInto(LibraryManager.library, {
     var ctx;
     try {
       // The mixer's rate, asked for: otherwise the context runs at the
-      // sound server's, and the browser converts either way.
-      ctx = new AudioContextClass({latencyHint: 'interactive', sampleRate: rate});
+      // sound server's, and the browser converts either way. The shortest
+      // output buffer the browser has (10 ms here), unless the page asks
+      // for more (Module.duetAudioLatency, in seconds): Chromium on Linux
+      // runs the worklet on a thread without real-time priority, which a
+      // heavily loaded machine may make miss a 10 ms buffer now and then.
+      ctx = new AudioContextClass({latencyHint: Module['duetAudioLatency'] || 'interactive', sampleRate: rate});
     } catch (e) {
       return 0;
     }
@@ -212,10 +187,14 @@ mergeInto(LibraryManager.library, {
   },
 
   duet_web_audio_application_sound__deps: ['$duetWebAudio'],
-  duet_web_audio_application_sound: function(context, on) {
-    var state = Module.duetAudioContexts[context - 1];
-    state.applicationSound = on !== 0;
-    duetWebAudio.followApplicationSound(state);
+  duet_web_audio_application_sound: function(context, on, generation) {
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {applicationSound: on !== 0, generation: generation});
+  },
+
+  duet_web_audio_queue__deps: ['$duetWebAudio'],
+  duet_web_audio_queue: function(context, frames, count) {
+    var copy = HEAPF32.slice(frames >> 2, (frames >> 2) + 2 * count);
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {queue: copy}, [copy.buffer]);
   },
 
   duet_web_audio_close__deps: ['$duetWebAudio'],

@@ -11,12 +11,21 @@
 //   {retire: id}                                  no voice starts on it again
 //   {voice, serial, soundId, volume, pan, frequency, seekFrame, seekSerial, flags}
 //   {limiter: bool}
+//   {applicationSound: bool, generation}  the application's sound in the mix
+//                   or not; its queue starts afresh
+//   {queue: Float32Array}  the application's sound's next frames,
+//                   interleaved stereo
 //   {close: true}   the stops are posted: play their fades (and fade the
 //                   input out), then be silent
 // and to it:
-//   {reports: Float64Array, blocks, sounding}     rows of changed reports
+//   {reports: Float64Array, blocks, sounding, played, underruns, generation}
+//                   rows of changed reports; while the application's sound
+//                   is on, also how far its queue has played (and how often
+//                   it ran dry) since the restart of that generation
 //   {closed: true}  the fades have been heard (or the mixer could not start)
-// The application's own sound comes in as the processor's input.
+// The application's own sound is rendered ahead on the page's thread and
+// queued here: the page keeps it far enough ahead that its thread coming
+// late does not starve the queue (web_audio_output.cpp).
 
 // Frame-only report changes (a voice moving on) go back every so many
 // quanta (about 11 ms at 48 kHz); starts, ends and seeks at once. With
@@ -33,6 +42,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     super();
     const o = options.processorOptions;
     this.quanta = 0;
+    this.generation = 0;
     this.closing = false;
     this.silentQuanta = 0;
     this.done = false;
@@ -73,6 +83,15 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       x.duet_worklet_retire(m.retire);
     } else if (m.limiter !== undefined) {
       x.duet_worklet_limiter(m.limiter ? 1 : 0);
+    } else if (m.queue !== undefined) {
+      const at = x.duet_worklet_queue_space(m.queue.length / 2);
+      if (at) {
+        this.floats().set(m.queue, at >> 2);
+        x.duet_worklet_queue_commit();
+      }
+    } else if (m.applicationSound !== undefined) {
+      x.duet_worklet_application_sound(m.applicationSound ? 1 : 0);
+      this.generation = m.generation;
     } else if (m.close) {
       x.duet_worklet_close();
     }
@@ -85,14 +104,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       if (this.closing && !this.done) this.finish();
       return true;
     }
-    const input = inputs[0];
-    const withInput = input && input.length > 0;
-    if (withInput) {
-      const at = x.duet_worklet_input() >> 2, f32 = this.floats();
-      f32.set(input[0], at);
-      f32.set(input.length > 1 ? input[1] : input[0], at + 128);
-    }
-    const block = x.duet_worklet_render(withInput ? 1 : 0) >> 2;
+    const block = x.duet_worklet_render() >> 2;
     const f32 = this.floats(), left = out[0], right = out[1] || out[0];
     for (let i = 0; i < left.length; i++) {
       left[i] = f32[block + 2 * i];
@@ -109,11 +121,16 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
 
   report() {
     const x = this.exports;
-    const rows = x.duet_worklet_reports(this.quanta % POSITION_QUANTA === 0 ? 1 : 0);
-    if (rows === 0 && this.quanta % IDLE_QUANTA !== 0) return;
+    const every = this.quanta % POSITION_QUANTA === 0;
+    const rows = x.duet_worklet_reports(every ? 1 : 0);
+    const queueing = x.duet_worklet_application_sound_on() !== 0;
+    if (rows === 0 && this.quanta % IDLE_QUANTA !== 0 && !(queueing && every)) return;
     this.floats();
     const at = x.duet_worklet_rows() >> 3;
-    this.port.postMessage({reports: this.f64.slice(at, at + rows * 6), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding()});
+    this.port.postMessage({
+      reports: this.f64.slice(at, at + rows * 6), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding(),
+      played: x.duet_worklet_queue_played(), underruns: x.duet_worklet_queue_underruns(), generation: this.generation,
+    });
   }
 
   finish() {

@@ -75,14 +75,24 @@ class Worklet {
   }
 
   // `quanta` quanta, the two sides of each joined; `input(frame)` gives the
-  // input's channels of the quantum starting at that frame (none: no input).
+  // application's sound's channels of the quantum starting at that frame
+  // (none: no such sound), queued as the page queues it, just in time.
   render(quanta, input) {
     const left = new Float32Array(quanta * QUANTUM), right = new Float32Array(quanta * QUANTUM);
     for (let q = 0; q < quanta; q++) {
       const out = [new Float32Array(QUANTUM), new Float32Array(QUANTUM)];
-      const channels = input ? input(this.quanta * QUANTUM) : [];
+      if (input) {
+        if (!this.queueing) this.send({applicationSound: true, generation: 1});
+        this.queueing = true;
+        const channels = input(this.quanta * QUANTUM), frames = new Float32Array(2 * QUANTUM);
+        for (let i = 0; i < QUANTUM; i++) {
+          frames[2 * i] = channels[0][i];
+          frames[2 * i + 1] = channels[channels.length > 1 ? 1 : 0][i];
+        }
+        this.send({queue: frames});
+      }
       this.quanta++;
-      assert.equal(this.processor.process([channels], [out], {}), true);
+      assert.equal(this.processor.process([[]], [out], {}), true);
       left.set(out[0], q * QUANTUM);
       right.set(out[1], q * QUANTUM);
     }
@@ -389,6 +399,38 @@ test('close: the input fades out over 5 ms', () => {
   assertSilent(after.right.subarray(RAMP_FRAMES + LIMITER_DELAY), 'right after the fade');
   const closed = w.closedIn();
   assert.ok(closed > 8 + (lastSound >> 7) + 1 && closed <= 18, `{closed} in quantum ${closed}`);
+});
+
+test('the application\'s sound queued ahead plays in order; a quantum it came too late for is silent, counted, and its frames dropped', () => {
+  // Frame t of the queued sound is t / 10000, so what plays says which
+  // frame of the timeline it is.
+  const frames = (from, count) => {
+    const queue = new Float32Array(2 * count);
+    for (let i = 0; i < count; i++) queue[2 * i] = queue[2 * i + 1] = (from + i) / 10000;
+    return queue;
+  };
+  const w = new Worklet();
+  w.send({limiter: false});
+  w.send({applicationSound: true, generation: 7});
+  w.send({queue: frames(0, 3 * QUANTUM)});
+  const first = w.render(3);
+  for (let i = 0; i < 3 * QUANTUM; i++) assert.ok(Math.abs(first.left[i] - i / 10000) < 1e-6, `frame ${i} in order`);
+  // Nothing queued for the fourth quantum: silence, and counted.
+  const dry = w.render(1);
+  assertSilent(dry.left, 'the quantum the sound came too late for');
+  // What then comes for that quantum is dropped; the next plays on time.
+  w.send({queue: frames(3 * QUANTUM, 2 * QUANTUM)});
+  const after = w.render(1);
+  for (let i = 0; i < QUANTUM; i++) {
+    const expected = (4 * QUANTUM + i) / 10000;
+    assert.ok(Math.abs(after.left[i] - expected) < 1e-6, `frame ${4 * QUANTUM + i} on time, got ${after.left[i]}`);
+  }
+  w.render(3);  // to the next report with positions
+  const last = w.reports().at(-1);
+  assert.equal(last.generation, 7);
+  assert.equal(last.played, 8 * QUANTUM);
+  assert.ok(last.underruns >= 2, `underruns ${last.underruns}: the dry quantum and those after`);
+  assert.ok(w.reports().some((m) => m.underruns === 1), 'one underrun counted for the one dry quantum');
 });
 
 test('settings that are not finite are taken as the desktop takes them', async (t) => {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An app's own sound in a page: the synthesizer (examples/synth, its page
-# examples/web) makes a sine in its audioOut, which a script
-# processor on the page's thread renders into the audio worklet's input.
+# examples/web) makes a sine in its audioOut, which the page's thread
+# renders ahead and queues in the audio worklet, mixed in with the voices.
 # Heard as on the desktop (tests/e2e/package/stream_examples.sh): 440 Hz
 # at the middle of its 640 x 480 canvas and 880 Hz at three quarters
 # across, at the volume the height gives (0.75 at a quarter down: RMS
@@ -40,7 +40,8 @@ further=$(now)
 sleep 0.8
 web_do state >/dev/null
 mode=$(python3 -c 'import json, sys; a = json.loads(sys.argv[1])["audio"]; print(a["state"], a["mode"])' "${WEB_ANSWER#ok }")
-echo "- while it plays: context $mode, expected running worklet"
+late=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["audio"].get("underruns"))' "${WEB_ANSWER#ok }")
+echo "- while it plays: context $mode, expected running worklet (quanta the sine came too late for: $late)"
 [ "$mode" = "running worklet" ] || rig_fail "the page does not play through its audio worklet"
 rig_escape
 rig_wait_exit 5

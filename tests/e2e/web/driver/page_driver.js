@@ -78,7 +78,7 @@ async function state() {
     const rect = canvas.getBoundingClientRect();
     return {
       audio: audio ? {state: audio.ctx.state, initialState: audio.initialState, blocks: audio.blocks,
-                      rate: audio.ctx.sampleRate, mode: audio.mode} : null,
+                      rate: audio.ctx.sampleRate, mode: audio.mode, underruns: audio.underruns} : null,
       canvas: {width: canvas.width, height: canvas.height, cssWidth: rect.width, cssHeight: rect.height},
       capture: capture ? {state: capture.state, context: capture.ctx.state, initialState: capture.initialState,
                           blocks: capture.blocks, rate: capture.ctx.sampleRate} : null,
