@@ -13,19 +13,21 @@
 # onset of the right sample's sweep in the recording. The first press of
 # each page also resumes its context.
 #
-# Usage: bench/web/press_to_sound.sh [--rounds N] [--presses N]
-#   (defaults 3 and 8). Needs build-web (scripts/web.sh test builds it and
+# Usage: bench/web/press_to_sound.sh [--rounds N] [--presses N] [--latency S]
+#   (defaults 3 and 8; --latency: the output buffer Duet's two pages ask
+#   for, Module.duetAudioLatency, in seconds; default the shortest). Needs build-web (scripts/web.sh test builds it and
 #   the driver) and the Linux tree's fixture and analysis tools in build/
 #   (DUET_WEB_TREE and DUET_HOST_TREE move them).
 # Prints "web.press_to_sound.<page>.ms median|min|max V" lines and the ratio.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-rounds=3 presses=8
+rounds=3 presses=8 latency=
 while [ $# -gt 0 ]; do
     case $1 in
         --rounds) rounds=$2; shift ;;
         --presses) presses=$2; shift ;;
+        --latency) latency=$2; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -47,6 +49,10 @@ cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$tree/bin/d
     "$tree/bin/duet-mixer-worklet.js" "$run/duet/app/"
 cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$run/processor/app/"
 cp "$here/bare_page.html" "$run/bare/app/index.html"
+if [ -n "$latency" ]; then
+    sed -i "s|  var Module = {|  var Module = { duetAudioLatency: $latency,|" "$run/duet/app/index.html" "$run/processor/app/index.html"
+    grep -q "duetAudioLatency: $latency" "$run/duet/app/index.html" || { echo "could not set the latency" >&2; exit 1; }
+fi
 pulse_start "$run"
 
 # One page's round: its presses at (768, 384), 0.9 s apart (the sweep lasts
