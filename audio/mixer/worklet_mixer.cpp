@@ -81,8 +81,8 @@ class SoundQueue {
   // The timeline's frames the mix has played, and how often it ran dry.
   uint64_t played() const { return played_; }
   uint64_t underruns() const { return underruns_; }
-  // Afresh, from frame 0 of a new timeline.
-  void restart() { written_ = played_ = 0; }
+  // Afresh, from frame 0 of a new timeline, none of it yet late.
+  void restart() { written_ = played_ = underruns_ = 0; }
 
  private:
   std::vector<float> frames_;

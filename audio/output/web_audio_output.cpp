@@ -143,6 +143,7 @@ void WebAudioOutput::applicationSound(AddSound add, void* source) {
     ++generation_;
     queued_ = 0;
     played_ = 0;
+    underruns_ = 0;
     duet_web_audio_application_sound(context_, 1, generation_);
   }
   topUp();

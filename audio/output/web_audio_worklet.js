@@ -21,7 +21,7 @@
 //   {reports: Float64Array, blocks, sounding, played, underruns, generation}
 //                   rows of changed reports; while the application's sound
 //                   is on, also how far its queue has played (and how often
-//                   it ran dry) since the restart of that generation
+//                   it ran dry) since that generation's restart
 //   {closed: true}  the fades have been heard (or the mixer could not start)
 // The application's own sound is rendered ahead on the page's thread and
 // queued here: the page keeps it far enough ahead that its thread coming
