@@ -61,6 +61,11 @@ async function open(url) {
       // The microphone granted without asking (the default source is the
       // rig's: the sink's monitor).
       '--use-fake-ui-for-media-stream',
+      // The audio worklet's thread at real-time priority, as browsers that
+      // ship the feature give it: Debian's chromium 156 leaves it off, and
+      // on a loaded test machine its output then misses a 10 ms buffer now
+      // and then, the page's sound and all (docs/web.md).
+      '--enable-features=AudioWorkletRealtimeThread',
     ],
     env: process.env,
   });
