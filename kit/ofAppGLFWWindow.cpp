@@ -7,6 +7,9 @@
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 #include "ofWindowScreen.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -37,6 +40,24 @@ void endCreation() {
     creatingWindow = false;
     if (!creationError.empty()) logGlfwError(creationErrorCode, creationError.c_str());
 }
+
+#ifdef _WIN32
+// GLFW loads the game controller library (XInput) at its start and frees it
+// at its end. Wine's XInput polls its devices on a thread of its own that
+// can still be running when the library goes: it then runs code that is no
+// longer mapped, and the program ends with a page fault after a clean exit.
+// Pinned, the library stays until the process ends and takes the thread
+// with it; on Windows it is a system library that costs nothing to keep.
+void keepGameControllerLibraryLoaded() {
+    for (const wchar_t* name :
+         {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll", L"xinput1_2.dll", L"xinput1_1.dll"}) {
+        HMODULE module = nullptr;
+        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module)) return;
+    }
+}
+#else
+void keepGameControllerLibraryLoaded() {}
+#endif
 
 // The kit numbers the middle button 1 and the right one 2.
 int ofButtonFromGlfw(int button) {
@@ -69,6 +90,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     creationError.clear();
     glfwSetErrorCallback(logGlfwError);
     if (!glfwInit()) return failCreation("could not start GLFW");
+    keepGameControllerLibraryLoaded();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);

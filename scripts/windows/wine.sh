@@ -12,4 +12,12 @@ if [ -z "${WINEPREFIX:-}" ]; then
     [ -d "$dir/wine" ] || { echo "wine.sh: no Wine prefix for $1 (scripts/windows.sh makes it)" >&2; exit 1; }
     export WINEPREFIX=$dir/wine
 fi
+# Wine's own processes (services.exe and the device drivers' winedevice.exe
+# among them) start with the first program of a Wine server and inherit its
+# console streams: a message of theirs would read as the program's. With
+# DUET_WINE_SERVICES_LOG set (the end-to-end tests, which judge what the
+# program prints), they are started first, on their own, into that file.
+if [ -n "${DUET_WINE_SERVICES_LOG:-}" ]; then
+    wine wineboot >>"$DUET_WINE_SERVICES_LOG" 2>&1 </dev/null || true
+fi
 exec wine "$@"
