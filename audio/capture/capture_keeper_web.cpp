@@ -7,10 +7,11 @@
 // device) is Missing, and a track that ends is Lost, both for good (asking
 // again could put the browser's question to the user over and over).
 //
-// The processor's blocks are the browser's size, so the keeper gathers
-// them, interleaved, into its own block of exactly the asked frames and
-// carries what is left over to the next; nothing gathered before a loss is
-// delivered, and nothing at all once close has begun.
+// The page's blocks (the worklet's batches, the processor's buffers) are
+// not the asked size, so the keeper gathers them, interleaved, into its own
+// block of exactly the asked frames and carries what is left over to the
+// next; nothing gathered before a loss is delivered, and nothing at all
+// once close has begun.
 #include <algorithm>
 #include <bit>
 #include <vector>
@@ -22,7 +23,8 @@
 
 // The page's side (capture_keeper_web.js).
 extern "C" {
-int duet_web_capture_open(const char* device, int rate, int channels, int processorFrames, void* keeper);
+int duet_web_capture_open(const char* device, int rate, int channels, int processorFrames, int batchFrames,
+                          void* keeper);
 void duet_web_capture_close(int capture);
 }
 
@@ -59,6 +61,17 @@ int processorFrames(unsigned blockFrames) {
   return int(std::clamp(std::bit_ceil(blockFrames), kSmallestProcessorBlock, kLargestProcessorBlock));
 }
 
+// The worklet's batches: the asked block in whole render quanta, so a
+// small block comes as soon as it is heard, and at most 1024 frames (the
+// keeper gathers a larger one), one message every 21 ms at 48 kHz.
+constexpr unsigned kRenderQuantum = 128;
+constexpr unsigned kLargestBatch = 1024;
+
+int workletBatchFrames(unsigned blockFrames) {
+  const unsigned quanta = (blockFrames + kRenderQuantum - 1) / kRenderQuantum;
+  return int(std::clamp(quanta * kRenderQuantum, kRenderQuantum, kLargestBatch));
+}
+
 }  // namespace
 
 void CaptureKeeper::Shared::changed(State now) {
@@ -93,11 +106,12 @@ void CaptureKeeper::Shared::take(unsigned frames) {
 std::unique_ptr<CaptureKeeper> CaptureKeeper::start(const Request& request) {
   auto shared = std::make_shared<Shared>(request);
   const int frames = processorFrames(request.blockFrames);
-  shared->staging(unsigned(frames));
+  const int batch = workletBatchFrames(request.blockFrames);
+  shared->staging(unsigned(std::max(frames, batch)));
   std::unique_ptr<CaptureKeeper> keeper(new CaptureKeeper(shared));
   // The entry the page's device list gives is the default input.
   const std::string device = request.device == kPageDefaultInput ? std::string() : request.device;
-  shared->page = duet_web_capture_open(device.c_str(), request.rate, request.channels, frames, shared.get());
+  shared->page = duet_web_capture_open(device.c_str(), request.rate, request.channels, frames, batch, shared.get());
   // No microphone can be asked for here (node; a page that is not a
   // secure context): missing from the start, and told so at once.
   if (shared->page == 0) shared->changed(State::Missing);

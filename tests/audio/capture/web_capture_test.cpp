@@ -48,7 +48,96 @@ EM_JS(void, fake_browser_install, (), {
   globalThis.fakeBrowser = fake;
 });
 
+// A page with audio worklets: each context's addModule waits for the
+// case's answer (fake_module_loaded), and the capture's worklet node keeps
+// what it was made with and what its port was sent.
+EM_JS(void, fake_browser_add_worklets, (), {
+  var fake = fakeBrowser;
+  fake.modules = [];
+  fake.nodes = [];
+  fake.warnings = [];
+  // A promise that settles when the case says, at once: the case's calls
+  // are synchronous, and so is what follows them.
+  function pending() {
+    var waiting = [], settled = null;
+    var p = {
+      then: function(ok, no) {
+        var next = pending();
+        var run = function() {
+          var handler = settled.ok ? ok : no;
+          if (!handler) { settled.ok ? next.resolve(settled.value) : next.reject(settled.value); return; }
+          next.resolve(handler(settled.value));
+        };
+        if (settled) run(); else waiting.push(run);
+        return next;
+      },
+      resolve: function(value) { settled = {ok: true, value: value}; waiting.forEach(function(run) { run(); }); },
+      reject: function(value) { settled = {ok: false, value: value}; waiting.forEach(function(run) { run(); }); },
+    };
+    return p;
+  }
+  window.AudioContext.prototype.audioWorklet = null;
+  var Context = window.AudioContext;
+  window.AudioContext = function(options) {
+    Context.call(this, options);
+    var loading = pending();
+    fake.modules.push(loading);
+    this.audioWorklet = {addModule: function(url) { loading.url = url; return loading; }};
+  };
+  window.AudioContext.prototype = Context.prototype;
+  globalThis.AudioWorkletNode = function(context, name, options) {
+    var node = this;
+    node.name = name;
+    node.options = options;
+    node.disconnected = false;
+    node.port = {onmessage: null, sent: [], postMessage: function(m) { node.port.sent.push(m); }};
+    node.connect = function() {};
+    node.disconnect = function() { node.disconnected = true; };
+    fake.nodes.push(node);
+  };
+  fake.warn = console.warn;
+  console.warn = function(text) { fake.warnings.push(String(text)); };
+});
+
+// Context `context`'s worklet script loaded (or not).
+EM_JS(void, fake_module_loaded, (int context, int loaded), {
+  var loading = fakeBrowser.modules[context];
+  if (loaded) loading.resolve(undefined); else loading.reject(new Error('404'));
+});
+// `batches` batches of `frames` frames, posted by worklet node `node` and
+// delivered one after another, as a page that was busy gets them; frames
+// numbered from `first`.
+EM_JS(void, fake_post_batches, (int node, int batches, int frames, int first), {
+  var n = fakeBrowser.nodes[node], channels = n.options.processorOptions.channels;
+  for (var b = 0; b < batches; b++) {
+    var data = new Float32Array(channels * frames);
+    for (var c = 0; c < channels; c++)
+      for (var f = 0; f < frames; f++) data[c * frames + f] = c * 100000 + first + b * frames + f;
+    if (n.port.onmessage) n.port.onmessage({data: {frames: data, count: frames}});
+  }
+});
+EM_JS(void, fake_node_options, (int node, char* out, int size), {
+  var n = fakeBrowser.nodes[node];
+  stringToUTF8(JSON.stringify({name: n.name, options: n.options}), out, size);
+});
+EM_JS(int, fake_nodes, (), { return fakeBrowser.nodes.length; });
+EM_JS(int, fake_processors, (), { return fakeBrowser.processors.length; });
+// What closing left of worklet node `node`: 1 disconnected, 2 told to stop,
+// 4 its port no longer heard.
+EM_JS(int, fake_node_shut, (int node), {
+  var n = fakeBrowser.nodes[node], shut = 0;
+  if (n.disconnected) shut |= 1;
+  if (n.port.sent.some(function(m) { return m.stop === true; })) shut |= 2;
+  if (!n.port.onmessage) shut |= 4;
+  return shut;
+});
+EM_JS(void, fake_warnings, (char* out, int size), {
+  stringToUTF8(fakeBrowser.warnings.join('\n'), out, size);
+});
+
 EM_JS(void, fake_browser_remove, (), {
+  if (fakeBrowser.warn) console.warn = fakeBrowser.warn;
+  delete globalThis.AudioWorkletNode;
   delete globalThis.window;
   delete globalThis.document;
   delete globalThis.navigator;
@@ -58,7 +147,7 @@ EM_JS(void, fake_browser_remove, (), {
 // The browser's answer to getUserMedia call `call`: a stream of one track,
 // or a refusal.
 EM_JS(void, fake_grant, (int call), {
-  var track = {stopped: false, ended: [], stop: function() { track.stopped = true; },
+  var track = {stopped: false, ended: [], readyState: 'live', stop: function() { track.stopped = true; },
                addEventListener: function(type, listener) { if (type === 'ended') track.ended.push(listener); }};
   var c = fakeBrowser.calls[call];
   c.track = track;
@@ -71,6 +160,7 @@ EM_JS(void, fake_grant, (int call), {
 EM_JS(void, fake_refuse, (int call), { fakeBrowser.calls[call].no({name: 'NotAllowedError'}); });
 EM_JS(void, fake_end_track, (int call), {
   var track = fakeBrowser.calls[call].track;
+  track.readyState = 'ended';
   track.ended.forEach(function(listener) { listener(); });
 });
 EM_JS(void, fake_gesture, (), {
@@ -241,6 +331,78 @@ TEST_F(WebCapture, ResumesOnAGestureAndClosesAtAnyPoint) {
   fake_feed(0, 1024, 0);
   EXPECT_EQ(received.blockFrames, std::vector<unsigned>(1, 256));
   EXPECT_EQ(fake_shut(1, 0), 1 | 2 | 4);
+}
+
+class WebCaptureWorklet : public WebCapture {
+ protected:
+  void SetUp() override {
+    WebCapture::SetUp();
+    fake_browser_add_worklets();
+  }
+  static std::string nodeOptions(int node) {
+    char text[1024] = {};
+    fake_node_options(node, text, sizeof text);
+    return text;
+  }
+  static std::string warnings() {
+    char text[1024] = {};
+    fake_warnings(text, sizeof text);
+    return text;
+  }
+};
+
+// The worklet's batches (blocks of 300 asked: three quanta, 384 frames),
+// delivered late and all at once as a busy page gets them, make blocks of
+// the asked size, frame after frame in order. Running once both the
+// microphone and the worklet's script are there; after close the node is
+// told to stop and is no longer heard.
+TEST_F(WebCaptureWorklet, ReadsThroughTheWorkletEveryFrameInOrder) {
+  DUET_CAPTURE* capture = open(nullptr, 48000, 2, 300);
+  fake_grant(0);
+  EXPECT_EQ(stateOf(capture), DUET_CAPTURE_OPENING);
+  fake_module_loaded(0, 1);
+  EXPECT_EQ(stateOf(capture), DUET_CAPTURE_RUNNING);
+  ASSERT_EQ(fake_nodes(), 1);
+  EXPECT_EQ(fake_processors(), 0);
+  EXPECT_EQ(nodeOptions(0),
+            R"({"name":"duet-capture","options":{"numberOfInputs":1,"numberOfOutputs":1,"outputChannelCount":[1],)"
+            R"("channelCount":2,"channelCountMode":"explicit","channelInterpretation":"speakers",)"
+            R"("processorOptions":{"channels":2,"batchFrames":384}}})");
+  fake_post_batches(0, 10, 384, 0);
+  ASSERT_EQ(received.blockFrames, std::vector<unsigned>(12, 300));
+  for (size_t frame = 0; frame < 3600; ++frame)
+    for (size_t c = 0; c < 2; ++c)
+      ASSERT_EQ(received.samples[frame * 2 + c], float(c * 100000 + frame)) << "frame " << frame << " channel " << c;
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  EXPECT_EQ(fake_node_shut(0), 1 | 2 | 4);
+  EXPECT_EQ(fake_shut(0, -1), 1 | 2);
+  fake_post_batches(0, 1, 384, 3840);
+  EXPECT_EQ(received.blockFrames.size(), 12u);
+  EXPECT_TRUE(warnings().empty()) << warnings();
+}
+
+// A worklet script that does not load leaves the capture to a script
+// processor, said once on the console; a track that ended while the script
+// loaded is lost, not running.
+TEST_F(WebCaptureWorklet, FallsBackToTheProcessorAndSeesATrackThatEndedMeanwhile) {
+  DUET_CAPTURE* fallen = open(nullptr, 48000, 1, 256);
+  fake_grant(0);
+  fake_module_loaded(0, 0);
+  EXPECT_EQ(stateOf(fallen), DUET_CAPTURE_RUNNING);
+  EXPECT_EQ(fake_nodes(), 0);
+  fake_feed(0, 1024, 0);
+  EXPECT_EQ(received.blockFrames, std::vector<unsigned>(4, 256));
+  EXPECT_EQ(warnings(), "Duet: no audio worklet for the capture (Error: 404); it reads on the page's thread");
+  DuetAudio_CloseCapture(fallen);
+
+  received = Received{};
+  DUET_CAPTURE* ended = open(nullptr, 48000, 1, 256);
+  fake_grant(1);
+  fake_end_track(1);
+  fake_module_loaded(1, 1);
+  EXPECT_EQ(stateOf(ended), DUET_CAPTURE_LOST);
+  EXPECT_EQ(received.states, (std::vector<int>{DUET_CAPTURE_LOST}));
+  DuetAudio_CloseCapture(ended);
 }
 
 }  // namespace

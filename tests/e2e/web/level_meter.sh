@@ -5,7 +5,8 @@
 # the sink's monitor as the default source (the browser is told to grant
 # the microphone without asking), the capture runs, its context resumed by
 # the first press, and the bar shows the tone's level as on the desktop
-# (tests/e2e/package/stream_examples.sh). Escape ends it with status 0,
+# (tests/e2e/package/stream_examples.sh), and holds through a second in
+# which the page's thread is busy. Escape ends it with status 0,
 # and the console holds no error.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
@@ -23,24 +24,36 @@ meter_tone_start
 # The first frame: the background grey below the bar.
 rig_start_duet level_meter.html 300 400 200,200,200
 
-# "state context initialState blocks" of the page's capture.
+# "state context initialState blocks mode frames breaks" of the page's
+# capture: the last two what its worklet gave (the page driver watches).
 capture_now() {
     web_do state >/dev/null
     python3 -c 'import json, sys
 c = json.loads(sys.argv[1])["capture"]
-print(*(c[k] for k in ("state", "context", "initialState", "blocks")) if c else "none")' "${WEB_ANSWER#ok }"
+print(*(c[k] for k in ("state", "context", "initialState", "blocks", "mode")),
+      c["watched"]["frames"], c["watched"]["breaks"]) if c else print("none")' "${WEB_ANSWER#ok }"
 }
 rig_press 300 300
 waited=0
-until read -r state context initial blocks <<<"$(capture_now)" && [ "$state" = 1 ] && [ "$blocks" -gt 0 ]; do
+until read -r state context initial blocks mode _ _ <<<"$(capture_now)" && [ "$state" = 1 ] && [ "$blocks" -gt 0 ]; do
     [ "$waited" -lt 50 ] || break
     sleep 0.1
     waited=$(( waited + 1 ))
 done
-echo "- the capture: state $state (1: running), its context $context (made $initial), $blocks blocks taken"
-[ "$state" = 1 ] && [ "$context" = running ] || rig_fail "the capture did not run"
+echo "- the capture: state $state (1: running), its context $context (made $initial), through its $mode, $blocks blocks taken"
+[ "$state" = 1 ] && [ "$context" = running ] && [ "$mode" = worklet ] || rig_fail "the capture did not run in its worklet"
 sleep 1
 meter_check_bar
+
+# The page's thread held for a second: the tone comes in late but whole,
+# without a break (a script processor's reused buffers made some 24 then).
+read -r _ _ _ _ _ frames_before breaks_before <<<"$(capture_now)"
+web_do busy 1000 >/dev/null
+sleep 1
+read -r _ _ _ _ _ frames_after breaks_after <<<"$(capture_now)"
+echo "- a busy second, and one after: $(( frames_after - frames_before )) frames of the tone taken, $(( breaks_after - breaks_before )) breaks in them, expected at least 72000 and none"
+[ $(( frames_after - frames_before )) -ge 72000 ] && [ "$breaks_after" -eq "$breaks_before" ] ||
+    rig_fail "the capture lost or spoilt frames while the page was busy"
 rig_escape
 rig_wait_exit 5
 pulse_end_process "$METER_TONE_PID"

@@ -13,7 +13,9 @@
 //   resize W H        the page's viewport resized
 //   state             JSON: the audio context's state now and when it was
 //                     made, blocks rendered, the capture's state and its
-//                     context's, blocks taken, the canvas's sizes, the end
+//                     context's, the way it reads, blocks taken and what
+//                     the capture's worklet gave (below), the canvas's
+//                     sizes, the end
 //   ended SECONDS     waits for the page to say the program ended; its status
 //   console FILE      the console's lines so far, "type text" each
 //   busy MS           holds the page's main thread for MS milliseconds (a
@@ -22,6 +24,12 @@
 // The page is only ever looked at without a user gesture (puppeteer's own
 // evaluate gives one, and a context made after it would start without a
 // press): through the protocol's Runtime.evaluate with userGesture off.
+//
+// What a capture's worklet (duet-capture) posts to the page is looked at
+// on its way, as the page gets it: the frames of its first channel and the
+// breaks in them, where the second difference of neighbouring samples
+// jumps past what a tone below a few kHz has (a block lost, doubled or
+// stale in a captured tone).
 //
 // Environment: DUET_WEB_SCALE, the device-pixel ratio (default 1);
 // DUET_WEB_PROFILE, the browser's profile folder (a fresh one each run);
@@ -73,8 +81,32 @@ async function open(url) {
   page.on('console', (message) => consoleLines.push(`${message.type()} ${message.text()}`));
   page.on('pageerror', (error) => consoleLines.push(`pageerror ${error.message}`));
   session = await page.createCDPSession();
+  await page.evaluateOnNewDocument(watchCaptureWorklets);
   await page.goto(url);
   return 'ok';
+}
+
+// Runs in the page, before its scripts.
+function watchCaptureWorklets() {
+  const watch = (window.duetCaptureWatch = {frames: 0, breaks: 0});
+  const Node = window.AudioWorkletNode;
+  if (!Node) return;
+  window.AudioWorkletNode = class extends Node {
+    constructor(context, name, options) {
+      super(context, name, options);
+      if (name !== 'duet-capture') return;
+      let beforeLast = null, last = null;
+      this.port.addEventListener('message', (event) => {
+        const samples = event.data.frames, count = event.data.count;
+        for (let i = 0; i < count; i++) {
+          if (beforeLast !== null && Math.abs(samples[i] - 2 * last + beforeLast) > 0.05) watch.breaks++;
+          beforeLast = last;
+          last = samples[i];
+        }
+        watch.frames += count;
+      });
+    }
+  };
 }
 
 async function state() {
@@ -86,7 +118,8 @@ async function state() {
                       rate: audio.ctx.sampleRate, mode: audio.mode, underruns: audio.underruns} : null,
       canvas: {width: canvas.width, height: canvas.height, cssWidth: rect.width, cssHeight: rect.height},
       capture: capture ? {state: capture.state, context: capture.ctx.state, initialState: capture.initialState,
-                          blocks: capture.blocks, rate: capture.ctx.sampleRate} : null,
+                          blocks: capture.blocks, rate: capture.ctx.sampleRate, mode: capture.mode,
+                          watched: window.duetCaptureWatch} : null,
       ended: window.duetStatus === undefined ? null : window.duetStatus,
       endedText: document.getElementById('ended').style.display === 'block'
         ? document.getElementById('ended').textContent : null,
