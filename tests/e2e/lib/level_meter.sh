@@ -2,13 +2,14 @@
 # of RMS 0.283 (-11.0 dBFS) played into the rig's sink, and the check that
 # the meter's bar reaches where -11 dBFS lies (x 510 of its 20-620 span)
 # and no further. Source it after sound_rig.sh.
-#   meter_tone_start           the tone (8 s) into the default sink;
+#   meter_tone_start           the tone (20 s, longer than any test
+#                              needs it) into the default sink;
 #                              its player in METER_TONE_PID
 #   meter_check_bar            the bar, through rig_pixel
 
 meter_tone_start() {
     local tone=$RIG_DIR/tone.wav
-    sox -n -r 48000 -c 2 -e floating-point -b 32 "$tone" synth 8 sine 660 vol 0.4
+    sox -n -r 48000 -c 2 -e floating-point -b 32 "$tone" synth 20 sine 660 vol 0.4
     paplay --latency-msec=20 "$tone" </dev/null >/dev/null 2>&1 &
     METER_TONE_PID=$!
 }
