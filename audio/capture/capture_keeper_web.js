@@ -74,12 +74,14 @@ mergeInto(LibraryManager.library, {
       duetWebCapture.change(state, ended ? duetWebCapture.LOST : duetWebCapture.RUNNING);
     },
 
-    // A block of `frames` frames, planar, to the keeper.
-    take: function(state, planar, frames) {
+    // A block of `frames` frames to the keeper, channel `c` of it in
+    // `channel(c)`.
+    take: function(state, frames, channel) {
       if (!state.open || state.state !== duetWebCapture.RUNNING) return;
       var at = _duet_web_capture_staging(state.keeper, frames) >> 2;
       // Read after the call: the memory may have grown, and HEAPF32 with it.
-      HEAPF32.set(planar.subarray(0, state.channels * frames), at);
+      var heap = HEAPF32;
+      for (var c = 0; c < state.channels; c++) heap.set(channel(c), at + c * frames);
       state.blocks++;
       _duet_web_capture_take(state.keeper, frames);
     },
@@ -97,7 +99,12 @@ mergeInto(LibraryManager.library, {
         duetWebCapture.fallBack(state, e);
         return;
       }
-      node.port.onmessage = function(event) { duetWebCapture.take(state, event.data.frames, event.data.count); };
+      node.port.onmessage = function(event) {
+        var batch = event.data.frames, frames = event.data.count;
+        duetWebCapture.take(state, frames, function(c) { return batch.subarray(c * frames, (c + 1) * frames); });
+        // Read: the worklet fills it again.
+        node.port.postMessage({recycle: batch.buffer}, [batch.buffer]);
+      };
       state.node = node;
       duetWebCapture.read(state, node, 'worklet');
     },
@@ -106,11 +113,9 @@ mergeInto(LibraryManager.library, {
       // The processor mixes the stream to the asked channels (Web Audio's
       // rules: a mono microphone on every channel, stereo averaged to mono).
       var processor = state.ctx.createScriptProcessor(state.processorFrames, state.channels, 1);
-      var planar = new Float32Array(state.channels * state.processorFrames);
       processor.onaudioprocess = function(event) {
-        var input = event.inputBuffer, frames = input.length;
-        for (var c = 0; c < state.channels; c++) planar.set(input.getChannelData(c), c * frames);
-        duetWebCapture.take(state, planar, frames);
+        var input = event.inputBuffer;
+        duetWebCapture.take(state, input.length, function(c) { return input.getChannelData(c); });
       };
       state.processor = processor;
       duetWebCapture.read(state, processor, 'processor');

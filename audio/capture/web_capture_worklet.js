@@ -9,8 +9,14 @@
 // Options: {channels, batchFrames}. The node's input is mixed to the
 // channels by Web Audio's rules (channelCount, 'explicit').
 // To the page: {frames: Float32Array, count}: `count` frames, planar, one
-// channel after the other.
-// From the page: {stop: true}: no more batches.
+// channel after the other; the buffer is transferred.
+// From the page: {recycle: ArrayBuffer}: a batch's buffer, read, given
+// back to be filled again, so that the audio thread makes a new buffer
+// only while the page holds every one it has (more while the page's thread
+// is busy); {stop: true}: no more batches.
+
+// Buffers made before the first quantum.
+const FIRST_BUFFERS = 4;
 
 class DuetCaptureProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -19,11 +25,19 @@ class DuetCaptureProcessor extends AudioWorkletProcessor {
     this.channels = o.channels;
     this.batchFrames = o.batchFrames;
     this.stopped = false;
-    this.batch = new Float32Array(this.channels * this.batchFrames);
+    this.free = [];
+    for (let i = 0; i < FIRST_BUFFERS; i++) this.free.push(new ArrayBuffer(this.channels * this.batchFrames * 4));
+    this.batch = this.nextBatch();
     this.count = 0;
     this.port.onmessage = (event) => {
+      if (event.data.recycle) this.free.push(event.data.recycle);
       if (event.data.stop) this.stopped = true;
     };
+  }
+
+  nextBatch() {
+    const buffer = this.free.pop() || new ArrayBuffer(this.channels * this.batchFrames * 4);
+    return new Float32Array(buffer);
   }
 
   process(inputs) {
@@ -36,8 +50,7 @@ class DuetCaptureProcessor extends AudioWorkletProcessor {
     while (from < frames) {
       const take = Math.min(frames - from, this.batchFrames - this.count);
       for (let c = 0; c < this.channels; c++) {
-        const channel = input[Math.min(c, input.length - 1)];
-        this.batch.set(channel.subarray(from, from + take), c * this.batchFrames + this.count);
+        this.batch.set(input[c].subarray(from, from + take), c * this.batchFrames + this.count);
       }
       this.count += take;
       from += take;
@@ -49,7 +62,7 @@ class DuetCaptureProcessor extends AudioWorkletProcessor {
   post() {
     const batch = this.batch;
     this.port.postMessage({frames: batch, count: this.count}, [batch.buffer]);
-    this.batch = new Float32Array(this.channels * this.batchFrames);
+    this.batch = this.nextBatch();
     this.count = 0;
   }
 }

@@ -25,13 +25,13 @@ inline constexpr uint32_t kQueueFrames = 32768;
 // dropped, so the sound is not heard late from then on.
 class SoundQueue {
  public:
-  SoundQueue() : frames_(size_t(kQueueFrames) * 2) {}
+  // Both made once, here: nothing is allocated on the audio thread later.
+  SoundQueue() : frames_(size_t(kQueueFrames) * 2), staging_(size_t(kQueueFrames) * 2) {}
 
   // Where the next `count` frames go; null when they do not fit.
   float* space(uint32_t count) {
-    if (written_ + count > played_ + kQueueFrames) return nullptr;
+    if (count > kQueueFrames || written_ + count > played_ + kQueueFrames) return nullptr;
     staged_ = count;
-    staging_.resize(size_t(count) * 2);
     return staging_.data();
   }
   void commit() {

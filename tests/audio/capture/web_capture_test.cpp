@@ -121,6 +121,10 @@ EM_JS(void, fake_node_options, (int node, char* out, int size), {
   stringToUTF8(JSON.stringify({name: n.name, options: n.options}), out, size);
 });
 EM_JS(int, fake_nodes, (), { return fakeBrowser.nodes.length; });
+// How many buffers the page gave back to worklet node `node`.
+EM_JS(int, fake_node_recycled, (int node), {
+  return fakeBrowser.nodes[node].port.sent.filter(function(m) { return m.recycle !== undefined; }).length;
+});
 EM_JS(int, fake_processors, (), { return fakeBrowser.processors.length; });
 // What closing left of worklet node `node`: 1 disconnected, 2 told to stop,
 // 4 its port no longer heard.
@@ -353,9 +357,10 @@ class WebCaptureWorklet : public WebCapture {
 
 // The worklet's batches (blocks of 300 asked: three quanta, 384 frames),
 // delivered late and all at once as a busy page gets them, make blocks of
-// the asked size, frame after frame in order. Running once both the
-// microphone and the worklet's script are there; after close the node is
-// told to stop and is no longer heard.
+// the asked size, frame after frame in order, each batch's buffer given
+// back once read. Running once both the microphone and the worklet's
+// script are there; after close the node is told to stop and is no longer
+// heard.
 TEST_F(WebCaptureWorklet, ReadsThroughTheWorkletEveryFrameInOrder) {
   DUET_CAPTURE* capture = open(nullptr, 48000, 2, 300);
   fake_grant(0);
@@ -370,6 +375,7 @@ TEST_F(WebCaptureWorklet, ReadsThroughTheWorkletEveryFrameInOrder) {
             R"("processorOptions":{"channels":2,"batchFrames":384}}})");
   fake_post_batches(0, 10, 384, 0);
   ASSERT_EQ(received.blockFrames, std::vector<unsigned>(12, 300));
+  EXPECT_EQ(fake_node_recycled(0), 10);
   for (size_t frame = 0; frame < 3600; ++frame)
     for (size_t c = 0; c < 2; ++c)
       ASSERT_EQ(received.samples[frame * 2 + c], float(c * 100000 + frame)) << "frame " << frame << " channel " << c;

@@ -40,6 +40,7 @@ class Worklet {
         assert.equal(name, 'duet-capture');
         registered = processor;
       },
+      ArrayBuffer,
       Float32Array,
       Math,
     });
@@ -103,6 +104,21 @@ test('a batch posted is the page\'s alone', () => {
   assert.equal(w.posted.length, 4);
   assert.ok(w.posted.every((m, i) => i === 0 || m.frames !== first), 'a new buffer for every batch');
   assert.deepEqual(Array.from(first.subarray(0, 256)), numbered(0, 256));
+});
+
+// Buffers the page gives back are filled again: a page that gives back
+// each batch as it reads it gets every batch in one of the few buffers
+// made at the start, and every frame still in order.
+test('buffers given back are used again', () => {
+  const w = new Worklet({channels: 1, batchFrames: 128});
+  for (let q = 0; q < 20; q++) {
+    w.feed(1, 1);
+    const read = Array.from(w.posted[q].frames);
+    assert.deepEqual(read, numbered(0, 128 * (q + 1)).slice(128 * q), `batch ${q}`);
+    w.processor.port.onmessage({data: {recycle: w.posted[q].frames.buffer}});
+  }
+  const buffers = new Set(w.posted.map((m) => m.frames.buffer));
+  assert.ok(buffers.size <= 4, `${buffers.size} buffers for 20 batches`);
 });
 
 test('no input posts nothing; a stop ends the processor', () => {

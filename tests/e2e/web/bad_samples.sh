@@ -11,16 +11,7 @@ bad_sample_case "${1:?usage: bad_samples.sh <case>}"
 page_begin samples
 "$BAD_MAKER" "$E2E_TMP/app/data/$BAD_NAME"
 page_start
-web_do press 256 384
-web_do press 768 100
-app_frame 1024 768 0.5 0.869792
-wait_for_page_frame "${FRAME[@]}" || fail "presses did not change the text"
-web_do key Escape
-web_do ended 2 || fail "the program did not end after Escape"
-web_console "$E2E_TMP/console.txt"
-# The browser's own warnings aside, every console line: the program's
-# output, its errors, the page's.
-grep -v '^warn ' "$E2E_TMP/console.txt" >"$E2E_TMP/lines.txt" || true
+page_runs_on
 line='^error \[ error \] ofFmodSoundPlayer: loadSound\(\): could not load "([^"]*/)?data/'"${BAD_NAME//./\\.}"'"$'
 if [ "$(wc -l <"$E2E_TMP/lines.txt")" -ne 1 ] || ! grep -qE "$line" "$E2E_TMP/lines.txt"; then
     cat "$E2E_TMP/console.txt" >&2

@@ -5,16 +5,7 @@
 . "$(dirname "$0")/page.sh"
 page_begin empty
 page_start
-web_do press 256 384
-web_do press 768 100
-app_frame 1024 768 0.5 0.869792
-wait_for_page_frame "${FRAME[@]}" || fail "presses did not change the text"
-web_do key Escape
-web_do ended 2 || fail "the program did not end after Escape"
-web_console "$E2E_TMP/console.txt"
-# The browser's own warnings aside (the script processor's deprecation),
-# every console line: the program's output, its errors, the page's.
-grep -v '^warn ' "$E2E_TMP/console.txt" >"$E2E_TMP/lines.txt" || true
+page_runs_on
 [ "$(wc -l <"$E2E_TMP/lines.txt")" -eq 2 ] || { cat "$E2E_TMP/console.txt" >&2; fail "expected exactly two console lines"; }
 for name in 334021__tovarine__holding-a-glass-bottle 334027__brindlecot__baby-alligator-calling-for-mom; do
     line='^error \[ error \] ofFmodSoundPlayer: loadSound\(\): could not load "([^"]*/)?'"$name"'\.(wav|mp3)"$'

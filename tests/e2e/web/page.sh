@@ -7,6 +7,10 @@
 #   page_start                     served, loaded, first frame shown
 #   wait_for_page_frame ARGS...    polls (10 s) until the page shows the
 #                                  frame duet_frame_check ARGS describes
+#   page_runs_on                   presses in both halves change the text,
+#                                  Escape ends the program; the console's
+#                                  lines but the browser's warnings into
+#                                  $E2E_TMP/lines.txt
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/app.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/web_page.sh"
 
@@ -47,4 +51,18 @@ wait_for_page_frame() {
 page_state() {
     web_do state >/dev/null || return 1
     python3 -c 'import json, sys; s = json.loads(sys.argv[1]); print(eval(sys.argv[2]))' "${WEB_ANSWER#ok }" "$1"
+}
+
+page_runs_on() {
+    web_do press 256 384
+    web_do press 768 100
+    app_frame 1024 768 0.5 0.869792
+    wait_for_page_frame "${FRAME[@]}" || fail "presses did not change the text"
+    web_do key Escape
+    web_do ended 2 || fail "the program did not end after Escape"
+    web_console "$E2E_TMP/console.txt"
+    # The browser's own warnings aside (the script processor's
+    # deprecation), every console line: the program's output, its errors,
+    # the page's.
+    grep -v '^warn ' "$E2E_TMP/console.txt" >"$E2E_TMP/lines.txt" || true
 }

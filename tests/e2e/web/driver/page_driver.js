@@ -96,8 +96,14 @@ function watchCaptureWorklets() {
       super(context, name, options);
       if (name !== 'duet-capture') return;
       let beforeLast = null, last = null;
+      // Heard before the page's own handler (set after the node is made),
+      // which gives the buffer back; one already gone counts as a break.
       this.port.addEventListener('message', (event) => {
         const samples = event.data.frames, count = event.data.count;
+        if (!samples || samples.length < count) {
+          watch.breaks++;
+          return;
+        }
         for (let i = 0; i < count; i++) {
           if (beforeLast !== null && Math.abs(samples[i] - 2 * last + beforeLast) > 0.05) watch.breaks++;
           beforeLast = last;
