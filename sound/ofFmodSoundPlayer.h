@@ -46,6 +46,11 @@ public:
     // initialised with device blocks of blockFrames unless it exists
     // already, whose blocks then stay as they are.
     static FMOD_SYSTEM* getSystem(unsigned int blockFrames);
+    // The shared system while it is open, else null (nothing is made).
+    static FMOD_SYSTEM* openSystem();
+    // The volume over every voice: set on the open system, and on every
+    // system opened later.
+    static void setMasterVolume(float volume);
 
 private:
     bool multiPlayEnabled;

@@ -147,6 +147,11 @@ void Engine::stop(int index) {
   mixer_->post(index, c.props);
 }
 
+void Engine::stopAll() {
+  for (int i = 0; i < int(channels_.size()); ++i)
+    if (channels_[size_t(i)].live()) stop(i);
+}
+
 void Engine::update() {
   for (int i = 0; i < int(channels_.size()); ++i) {
     Channel& c = channels_[size_t(i)];

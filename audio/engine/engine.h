@@ -9,6 +9,7 @@
 
 #include "audio_engine.h"
 #include "output/system_output.h"
+#include "engine/spectrum_analyser.h"
 #include "mixer/mixer.h"
 
 namespace duet::audio {
@@ -97,6 +98,13 @@ class Engine {
   // still waiting for an update.
   void changed(int index);
   void stop(int index);
+  // Stops every live voice, pending ones included.
+  void stopAll();
+
+  // The spectrum of the output's newest frames (engine/spectrum_analyser.h):
+  // `count` bands, 1 to SpectrumAnalyser::kMaxBands. False when the
+  // transform cannot be made.
+  bool spectrum(float* bands, int count) { return analyser_.analyse(mixer_->outputTap(), bands, count); }
 
   // The application's own sound in the mix (mixer/callback_source.h), in
   // place of the one before; null fill: none. The one before fades out
@@ -149,6 +157,7 @@ class Engine {
   unsigned blockFrames_ = 0;
   bool playbackNoted_ = false;  // in output/playback_blocks.h's count
   std::unique_ptr<CallbackSource> source_;
+  SpectrumAnalyser analyser_;
   // After the mixer, which it renders: it is closed (and renders no more)
   // before the mixer goes.
   std::unique_ptr<SystemOutput> output_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/cross_thread.h"
+#include "shared/output_tap.h"
 #include "shared/sound_data.h"
 #include "shared/voice_relay.h"
 #include "mixer/callback_source.h"
@@ -51,6 +52,17 @@ class Mixer final : private RelayHome {
     limiterWanted_.store(enabled, std::memory_order_relaxed);
     if (relay_) relay_->limiterWanted(enabled);
   }
+
+  // Any thread: a gain over every voice's sound (not the application's
+  // own sound), before the limiter: 1 from the start, taken from [0, 1]
+  // (NaN is 0), ramped over 5 ms from the next block on as a voice's
+  // volume is.
+  void setMasterVolume(float volume);
+  float masterVolume() const { return masterWanted_.load(std::memory_order_relaxed); }
+
+  // Any thread: the newest frames this mixer (or its far mixer) sent to
+  // the output.
+  const OutputTap& outputTap() const { return tap_; }
 
   // Any thread: the kernel table the next blocks mix through (by default
   // processorKernels()). For the engine's tests and benchmarks, which set
@@ -103,6 +115,8 @@ class Mixer final : private RelayHome {
   void publishReports();
   void farReport(int voice, const VoiceReport& report, uint64_t endedSerial) override;
   void farProgress(uint64_t blocks, int sounding) override;
+  void farOutput(const float* stereo, uint32_t frames) override { tap_.write(stereo, frames); }
+  void applyMasterGain(MixScratch& s, int frames);
   void relayLost() override { relay_ = nullptr; }
 
   const int voiceCount_;
@@ -118,6 +132,12 @@ class Mixer final : private RelayHome {
   PeakLimiter limiter_;
   std::atomic<bool> limiterWanted_{true};
   bool limiterOn_ = true;  // audio thread's copy
+  std::atomic<float> masterWanted_{1.0f};
+  float masterGain_ = 1.0f;    // audio thread's: the gain reached, ramping toward masterWanted_
+  float masterTarget_ = 1.0f;  // where the ramp under way ends
+  float masterStep_ = 0.0f;    // per frame while a ramp is under way
+  int masterRampLeft_ = 0;
+  OutputTap tap_;
   // Frames into the crossfade of the last switch of the limiter; -1: none
   // under way.
   int switchFrame_ = -1;

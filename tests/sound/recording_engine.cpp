@@ -1,5 +1,7 @@
 #include "recording_engine.h"
 
+#include "audio_engine_mix.h"
+
 #include <deque>
 #include <sstream>
 
@@ -246,6 +248,31 @@ FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL* channel, FMOD_BOOL* isplaying) 
     Call("FMOD_Channel_IsPlaying") << name(channel);
     if (!channel) return DUET_ERR_INVALID_HANDLE;
     *isplaying = state().script.voicePlaying;
+    return FMOD_OK;
+}
+
+// ---- The whole mix --------------------------------------------------------
+
+// A spectrum whose band k reads k + 1, so a caller's copy is told from zeros.
+FMOD_RESULT DuetAudio_GetSpectrum(FMOD_SYSTEM* system, float* spectrum, int numbands) {
+    Call("DuetAudio_GetSpectrum") << name(system) << numbands;
+    for (int k = 0; k < numbands; ++k) spectrum[k] = float(k + 1);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_SetMasterVolume(FMOD_SYSTEM* system, float volume) {
+    Call("DuetAudio_SetMasterVolume") << name(system) << volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetMasterVolume(FMOD_SYSTEM* system, float* volume) {
+    Call("DuetAudio_GetMasterVolume") << name(system);
+    *volume = 1;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_StopAllChannels(FMOD_SYSTEM* system) {
+    Call("DuetAudio_StopAllChannels") << name(system);
     return FMOD_OK;
 }
 

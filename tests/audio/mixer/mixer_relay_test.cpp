@@ -41,6 +41,7 @@ class LoopbackRelay final : public VoiceRelay {
     limiterCalls.push_back(enabled);
     far_.setLimiterEnabled(enabled);
   }
+  void masterVolume(float volume) override { far_.setMasterVolume(volume); }
   void applicationSound(AddSound add, void* source) override {
     add_ = add;
     source_ = source;
@@ -53,6 +54,7 @@ class LoopbackRelay final : public VoiceRelay {
     far_.render(out.data(), uint32_t(frames));
     for (int v = 0; v < far_.voiceCount(); ++v) home_->farReport(v, far_.report(v), far_.endedSerial(v));
     home_->farProgress(far_.blocksRendered(), far_.soundingVoices());
+    home_->farOutput(out.data(), uint32_t(frames));
     return out;
   }
   // A block of the application's sound as the relay would take it.

@@ -1,0 +1,58 @@
+// The newest frames the mix sent to the output, kept for an analysis on
+// another thread (the spectrum of what plays): each frame as the mean of
+// its two sides, in a ring of the last kFrames.
+//
+// Thread safety: one writer, the audio thread (write is real-time safe: a
+// copy into memory made with the tap, no lock or allocation); any number
+// of readers on other threads, each copying out what it needs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace duet::audio {
+
+class OutputTap {
+ public:
+  // Twice the longest window read (16384 frames): a reader copies a window
+  // while the writer goes on, and the half it keeps clear is 0.34 s of
+  // output at 48 kHz, where a copy takes microseconds.
+  static constexpr uint32_t kFrames = 32768;
+  static constexpr uint32_t kLongestRead = kFrames / 2;
+
+  OutputTap() : ring_(new std::atomic<float>[kFrames]) {
+    for (uint32_t i = 0; i < kFrames; ++i) ring_[i].store(0.0f, std::memory_order_relaxed);
+  }
+
+  // Audio thread: appends `frames` frames of interleaved stereo.
+  void write(const float* stereo, uint32_t frames) {
+    const uint64_t at = written_.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < frames; ++i)
+      ring_[(at + i) & (kFrames - 1)].store((stereo[2 * i] + stereo[2 * i + 1]) * 0.5f, std::memory_order_relaxed);
+    written_.store(at + frames, std::memory_order_release);
+  }
+
+  // Any thread: the newest `frames` frames (at most kLongestRead), oldest
+  // first; frames from before the first write read as silence. Should the
+  // writer overtake the copy (a reader held up for a third of a second),
+  // it copies again.
+  void read(float* out, uint32_t frames) const {
+    for (;;) {
+      const uint64_t end = written_.load(std::memory_order_acquire);
+      const uint64_t begin = end - frames;  // wraps below 0 for the unwritten past, which is zeros
+      for (uint32_t i = 0; i < frames; ++i) out[i] = ring_[(begin + i) & (kFrames - 1)].load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (written_.load(std::memory_order_relaxed) - end <= kFrames - frames) return;
+    }
+  }
+
+  // Any thread: frames written so far.
+  uint64_t framesWritten() const { return written_.load(std::memory_order_acquire); }
+
+ private:
+  std::unique_ptr<std::atomic<float>[]> ring_;
+  std::atomic<uint64_t> written_{0};
+};
+
+}  // namespace duet::audio
