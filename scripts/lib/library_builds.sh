@@ -16,6 +16,7 @@
 #   cmake_library NAME SOURCE ARGUMENTS...
 #   build_sndfile                libsndfile with MPEG (once mpg123 and lame
 #                                are in the prefix)
+#   build_kissfft                kissfft's float library, static
 #   build_in_background NAME     runs build_NAME beside the others
 #   await NAME...                waits for those; exits when one failed
 #   library_done                 marks the prefix complete and prints it
@@ -85,6 +86,14 @@ build_sndfile() {
             -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
             -DINSTALL_MANPAGES=OFF "-DCMAKE_MODULE_PATH=$prefix/lib/cmake/modules" &&
         grep -q 'ENABLE_MPEG:BOOL=ON' "$work/sndfile/CMakeCache.txt"
+}
+
+# Its install folders come from GNUInstallDirs on Unix-like systems only, so
+# they are named for every system.
+build_kissfft() {
+    cmake_library kissfft "${source_dir[kissfft]}" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON \
+        -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_OPENMP=OFF -DCMAKE_INSTALL_LIBDIR=lib \
+        -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_BINDIR=bin
 }
 
 # Side by side: a configure step runs one check at a time, so on a machine
