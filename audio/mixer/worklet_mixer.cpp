@@ -143,6 +143,7 @@ EMSCRIPTEN_KEEPALIVE void duet_worklet_voice(int voice, double serial, uint32_t 
 }
 
 EMSCRIPTEN_KEEPALIVE void duet_worklet_limiter(int enabled) { worklet->mixer.setLimiterEnabled(enabled != 0); }
+EMSCRIPTEN_KEEPALIVE void duet_worklet_master(float volume) { worklet->mixer.setMasterVolume(volume); }
 
 // The application's sound in the mix, or out of it; either way the queue
 // starts afresh, from frame 0.

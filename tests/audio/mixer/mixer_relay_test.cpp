@@ -161,6 +161,20 @@ TEST_F(MixerRelay, TheApplicationsSoundGoesAcrossAsAnAddFunction) {
   EXPECT_EQ(relay.add_, nullptr);
 }
 
+// What the far mixer played is what the near one's tap holds, for the
+// spectrum of the page's sound; and the master volume goes across.
+TEST_F(MixerRelay, TheFarOutputFillsTheNearTapAndTheMasterVolumeGoesAcross) {
+  near.post(0, voiceOf(4, 1.0f));
+  near.setMasterVolume(0.5f);
+  EXPECT_EQ(far.masterVolume(), 0.5f);
+  const std::vector<float> played = relay.pump(2048);
+  std::vector<float> tapped(1024);
+  near.outputTap().read(tapped.data(), 1024);
+  for (size_t i = 0; i < tapped.size(); ++i)
+    ASSERT_EQ(tapped[i], (played[2 * (1024 + i)] + played[2 * (1024 + i) + 1]) * 0.5f) << i;
+  EXPECT_EQ(near.outputTap().framesWritten(), 2048u);
+}
+
 TEST_F(MixerRelay, OnceTheRelayIsLostTheNearMixerRendersTheNewestSettings) {
   near.post(0, voiceOf(3, 1.0f));
   relay.pump(480);
