@@ -63,8 +63,9 @@ void ofSoundShutdown();
 // is more, windowed with a flat top and transformed; a band reads the
 // amplitude of its strongest frequency, a full-scale sine 1.0 wherever it
 // lies in the band, silence 0. One tone also lights a few bands around its
-// own, lower. Nothing is smoothed: smooth the values from frame to frame
-// as the drawing needs. nBands is taken to 1 to 8192 (outside that, one
+// own, lower. The system keeps its output for this from the first call on:
+// that call reads silence, the next ones what was kept since. Nothing is
+// smoothed: smooth the values from frame to frame as the drawing needs. nBands is taken to 1 to 8192 (outside that, one
 // warning line, when the count asked changes). Before any sound system
 // exists every band is 0. The array holds nBands values and stays valid,
 // unchanged, until the next call.

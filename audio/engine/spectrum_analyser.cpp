@@ -44,7 +44,8 @@ bool SpectrumAnalyser::prepare(int frames) {
   return true;
 }
 
-bool SpectrumAnalyser::analyse(const OutputTap& tap, float* bands, int count) {
+bool SpectrumAnalyser::analyse(OutputTap& tap, float* bands, int count) {
+  tap.want();
   if (!prepare(transformFrames(count))) return false;
   tap.read(input_.data(), uint32_t(frames_));
   for (int n = 0; n < frames_; ++n) input_[size_t(n)] *= window_[size_t(n)];

@@ -32,9 +32,11 @@ class SpectrumAnalyser {
   SpectrumAnalyser(const SpectrumAnalyser&) = delete;
   SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
 
-  // Writes `count` band magnitudes (1 to kMaxBands) into `bands`. False
-  // only when the transform's memory cannot be had.
-  bool analyse(const OutputTap& tap, float* bands, int count);
+  // Writes `count` band magnitudes (1 to kMaxBands) into `bands`, and has
+  // the tap keep the output from now on (until then it held nothing, which
+  // reads as silence). False only when the transform's memory cannot be
+  // had.
+  bool analyse(OutputTap& tap, float* bands, int count);
 
  private:
   bool prepare(int frames);

@@ -30,9 +30,11 @@ extern "C" {
  * strongest bin, scaled so that a sine of amplitude A anywhere in the band
  * reads A within 0.01 dB (a full-scale sine, 1.0), DC its level. The flat
  * top's main lobe is about ten bins wide: a tone also shows, lower, in
- * the bands around its own when there are few bins to a band. Before the
- * output has played that many frames the missing ones count as silence;
- * a system rendered by hand gives the spectrum of its last renders.
+ * the bands around its own when there are few bins to a band. The system
+ * keeps its output's newest frames from the first call on (one whose
+ * spectrum is never asked for pays nothing for it): that call reads
+ * silence, and frames not yet kept since count as silence. A system
+ * rendered by hand gives the spectrum of its last renders.
  * DUET_ERR_INVALID_PARAM for a null place or a count out of range,
  * DUET_ERR_MEMORY when the transform cannot be made. Caller's thread: it
  * only reads what the audio thread copied out of its blocks. */

@@ -61,8 +61,8 @@ class Mixer final : private RelayHome {
   float masterVolume() const { return masterWanted_.load(std::memory_order_relaxed); }
 
   // Any thread: the newest frames this mixer (or its far mixer) sent to
-  // the output.
-  const OutputTap& outputTap() const { return tap_; }
+  // the output, kept once a reader wants them (OutputTap::want).
+  OutputTap& outputTap() { return tap_; }
 
   // Any thread: the kernel table the next blocks mix through (by default
   // processorKernels()). For the engine's tests and benchmarks, which set

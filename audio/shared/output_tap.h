@@ -1,12 +1,15 @@
 // The newest frames the mix sent to the output, kept for an analysis on
 // another thread (the spectrum of what plays): each frame as the mean of
-// its two sides, in a ring of the last kFrames.
+// its two sides, in a ring of the last kFrames. It keeps nothing until a
+// reader first wants it, so a system whose spectrum is never asked for
+// pays one load a block.
 //
 // Thread safety: one writer, the audio thread (write is real-time safe: a
 // copy into memory made with the tap, no lock or allocation); any number
 // of readers on other threads, each copying out what it needs.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -25,11 +28,19 @@ class OutputTap {
     for (uint32_t i = 0; i < kFrames; ++i) ring_[i].store(0.0f, std::memory_order_relaxed);
   }
 
-  // Audio thread: appends `frames` frames of interleaved stereo.
+  // Any thread: keep the output from the next block on.
+  void want() { wanted_.store(true, std::memory_order_relaxed); }
+
+  // Audio thread: appends `frames` frames of interleaved stereo, once
+  // wanted.
   void write(const float* stereo, uint32_t frames) {
+    if (!wanted_.load(std::memory_order_relaxed)) return;
     const uint64_t at = written_.load(std::memory_order_relaxed);
-    for (uint32_t i = 0; i < frames; ++i)
-      ring_[(at + i) & (kFrames - 1)].store((stereo[2 * i] + stereo[2 * i + 1]) * 0.5f, std::memory_order_relaxed);
+    // In the ring's two runs, so that neither wraps inside its loop.
+    const uint32_t start = uint32_t(at & (kFrames - 1));
+    const uint32_t first = std::min(frames, kFrames - start);
+    keep(stereo, ring_.get() + start, first);
+    keep(stereo + 2 * size_t(first), ring_.get(), frames - first);
     written_.store(at + frames, std::memory_order_release);
   }
 
@@ -51,8 +62,14 @@ class OutputTap {
   uint64_t framesWritten() const { return written_.load(std::memory_order_acquire); }
 
  private:
+  static void keep(const float* stereo, std::atomic<float>* to, uint32_t frames) {
+    for (uint32_t i = 0; i < frames; ++i)
+      to[i].store((stereo[2 * i] + stereo[2 * i + 1]) * 0.5f, std::memory_order_relaxed);
+  }
+
   std::unique_ptr<std::atomic<float>[]> ring_;
   std::atomic<uint64_t> written_{0};
+  std::atomic<bool> wanted_{false};
 };
 
 }  // namespace duet::audio

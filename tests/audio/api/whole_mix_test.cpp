@@ -23,6 +23,9 @@ class WholeMix : public ::testing::Test {
   OfflineSystem system;
   int tones = 0;
 
+  // The spectrum is kept from the first call on.
+  WholeMix() { spectrum(1); }
+
   FMOD_CHANNEL* playTone(double hz, double amplitude, bool looping = true) {
     const Tone tone{.hz = hz, .amplitude = amplitude, .frames = kOutputRate};
     FMOD_SOUND* sound = system.load(writeTone(dir.path("tone" + std::to_string(++tones) + ".wav"), tone));
@@ -113,6 +116,20 @@ TEST_F(WholeMix, FollowsWhatPlaysNow) {
   system.render(kSettleFrames);
   const std::vector<float> after = spectrum(128);
   EXPECT_LT(*std::max_element(after.begin(), after.end()), 1e-6);
+}
+
+// Until a spectrum is first asked for, the output is not kept.
+TEST(WholeMixUnasked, TheFirstCallReadsSilenceAndTheNextWhatPlayedSince) {
+  ScratchFolder dir;
+  OfflineSystem system;
+  system.play(system.load(writeTone(dir.path("tone.wav"), {.hz = bandCentreHz(10, 64), .amplitude = 0.5})));
+  system.render(kSettleFrames);
+  std::vector<float> bands(64);
+  ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands.data(), 64), FMOD_OK);
+  EXPECT_EQ(*std::max_element(bands.begin(), bands.end()), 0.0f);
+  system.render(kSettleFrames);
+  ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands.data(), 64), FMOD_OK);
+  EXPECT_NEAR(bands[10], 0.5, 0.025);
 }
 
 TEST_F(WholeMix, RefusesBandCountsOutOfRangeAndANullPlace) {

@@ -164,6 +164,7 @@ TEST_F(MixerRelay, TheApplicationsSoundGoesAcrossAsAnAddFunction) {
 // What the far mixer played is what the near one's tap holds, for the
 // spectrum of the page's sound; and the master volume goes across.
 TEST_F(MixerRelay, TheFarOutputFillsTheNearTapAndTheMasterVolumeGoesAcross) {
+  near.outputTap().want();
   near.post(0, voiceOf(4, 1.0f));
   near.setMasterVolume(0.5f);
   EXPECT_EQ(far.masterVolume(), 0.5f);

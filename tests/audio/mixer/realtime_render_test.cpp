@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "audio_engine_streams.h"
+#include "audio_engine_mix.h"
 #include "audio_test_support.h"
 #include "ofSoundStreamEnds.h"
 
@@ -307,6 +308,13 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
     }
     if (block % 50 == 40) {
       ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), FMOD_OK);
+    }
+    // The spectrum asked for (the output kept in its tap from then on) and
+    // the master volume gliding.
+    if (block % 40 == 20) {
+      float bands[64];
+      ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands, 64), FMOD_OK);
+      ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), block % 80 == 20 ? 0.5f : 1.0f), FMOD_OK);
     }
     ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
     ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
