@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The bars examples/spectrum draws, read from a screenshot (binary PPM).
 
-Bar k stands on the bottom edge from x = 32 + 30 k, 26 pixels wide, in
-white on the background. Prints each bar's height in pixels, then the
+Bar k stands on the bottom edge (the picture's, or row --bottom) from
+x = 32 + 30 k, 26 pixels wide, in white on the background. Prints each bar's height in pixels, then the
 verdict:
   spectrum_bars.py shot.ppm --tallest K   bar K is the tallest, and taller
                                           than every bar two or more away
@@ -37,7 +37,7 @@ def read_ppm(path):
     return width, height, data[at + 1:]
 
 
-def bar_heights(width, height, pixels):
+def bar_heights(width, height, pixels, bottom):
     def pixel(x, y):
         i = 3 * (y * width + x)
         return tuple(pixels[i:i + 3])
@@ -45,22 +45,27 @@ def bar_heights(width, height, pixels):
     heights = []
     for k in range(BARS):
         x = LEFT + STEP * k + WIDTH // 2
-        y = height - 1
+        y = bottom
         while y >= 0 and pixel(x, y) == WHITE:
             y -= 1
-        heights.append(height - 1 - y)
+        heights.append(bottom - y)
     return heights
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("shot")
+    parser.add_argument("--bottom", type=int, help="the row the bars stand on (default: the last)")
     verdict = parser.add_mutually_exclusive_group(required=True)
     verdict.add_argument("--tallest", type=int)
     verdict.add_argument("--none", action="store_true")
     args = parser.parse_args()
     try:
-        heights = bar_heights(*read_ppm(args.shot))
+        width, height, pixels = read_ppm(args.shot)
+        bottom = height - 1 if args.bottom is None else args.bottom
+        if not 0 <= bottom < height:
+            raise ValueError(f"row {bottom} is outside the picture")
+        heights = bar_heights(width, height, pixels, bottom)
     except (OSError, ValueError, IndexError) as e:
         print(f"spectrum_bars: {args.shot}: {e}", file=sys.stderr)
         return 2
