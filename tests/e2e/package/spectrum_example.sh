@@ -47,9 +47,11 @@ sleep 0.5
 bars_are --none >"$RIG_DIR/bars.txt" || { cat "$RIG_DIR/bars.txt"; rig_fail "bars stood before any sound"; }
 rig_press 256 100
 wait_for_bars --tallest 14
-# Still so a second later, as the loop goes on.
+# Still so a second later, as the loop goes on. (Its partials beat, so at
+# a moment when the lowest is at its weakest the next one may stand taller:
+# the verdict may take a few frames.)
 sleep 1
-bars_are --tallest 14 >"$RIG_DIR/bars.txt" || { cat "$RIG_DIR/bars.txt"; rig_fail "the loop's bar did not stay the tallest"; }
+wait_for_bars --tallest 14
 xdotool mousemove --window "$DUET_WINDOW" 600 300 key space
 wait_for_bars --none
 rig_escape
