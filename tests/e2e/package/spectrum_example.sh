@@ -9,17 +9,12 @@ set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/sound_rig.sh"
 . "$here/installed.sh"
+. "$here/../lib/spectrum_bars.sh"
 unset DUET
 
 rig_begin
 install_duet "$RIG_DIR/prefix"
-if ! "$CMAKE" -S "$DUET_SOURCE_DIR/examples/spectrum" -B "$RIG_DIR/spectrum" -G Ninja \
-        -DCMAKE_PREFIX_PATH="$RIG_DIR/prefix" >"$RIG_DIR/configure.log" 2>&1 ||
-   ! "$CMAKE" --build "$RIG_DIR/spectrum" >"$RIG_DIR/build.log" 2>&1; then
-    cat "$RIG_DIR/configure.log" "$RIG_DIR/build.log" 2>/dev/null
-    rig_fail "examples/spectrum did not configure and build against the installed package"
-    rig_finish
-fi
+build_example spectrum "$RIG_DIR/spectrum"
 
 xvfb_start
 rig_start_sound
@@ -28,20 +23,8 @@ RIG_PROGRAM=$(duet_copy_into "$RIG_DIR/spectrum/spectrum" "$RIG_DIR/app")
 cp "${DUET_DATA:?}"/* "$RIG_DIR/app/data/"
 rig_start_duet
 
-# The bars as drawn now, against a verdict of spectrum_bars.py.
-bars_are() {
-    xwd -id "$DUET_WINDOW" -silent | convert xwd:- "$RIG_DIR/shot.ppm"
-    python3 "$here/spectrum_bars.py" "$RIG_DIR/shot.ppm" "$@"
-}
-# Waits up to 3 s for a verdict to hold.
-wait_for_bars() {
-    local tries=0
-    until bars_are "$@" >"$RIG_DIR/bars.txt"; do
-        tries=$(( tries + 1 ))
-        [ "$tries" -lt 30 ] || { cat "$RIG_DIR/bars.txt"; rig_fail "the bars never showed: $*"; return 0; }
-        sleep 0.1
-    done
-}
+shot() { xwd -id "$DUET_WINDOW" -silent | convert xwd:- "$1"; }
+BARS_SHOT=shot
 
 sleep 0.5
 bars_are --none >"$RIG_DIR/bars.txt" || { cat "$RIG_DIR/bars.txt"; rig_fail "bars stood before any sound"; }

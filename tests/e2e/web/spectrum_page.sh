@@ -9,6 +9,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/sound_rig.sh"
+. "$here/../lib/spectrum_bars.sh"
 
 rig_require_duet
 rig_begin
@@ -20,20 +21,8 @@ rig_start_sound
 rig_start_duet spectrum.html 1000 700 200,200,200
 
 web_do state >/dev/null
-bottom=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["canvas"]["height"] - 1)' "${WEB_ANSWER#ok }")
-bars_are() {
-    web_shot_ppm "$RIG_DIR/shot.ppm" &&
-        python3 "$here/../package/spectrum_bars.py" "$RIG_DIR/shot.ppm" --bottom "$bottom" "$@"
-}
-wait_for_bars() {
-    local tries=0
-    until bars_are "$@" >"$RIG_DIR/bars.txt"; do
-        tries=$(( tries + 1 ))
-        [ "$tries" -lt 40 ] || { cat "$RIG_DIR/bars.txt"; rig_fail "the bars never showed: $*"; return 0; }
-        sleep 0.1
-    done
-    sed 's/^/- /' "$RIG_DIR/bars.txt"
-}
+BARS_BOTTOM=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["canvas"]["height"] - 1)' "${WEB_ANSWER#ok }")
+BARS_SHOT=web_shot_ppm
 
 bars_are --none >"$RIG_DIR/bars.txt" || { cat "$RIG_DIR/bars.txt"; rig_fail "bars stood before any sound"; }
 rig_press 256 100
