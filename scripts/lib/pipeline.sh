@@ -9,10 +9,10 @@
 #   A test that is not an end-to-end test (unit tests, benchmarks) runs
 #   once; if it fails, it has failed. An end-to-end test (CTest label e2e)
 #   that fails is run once more, alone, once the run it was part of is over;
-#   it passes only if that second run passes. Both runs are printed, and the
-#   test is named, with its platform, in the list of second runs that
-#   scripts/test.sh prints at its end (a platform's script run on its own
-#   prints its own list).
+#   it passes only if that second run passes. Both runs are printed, and
+#   the test is named, with its platform and tree, in the list of second
+#   runs that scripts/test.sh prints at its end (a platform's script run on
+#   its own prints its own list).
 # Why: an end-to-end test judges the real program in real time, its window
 # and the sound a sound server recorded, on a machine busy with other work
 # (under Wine, in a browser, under an emulator, or sanitized); a block
@@ -167,7 +167,7 @@ after_failure() {
         return 1
     fi
     echo "$pipeline_platform: $name passed on its second run"
-    echo "$pipeline_platform: $name" >>"$DUET_SECOND_RUNS"
+    echo "$pipeline_platform: $name (in $tree)" >>"$DUET_SECOND_RUNS"
 }
 
 second_runs_report() {
