@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build libraries for another system from
 # Debian's sources into a prefix of a cache folder, keyed by what went into
 # them (scripts/windows/libraries.sh, scripts/web/libraries.sh). The caller
@@ -25,7 +26,7 @@
 declare -A version source_dir builds
 
 library_versions() {
-    debian_sources_init "$cache"
+    debian_sources_init "${cache:?}"
     local p
     for p in "$@"; do
         version[$p]=$(source_version "$p")
@@ -35,7 +36,7 @@ library_versions() {
 
 library_prefix() {
     local key
-    key=$( { echo "$versions"; cat "$@"; } | sha256sum | cut -c1-16)
+    key=$( { echo "${versions:?}"; cat "$@"; } | sha256sum | cut -c1-16)
     prefix=$cache/libs-$key
     work=$cache/build-$key
     if [ -f "$prefix/complete" ]; then
@@ -72,8 +73,9 @@ timed() {
 cmake_library() {
     local name=$1 source=$2
     shift 2
+    # shellcheck disable=SC2154 # cmake_common is the caller's (above)
     cmake -S "$source" -B "$work/$name" "${cmake_common[@]}" "$@" &&
-        cmake --build "$work/$name" -j"$jobs" && cmake --install "$work/$name"
+        cmake --build "$work/$name" -j"${jobs:?}" && cmake --install "$work/$name"
 }
 
 # MPEG needs both lame and mpg123; the find modules libsndfile brings go into
