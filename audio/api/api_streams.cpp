@@ -11,6 +11,13 @@
 
 using namespace duet::audio;
 
+// An output handle holds the output rendered ahead (the thread holds it
+// too, until its end); in a page, the system whose mix asks the callback.
+struct DUET_OUTPUT {
+  std::shared_ptr<AheadOutput> ahead;
+  FMOD_SYSTEM* page = nullptr;
+};
+
 // A capture handle is the keeper itself: the caller owns it from open to
 // close, and nothing else holds it.
 struct DUET_CAPTURE {
@@ -21,6 +28,7 @@ namespace {
 
 constexpr unsigned kMaxBlockFrames = 8192;
 constexpr unsigned kMinCaptureBlockFrames = 16;
+constexpr unsigned kMaxLeadFrames = 16 * kMaxBlockFrames;
 constexpr int kMaxStreamChannels = 32;
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 384000;
@@ -43,6 +51,49 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK
   if (!callback) return engine->setSource(nullptr, nullptr, 0, 0, 0);
   if (!streamShapeFits(rate, channels, blockframes, 1)) return DUET_ERR_INVALID_PARAM;
   return engine->setSource(callback, user, channels, blockframes, rate);
+}
+
+FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+                                 unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT** output) {
+  if (!output) return DUET_ERR_INVALID_PARAM;
+  *output = nullptr;
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (!callback || !streamShapeFits(rate, channels, blockframes, 1) || leadframes > kMaxLeadFrames)
+    return DUET_ERR_INVALID_PARAM;
+  auto opened = std::make_unique<DUET_OUTPUT>();
+#ifdef __EMSCRIPTEN__
+  // The page renders its one program's sound ahead itself, on its thread.
+  if (FMOD_RESULT set = engine->setSource(callback, user, channels, blockframes, rate); set != FMOD_OK) return set;
+  opened->page = system;
+#else
+  AheadOutput::Shape shape;
+  shape.fill = callback;
+  shape.user = user;
+  shape.channels = channels;
+  shape.blockFrames = blockframes;
+  shape.rate = rate;
+  shape.leadFrames = leadframes;
+  if (FMOD_RESULT started = engine->openOutput(shape, &opened->ahead); started != FMOD_OK) return started;
+#endif
+  *output = opened.release();
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
+  if (!output) return FMOD_OK;
+  if (output->ahead) output->ahead->close(Engine::kDeviceRate * Engine::kFadeMilliseconds / 1000);
+  Engine* engine = nullptr;
+  if (output->page && findEngine(output->page, &engine) == FMOD_OK) engine->setSource(nullptr, nullptr, 0, 0, 0);
+  delete output;
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT* output, unsigned long long* misses) {
+  if (!output) return DUET_ERR_INVALID_HANDLE;
+  if (!misses) return DUET_ERR_INVALID_PARAM;
+  *misses = output->ahead ? output->ahead->queue().misses() : 0;
+  return FMOD_OK;
 }
 
 FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
@@ -76,6 +127,13 @@ FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE* capture, int waitms, int* st
   if (!state || waitms < 0) return DUET_ERR_INVALID_PARAM;
   if (waitms > 0) capture->keeper->awaitFirstAttempt(std::chrono::milliseconds(waitms));
   *state = int(capture->keeper->state());
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE* capture, unsigned long long* lost) {
+  if (!capture) return DUET_ERR_INVALID_HANDLE;
+  if (!lost) return DUET_ERR_INVALID_PARAM;
+  *lost = capture->keeper->lost();
   return FMOD_OK;
 }
 

@@ -54,15 +54,15 @@ struct Received {
   }
 };
 
-// The disk driver recording `samples` (raw floats in a scratch file) as
-// fast as it is read, while this lives.
+// The disk driver recording `samples` (raw floats in a scratch file) while
+// this lives, `delay` ms after each of its blocks (0: as fast as it is read).
 class DiskRecording {
  public:
-  explicit DiskRecording(const std::vector<float>& samples)
+  explicit DiskRecording(const std::vector<float>& samples, const char* delay = "0")
       : file_(folder_.path("in.raw")),
         driver_("SDL_AUDIODRIVER", "disk"),
         in_("SDL_DISKAUDIOFILEIN", file_.c_str()),
-        delay_("SDL_DISKAUDIODELAY", "0") {
+        delay_("SDL_DISKAUDIODELAY", delay) {
     std::ofstream(file_, std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
   }
@@ -77,7 +77,9 @@ TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
   DUET_SKIP_WITHOUT_DISK_CAPTURE();
   std::vector<float> recorded(2 * 6000);
   for (size_t i = 0; i < recorded.size(); ++i) recorded[i] = float(i % 1000) / 1000.0f - 0.5f;
-  DiskRecording disk(recorded);
+  // About the pace of a device (128 frames every 2.7 ms): the callback
+  // keeps up, and nothing is lost.
+  DiskRecording disk(recorded, "3");
   Received received;
   DUET_CAPTURE* capture = nullptr;
   // 100 frames a block: SDL's blocks are 128, cut and joined to 100.
