@@ -33,7 +33,6 @@ constexpr int kMaxStreamChannels = 32;
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 384000;
 constexpr auto kCaptureCloseTime = std::chrono::milliseconds(100);
-constexpr auto kListingTime = std::chrono::milliseconds(2000);
 
 bool streamShapeFits(int rate, int channels, unsigned blockframes, unsigned minFrames) {
   return rate >= kMinRate && rate <= kMaxRate && channels >= 1 && channels <= kMaxStreamChannels &&
@@ -147,7 +146,7 @@ FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
 FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
   if (!count || capacity < 0 || (capacity > 0 && !devices)) return DUET_ERR_INVALID_PARAM;
   *count = 0;
-  const auto listed = listDevices(kListingTime);
+  const auto listed = listDevices(ListingWaits{});
   if (!listed) return DUET_ERR_OUTPUT;
   *count = int(listed->size());
   for (int i = 0; i < std::min(capacity, *count); ++i) {

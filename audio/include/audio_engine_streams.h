@@ -180,9 +180,12 @@ typedef struct DUET_DEVICE_INFO {
 /* Writes up to `capacity` devices (playback first, then capture) into
  * `devices` and how many there are into *count (which may exceed
  * capacity; devices may be null when capacity is 0). SDL is asked on a
- * thread of its own, waited for up to 2 s (a frozen sound server does not
- * answer): DUET_ERR_OUTPUT then, with *count 0. No SDL or no device: 0
- * devices. Caller's thread.
+ * thread of its own, one at a time for the whole process, and its last
+ * answer kept: the call waits for a fresh answer up to 16 ms (a frame) and
+ * otherwise gives the last one, or gives it at once while the thread is
+ * still asking (a frozen sound server does not answer); before any answer
+ * has come it waits up to 2 s, and DUET_ERR_OUTPUT then, with *count 0.
+ * No SDL or no device: 0 devices. Any thread, inside the callbacks too.
  * In a browser page, at once, only what a program can pick there: "Default
  * output" (2 channels, the page's context's) and, where a microphone can
  * be asked for, "Default input", both default, rates and the input's
