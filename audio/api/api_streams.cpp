@@ -2,6 +2,7 @@
 // captures, the device list. Each checks its preconditions first.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "api/handle_table.h"
 #include "audio_engine_streams.h"
@@ -34,6 +35,14 @@ constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 384000;
 constexpr auto kCaptureCloseTime = std::chrono::milliseconds(100);
 
+#ifdef __EMSCRIPTEN__
+// The output whose callback each system's mix asks, in a page (one thread).
+std::unordered_map<FMOD_SYSTEM*, DUET_OUTPUT*>& pageOutputs() {
+  static auto* outputs = new std::unordered_map<FMOD_SYSTEM*, DUET_OUTPUT*>;
+  return *outputs;
+}
+#endif
+
 bool streamShapeFits(int rate, int channels, unsigned blockframes, unsigned minFrames) {
   return rate >= kMinRate && rate <= kMaxRate && channels >= 1 && channels <= kMaxStreamChannels &&
          blockframes >= minFrames && blockframes <= kMaxBlockFrames;
@@ -65,6 +74,7 @@ FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callba
   // The page renders its one program's sound ahead itself, on its thread.
   if (FMOD_RESULT set = engine->setSource(callback, user, channels, blockframes, rate); set != FMOD_OK) return set;
   opened->page = system;
+  pageOutputs()[system] = opened.get();
 #else
   AheadOutput::Shape shape;
   shape.fill = callback;
@@ -82,8 +92,14 @@ FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callba
 FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
   if (!output) return FMOD_OK;
   if (output->ahead) output->ahead->close(Engine::kDeviceRate * Engine::kFadeMilliseconds / 1000);
+#ifdef __EMSCRIPTEN__
+  // Only the output the page's mix asks now takes the sound out.
   Engine* engine = nullptr;
-  if (output->page && findEngine(output->page, &engine) == FMOD_OK) engine->setSource(nullptr, nullptr, 0, 0, 0);
+  if (auto owner = pageOutputs().find(output->page); owner != pageOutputs().end() && owner->second == output) {
+    pageOutputs().erase(owner);
+    if (findEngine(output->page, &engine) == FMOD_OK) engine->setSource(nullptr, nullptr, 0, 0, 0);
+  }
+#endif
   delete output;
   return FMOD_OK;
 }

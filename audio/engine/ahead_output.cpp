@@ -6,7 +6,9 @@
 #include <new>
 #include <system_error>
 
+#ifndef __EMSCRIPTEN__
 #include "output/host_signals.h"
+#endif
 
 namespace duet::audio {
 namespace {
@@ -27,6 +29,11 @@ AheadOutput::AheadOutput(const Shape& shape, uint32_t chunk, uint32_t lead)
       left_(chunk),
       right_(chunk) {}
 
+#ifdef __EMSCRIPTEN__
+// A page has no threads: its mix asks the program's callback itself
+// (DuetAudio_OpenOutput).
+std::shared_ptr<AheadOutput> AheadOutput::start(const Shape&) { return nullptr; }
+#else
 std::shared_ptr<AheadOutput> AheadOutput::start(const Shape& shape) {
   // One of the callback's blocks at the mixer's rate, rounded up.
   const auto chunk = uint32_t(std::ceil(double(shape.blockFrames) * double(shape.outputRate) / double(shape.rate)));
@@ -43,6 +50,7 @@ std::shared_ptr<AheadOutput> AheadOutput::start(const Shape& shape) {
   }
   return output;
 }
+#endif
 
 void AheadOutput::run() {
   thread_ = std::this_thread::get_id();

@@ -27,7 +27,7 @@ struct Writer {
   std::atomic<bool> hold{false};
   std::atomic<bool> held{false};
   int closeAtCall = -1;
-  DUET_OUTPUT* own = nullptr;
+  std::atomic<DUET_OUTPUT*> own{nullptr};  // set once open has returned
   std::atomic<bool> closedInside{false};
 
   static void write(void* user, float* samples, unsigned frames, int channels) {
@@ -35,6 +35,7 @@ struct Writer {
     const int call = ++w.calls;
     for (unsigned i = 0; i < frames * unsigned(channels); ++i) samples[i] = w.value;
     if (call == w.closeAtCall) {
+      while (!w.own) std::this_thread::yield();
       DuetAudio_CloseOutput(w.own);
       w.closedInside = true;
     }
