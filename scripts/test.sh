@@ -61,26 +61,32 @@ linux_stages() {
     # and restarted, absent) again on the program built with AddressSanitizer,
     # where the threads that open, watch, reopen and abandon the device run for
     # real; and one of a frozen display, where the kit's exit watchdog closes
-    # the sound system from a thread of its own. Their checks bear on presses,
-    # exits and levels over long windows, which a dropout of the slower build
-    # does not upset; onsets and clicks are the plain build's to judge. Leaks stay the unit tests' to find: a library
+    # the sound system from a thread of its own; and the exits from anywhere
+    # (update(), a key handler, another thread, audioOut, Xlib on a display
+    # killed), where statics destroyed before the exit sequence showed. Their
+    # checks bear on presses, exits and levels over long windows, which a
+    # dropout of the slower build does not upset; onsets and clicks are the
+    # plain build's to judge. Leaks stay the unit tests' to find: a library
     # the program unloads before it exits (no symbols left: Mesa's driver, it
     # seems) leaves a few hundred bytes behind.
-    cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
+    cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures \
+        duet_e2e_exit_app duet_frame_check
     stage "build of build-asan (program)"
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan 600 \
-        -R '^e2e\.sound\.(server_.*|no_server|display_frozen\.TERM)$'
-    stage "sound tests of build-asan"
+        -R '^e2e\.(sound\.(server_.*|no_server|display_frozen\.TERM)|faults\.exit_anywhere\..*)$'
+    stage "sound and exit tests of build-asan"
 
     # The engine's threaded tests (calls on one thread while another renders the
     # same system; the device callback and the clock taking turns; a program's
-    # own sound taken out of the mix while another thread renders it) under
-    # ThreadSanitizer.
+    # own sound taken out of the mix while another thread renders it, and
+    # rendered ahead on threads of its own into the queues the mix reads; the
+    # device list's one asking thread) under ThreadSanitizer.
     cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
-    cmake --build build-tsan -j"$(nproc)" --target threaded_render_test render_turn_test output_callback_test duet_soak_threaded_tests
+    cmake --build build-tsan -j"$(nproc)" --target threaded_render_test render_turn_test output_callback_test \
+        output_stream_test app_sound_queue_test device_list_test duet_soak_threaded_tests
     stage "build of build-tsan"
     TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan 600 \
-        -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock|OutputCallback)[./]'
+        -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock|OutputCallback|OutputStream|AppSoundQueue|DeviceLister)[./]'
     stage "tests of build-tsan"
 
     # A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh

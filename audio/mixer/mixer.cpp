@@ -44,6 +44,7 @@ void Mixer::render(float* out, uint32_t frames) {
   }
   sourceBlocks_.fetch_add(1, std::memory_order_release);
   tap_.write(out, frames);
+  releaseFadedAppSounds();
   publishReports();
   blocks_.fetch_add(1, std::memory_order_seq_cst);
 }
@@ -133,6 +134,34 @@ void Mixer::setSource(CallbackSource* source) {
   while (sourceBlocks_.load(std::memory_order_acquire) == blocks) std::this_thread::yield();
 }
 
+bool Mixer::addAppSound(AppSoundQueue* queue) {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_) {
+    AppSoundQueue* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, queue, std::memory_order_acq_rel)) return true;
+  }
+  return false;
+}
+
+void Mixer::dropAppSounds() {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_)
+    if (AppSoundQueue* queue = slot.exchange(nullptr, std::memory_order_acq_rel)) queue->release();
+}
+
+void Mixer::addAppSounds(float* left, float* right, int frames) {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_)
+    if (AppSoundQueue* queue = slot.load(std::memory_order_acquire)) queue->addTo(left, right, frames);
+}
+
+// After the block's last read of them: a queue released is never touched
+// again here.
+void Mixer::releaseFadedAppSounds() {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_) {
+    AppSoundQueue* queue = slot.load(std::memory_order_acquire);
+    if (queue && queue->faded() && slot.compare_exchange_strong(queue, nullptr, std::memory_order_acq_rel))
+      queue->release();
+  }
+}
+
 void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames) {
   MixScratch& s = *scratch_;
   s.passFrames = frames;
@@ -151,6 +180,7 @@ void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* o
     kernels.spreadCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   applyMasterGain(s, frames);
   if (source) source->addTo(s.mixLeft, s.mixRight, frames);
+  addAppSounds(s.mixLeft, s.mixRight, frames);
   if (crossfading()) {
     limitCrossfading(kernels, s, frames);
     kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);

@@ -14,6 +14,7 @@
 #include "shared/output_tap.h"
 #include "shared/sound_data.h"
 #include "shared/voice_relay.h"
+#include "mixer/app_sound_queue.h"
 #include "mixer/callback_source.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
@@ -75,6 +76,16 @@ class Mixer final : private RelayHome {
   // it waits only for a block in progress.
   void setSource(CallbackSource* source);
 
+  // Any thread: a program's sound rendered ahead (mixer/app_sound_queue.h),
+  // added to the voices' sum before the limiter from the next block on,
+  // beside the others and the source; false when kMaxAppSounds are in the
+  // mix already. The mix lets go of one by itself once it has faded out,
+  // and says so (AppSoundQueue::released); only then may it be freed.
+  static constexpr int kMaxAppSounds = 16;
+  bool addAppSound(AppSoundQueue* queue);
+  // Caller's thread, once nothing renders any more: lets go of all.
+  void dropAppSounds();
+
   // Caller's thread: the voices render in a far mixer from now on
   // (shared/voice_relay.h), which this one relays every post, source and
   // retirement to and whose reports it serves as its own; it renders
@@ -110,6 +121,8 @@ class Mixer final : private RelayHome {
   void finish(MixVoice& voice);
   void followLimiterSwitch();
   void mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames);
+  void addAppSounds(float* left, float* right, int frames);
+  void releaseFadedAppSounds();
   void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
   bool crossfading() const { return switchFrame_ >= 0; }
   void publishReports();
@@ -149,6 +162,7 @@ class Mixer final : private RelayHome {
   // only, however closely the next follows it.
   std::atomic<CallbackSource*> source_{nullptr};
   std::atomic<uint64_t> sourceBlocks_{0};
+  std::atomic<AppSoundQueue*> appSounds_[kMaxAppSounds] = {};
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
   VoiceRelay* relay_ = nullptr;

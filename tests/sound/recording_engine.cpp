@@ -18,6 +18,9 @@ struct FMOD_CHANNEL {
 struct DUET_CAPTURE {
     int number;
 };
+struct DUET_OUTPUT {
+    int number;
+};
 
 namespace recordingEngine {
 namespace {
@@ -30,11 +33,13 @@ struct State {
     std::deque<FMOD_SOUND> sounds;
     std::deque<FMOD_CHANNEL> channels;
     std::deque<DUET_CAPTURE> captures;
+    std::deque<DUET_OUTPUT> outputs;
     StreamHooks hooks;
     int systemCount = 0;
     int soundCount = 0;
     int channelCount = 0;
     int captureCount = 0;
+    int outputCount = 0;
 };
 
 State& state() {
@@ -51,6 +56,9 @@ std::string name(const FMOD_SOUND* sound) {
 }
 std::string name(const FMOD_CHANNEL* channel) {
     return channel ? "channel" + std::to_string(channel->number) : "null";
+}
+std::string name(const DUET_OUTPUT* output) {
+    return output ? "output" + std::to_string(output->number) : "null";
 }
 std::string name(const DUET_CAPTURE* capture) {
     return capture ? "capture" + std::to_string(capture->number) : "null";
@@ -109,7 +117,7 @@ void reset() {
     State& s = state();
     s.script = Script{};
     s.calls.clear();
-    s.systemCount = s.soundCount = s.channelCount = s.captureCount = 0;
+    s.systemCount = s.soundCount = s.channelCount = s.captureCount = s.outputCount = 0;
     s.hooks = StreamHooks{};
 }
 
@@ -292,6 +300,36 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK
     state().hooks.output = callback;
     state().hooks.outputUser = user;
     return system ? FMOD_OK : DUET_ERR_INVALID_HANDLE;
+}
+
+FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+                                 unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT** output) {
+    Call("DuetAudio_OpenOutput") << name(system) << channels << blockframes << rate << leadframes;
+    if (!system) return DUET_ERR_INVALID_HANDLE;
+    state().outputs.push_back(DUET_OUTPUT{++state().outputCount});
+    *output = &state().outputs.back();
+    state().hooks.output = callback;
+    state().hooks.outputUser = user;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
+    Call("DuetAudio_CloseOutput") << name(output);
+    state().hooks.output = nullptr;
+    state().hooks.outputUser = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT* output, unsigned long long* misses) {
+    Call("DuetAudio_GetOutputMisses") << name(output);
+    *misses = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE* capture, unsigned long long* lost) {
+    Call("DuetAudio_GetCaptureLost") << name(capture);
+    *lost = 0;
+    return FMOD_OK;
 }
 
 FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,

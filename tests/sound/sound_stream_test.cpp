@@ -93,7 +93,7 @@ TEST_F(SoundStreamOnRecordingEngine, ASetUpOpensTheSystemWithTheStreamsBlocksThe
                                                 "FMOD_System_GetDSPBufferSize(system1)",
                                                 "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
                                                 "FMOD_System_Init(system1, 32, 0, null)",
-                                                "DuetAudio_SetOutputCallback(system1, callback, 2, 256, 48000)",
+                                                "DuetAudio_OpenOutput(system1, 2, 256, 48000, 1024)",
                                                 "DuetAudio_OpenCapture(\"\", 48000, 1, 256)",
                                             }));
 }
@@ -124,7 +124,7 @@ TEST_F(SoundStreamOnRecordingEngine, AStreamSetUpAfterALoadJoinsThePlayersSystem
     ASSERT_TRUE(player.load("sample.wav"));
     recordingEngine::takeCalls();
     ofSoundStreamSetup(2, 0, &listener, 44100, 512, 4);
-    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_SetOutputCallback(system1, callback, 2, 512, 44100)"}));
+    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_OpenOutput(system1, 2, 512, 44100, 2048)"}));
 }
 
 // The players' device is the output's: another one asked for is said, and
@@ -242,11 +242,11 @@ TEST_F(SoundStreamOnRecordingEngine, StopLetsGoOfBothEndsAndStartTakesThemUpAgai
     recordingEngine::takeCalls();
     ofSoundStreamStop();
     EXPECT_EQ(recordingEngine::takeCalls(),
-              (Calls{"DuetAudio_SetOutputCallback(system1, null)", "DuetAudio_CloseCapture(capture1)"}));
+              (Calls{"DuetAudio_CloseOutput(output1)", "DuetAudio_CloseCapture(capture1)"}));
     EXPECT_FALSE(recordingEngine::hooks().output);
     EXPECT_FALSE(recordingEngine::hooks().capture);
     ofSoundStreamStart();
-    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_SetOutputCallback(system1, callback, 2, 256, 48000)",
+    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_OpenOutput(system1, 2, 256, 48000, 1024)",
                                                    "DuetAudio_OpenCapture(\"\", 48000, 1, 256)"}));
     ofSoundStreamClose();
     recordingEngine::takeCalls();
@@ -267,7 +267,7 @@ TEST_F(SoundStreamOnRecordingEngine, TheShutdownStopsEveryStreamBeforeTheSystemC
     recordingEngine::takeCalls();
     ofSoundShutdown();
     const Calls calls = recordingEngine::takeCalls();
-    EXPECT_EQ(calls, (Calls{"DuetAudio_SetOutputCallback(system1, null)", "DuetAudio_CloseCapture(capture1)",
+    EXPECT_EQ(calls, (Calls{"DuetAudio_CloseOutput(output1)", "DuetAudio_CloseCapture(capture1)",
                             "FMOD_System_Close(system1)"}));
 }
 
