@@ -20,9 +20,11 @@ ofBaseSoundOutput* defaultOutput = nullptr;
 ofBaseSoundInput* defaultInput = nullptr;
 
 // Every stream alive, so the runner can stop them all before the
-// application (their usual listener) goes. Main thread.
+// application (their usual listener) goes. Main thread. Never destroyed:
+// the kit's exit sequence stops them from an exit() called at any moment,
+// after the statics made since the kit's start are gone.
 std::vector<ofSoundStream*>& liveStreams() {
-    static std::vector<ofSoundStream*> streams;
+    static auto& streams = *new std::vector<ofSoundStream*>;
     return streams;
 }
 
