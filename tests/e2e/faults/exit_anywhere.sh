@@ -6,10 +6,10 @@
 # per case, since a fault in the exit's order shows in some runs only.
 # Also the display server killed under the running program: Xlib's exit,
 # made the kit's own, ends it at once with status 1 and one line saying so.
-# Usage: exit_anywhere.sh update|thread|display_lost
+# Usage: exit_anywhere.sh update|thread|key|display_lost
 . "$(dirname "$0")/../lib/app.sh"
 
-case_name=${1:?usage: exit_anywhere.sh update|thread|display_lost}
+case_name=${1:?usage: exit_anywhere.sh update|thread|key|display_lost}
 RUNS=${EXIT_RUNS:-5}
 
 # A status above 128 is a signal's (a crash, or an abort on a double free).
@@ -25,7 +25,7 @@ expect_stderr() {
 }
 
 # The exit test program, beside the sample it plays, run $RUNS times: each
-# run ends itself after 30 frames with exit(3).
+# run ends itself after 30 frames with exit(3), or at a key pressed then.
 exit_runs() {
     local from=$1 program run
     [ -x "${EXIT_APP:-}" ] || { echo "skipped: the exit test program is not built"; exit 77; }
@@ -36,6 +36,11 @@ exit_runs() {
             exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy "$program" data/sample.wav 30 3 "$from" \
                 2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
         PROGRAM_PID=$!
+        if [ "$from" = key ]; then
+            find_window
+            sleep 0.5
+            xdotool key --window "$WINDOW" x
+        fi
         wait_for_exit_within "$PROGRAM_PID" 10
         expect_status 3 "run $run"
         expect_stderr "" "run $run"
@@ -52,17 +57,19 @@ display_lost() {
     press_at 256 384
     press_at 768 100
     sleep 0.2
+    local killed
+    killed=$(now_us)
     kill -KILL "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
     wait_for_exit_within "$PROGRAM_PID" 1
     expect_status 1 "the display killed"
     expect_stderr "[ error ] ofAppGLFWWindow: the display connection was lost" "the display killed"
-    echo "display_lost: status 1 within a second of the display's end, one error line"
+    echo "display_lost: status 1 $(( ($(now_us) - killed) / 1000 )) ms after the display's end (at most 1 s), one error line"
 }
 
 case "$case_name" in
-update | thread)
+update | thread | key)
     e2e_begin
     exit_runs "$case_name"
     ;;

@@ -1,13 +1,14 @@
 // A program on the kit that ends itself with std::exit while everything
 // runs, for the end-to-end exit tests:
 //
-//   duet_e2e_exit_app SAMPLE FRAMES STATUS update|thread
+//   duet_e2e_exit_app SAMPLE FRAMES STATUS update|thread|key
 //
 // SAMPLE plays in a loop on a sound player and a sound stream's audioOut
 // writes a quiet tone beside it; once FRAMES frames have been drawn,
 // std::exit(STATUS) is called from update() (update) or from a thread of
-// the program's own while the frames go on (thread). One line on stdout,
-// "exiting", says that the exit was called.
+// the program's own while the frames go on (thread); or at the first key
+// pressed, from keyPressed (key), inside the window system's event
+// processing. One line on stdout, "exiting", says that the exit was called.
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -23,7 +24,7 @@ struct Options {
     std::string sample;
     int frames = 0;
     int status = 0;
-    bool fromThread = false;
+    std::string from;
 };
 
 class ExitApp : public ofBaseApp {
@@ -40,11 +41,15 @@ public:
             player.setLoop(true);
             player.play();
         }
-        if (o.fromThread) std::thread([this] { exitAfterTheFrames(); }).detach();
+        if (o.from == "thread") std::thread([this] { exitAfterTheFrames(); }).detach();
     }
 
     void update() override {
-        if (!o.fromThread && drawn.load() >= o.frames) exitNow();
+        if (o.from == "update" && drawn.load() >= o.frames) exitNow();
+    }
+
+    void keyPressed(int) override {
+        if (o.from == "key") exitNow();
     }
 
     void draw() override { drawn.fetch_add(1); }
@@ -78,10 +83,10 @@ private:
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: duet_e2e_exit_app SAMPLE FRAMES STATUS update|thread\n");
+        std::fprintf(stderr, "usage: duet_e2e_exit_app SAMPLE FRAMES STATUS update|thread|key\n");
         return 2;
     }
-    Options o{argv[1], std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) == "thread"};
+    Options o{argv[1], std::atoi(argv[2]), std::atoi(argv[3]), argv[4]};
     ofSetupOpenGL(320, 240, OF_WINDOW);
     ofRunApp(new ExitApp(o));
     return 0;
