@@ -12,8 +12,11 @@
 // main thread held in the window system past the bound is claimed as the
 // exit watchdog claims it, and the sound system closed from the calling
 // thread; one held anywhere else (a long load) is left to the process's end,
-// its sound with it. Two exit() calls at once end with the status of the one
-// the C library finishes first.
+// its sound with it. An exit() from the audio thread, inside audioOut, is
+// one the sound system cannot close around (its render never returns): the
+// main thread's sequence then waits on it, and the process ends with the
+// status asked for once the bound has passed. Two exit() calls at once end
+// with the status of the one the C library finishes first.
 //
 // The statics the sequence uses, down to the sound engine's, are never
 // destroyed, since exit() destroys those made after the kit's start before

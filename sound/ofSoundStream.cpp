@@ -222,8 +222,11 @@ int ofSoundStream::getBufferSize() const {
 
 // ---- The kit's own stream and the free functions -----------------------------
 
+// Never destroyed: an exit() on another thread (the audio thread's, inside
+// the callback) would otherwise close it from there while the main thread
+// runs the kit's exit sequence, which stops it in order.
 ofSoundStream& ofSoundStreamGet() {
-    static ofSoundStream stream;
+    static auto& stream = *new ofSoundStream;
     return stream;
 }
 

@@ -6,10 +6,13 @@
 # per case, since a fault in the exit's order shows in some runs only.
 # Also the display server killed under the running program: Xlib's exit,
 # made the kit's own, ends it at once with status 1 and one line saying so.
-# Usage: exit_anywhere.sh update|thread|key|display_lost
+# From the audio thread, inside audioOut, the sound system cannot close
+# (its render never returns); the exit still ends the process, with its
+# status, once the wait for the main thread's sequence has passed (1 s).
+# Usage: exit_anywhere.sh update|thread|key|audio|display_lost
 . "$(dirname "$0")/../lib/app.sh"
 
-case_name=${1:?usage: exit_anywhere.sh update|thread|key|display_lost}
+case_name=${1:?usage: exit_anywhere.sh update|thread|key|audio|display_lost}
 RUNS=${EXIT_RUNS:-5}
 
 # A status above 128 is a signal's (a crash, or an abort on a double free).
@@ -69,7 +72,7 @@ display_lost() {
 }
 
 case "$case_name" in
-update | thread | key)
+update | thread | key | audio)
     e2e_begin
     exit_runs "$case_name"
     ;;
