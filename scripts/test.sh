@@ -38,16 +38,21 @@ stage "unit tests of build-asan"
 # and restarted, absent) again on the program built with AddressSanitizer,
 # where the threads that open, watch, reopen and abandon the device run for
 # real; and one of a frozen display, where the kit's exit watchdog closes
-# the sound system from a thread of its own. Their checks bear on presses, exits and levels over long windows,
-# which a dropout of the slower build does not upset; onsets and clicks are
+# the sound system from a thread of its own; and the exits from anywhere
+# (update(), a key handler, another thread, audioOut, Xlib on a display
+# killed), where statics destroyed before the exit sequence showed. Their
+# checks bear on presses, exits and levels over long windows, which a
+# dropout of the slower build does not upset; onsets and clicks are
 # the plain build's to judge. Leaks stay the unit tests' to find: a library
 # the program unloads before it exits (no symbols left: Mesa's driver, it
 # seems) leaves a few hundred bytes behind.
-cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures
+cmake --build build-asan -j"$(nproc)" --target duet duet_e2e_sound_analyse duet_e2e_sound_fixtures \
+    duet_e2e_exit_app duet_frame_check
 stage "build of build-asan (program)"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan \
-    --output-on-failure --timeout 600 -R '^e2e\.sound\.(server_.*|no_server|display_frozen\.TERM)$'
-stage "sound tests of build-asan"
+    --output-on-failure --timeout 600 \
+    -R '^e2e\.(sound\.(server_.*|no_server|display_frozen\.TERM)|faults\.exit_anywhere\..*)$'
+stage "sound and exit tests of build-asan"
 
 # The engine's threaded tests (calls on one thread while another renders the
 # same system; the device callback and the clock taking turns; a program's
