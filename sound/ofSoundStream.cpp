@@ -23,9 +23,11 @@ std::atomic<ofBaseSoundOutput*> defaultOutput{nullptr};
 std::atomic<ofBaseSoundInput*> defaultInput{nullptr};
 
 // Every stream alive, so the runner can stop them all before the
-// application (their usual listener) goes. Main thread.
+// application (their usual listener) goes. Main thread. Never destroyed:
+// the kit's exit sequence stops them from an exit() called at any moment,
+// after the statics made since the kit's start are gone.
 std::vector<ofSoundStream*>& liveStreams() {
-    static std::vector<ofSoundStream*> streams;
+    static auto& streams = *new std::vector<ofSoundStream*>;
     return streams;
 }
 
@@ -267,8 +269,11 @@ int ofSoundStream::getBufferSize() const {
 
 // ---- The kit's own stream and the free functions -----------------------------
 
+// Never destroyed: an exit() on another thread (the audio thread's, inside
+// the callback) would otherwise close it from there while the main thread
+// runs the kit's exit sequence, which stops it in order.
 ofSoundStream& ofSoundStreamGet() {
-    static ofSoundStream stream;
+    static auto& stream = *new ofSoundStream;
     return stream;
 }
 
