@@ -92,3 +92,11 @@ void ofSoundShutdown() {
     ofSoundStreamStopAll();
     ofFmodSoundPlayer::closeFmod();
 }
+
+void ofSoundCancelLoads() {
+    DuetAudio_SetLoadsCancelled(1);
+}
+
+void ofSoundAllowLoads() {
+    DuetAudio_SetLoadsCancelled(0);
+}

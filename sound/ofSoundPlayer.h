@@ -49,3 +49,14 @@ protected:
 // it holds the main thread inside the window system for good, the players
 // and the streams still there (kit/ofExitWatchdog.h).
 void ofSoundShutdown();
+
+// Cancels loads for a program that is ending: a load in progress stops
+// within a few milliseconds and fails, as does every later one, quietly
+// (no error line: nothing is wrong with the file). The kit's termination
+// signal handler calls it, so that a long sample loading in setup() does
+// not hold the program's end up; ofSoundAllowLoads undoes it.
+// Thread safety: any thread; async-signal-safe (one lock-free store).
+void ofSoundCancelLoads();
+// Lets loads go on again: the kit calls it as it starts.
+// Thread safety: any thread; async-signal-safe.
+void ofSoundAllowLoads();

@@ -34,6 +34,7 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   if (!name || !sound || exinfo) return DUET_ERR_INVALID_PARAM;
   if ((mode & ~kKnownModeBits) != 0 || (mode & kLoopBits) == kLoopBits) return DUET_ERR_INVALID_PARAM;
   engine->collectReleased();  // voices wait for the update: see audio_engine.h
+  if (loadsAreCancelled()) return DUET_ERR_CANCELLED;
 
   std::unique_ptr<DecodedSound> sample;
   std::unique_ptr<StreamSource> stream;
@@ -46,6 +47,8 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   *sound = soundHandle(*created);
   return FMOD_OK;
 }
+
+void DuetAudio_SetLoadsCancelled(int cancelled) { setLoadsCancelled(cancelled != 0); }
 
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT lengthtype) {
   SoundRecord* record = nullptr;
