@@ -40,7 +40,9 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   std::unique_ptr<StreamSource> stream;
   const FMOD_RESULT made =
       (mode & FMOD_CREATESTREAM) ? openStream(name, &stream, &sample) : decodeSoundFile(name, &sample);
-  if (made != FMOD_OK) return made;
+  // A load that failed as the program ends (an open a signal interrupted)
+  // was cut short by that end.
+  if (made != FMOD_OK) return loadsAreCancelled() ? DUET_ERR_CANCELLED : made;
   SoundRecord* created =
       createSoundRecord(*record, std::move(sample), std::move(stream), (mode & FMOD_LOOP_NORMAL) != 0);
   if (!created) return DUET_ERR_MEMORY;
