@@ -224,10 +224,10 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * process's stderr at /dev/null for that time (a trade-off: another
  * thread's stderr output is lost during a load). Caller's thread, which
  * the decode holds for as long as it takes: measured here (AMD EPYC Zen 5)
- * about 0.3 s a minute of 48 kHz stereo MP3 and 0.05 s a minute of WAV
- * (most of it the pages of the new buffer), so a file of an hour holds it
- * some 18 s resp. 3 s; a long file is for FMOD_CREATESTREAM. The memory
- * it takes peaks at about the decoded size (see "Memory" above).
+ * about 0.055 s a minute of stereo MP3 and 0.045 s a minute of 16-bit
+ * stereo WAV at 48 kHz, so a file of an hour holds it some 3.5 s resp.
+ * 2.6 s; a long file is for FMOD_CREATESTREAM. The memory it takes peaks
+ * at about the decoded size (see "Memory" above).
  *
  * FMOD_CREATESTREAM streams instead: creation reads the file's header and
  * one short block (so its cost does not grow with the file's length, and
