@@ -33,6 +33,9 @@ struct LayoutCase {
 
 constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+// Opus for 5.1: libvorbisenc's set-up for six channels leaks (seen under
+// AddressSanitizer). Opus in Ogg keeps Vorbis's order.
+constexpr int kOpus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
 const Side L{1, 0}, R{0, 1}, C{kG, kG}, Lfe{0, 0}, Ls{kG, 0}, Rs{0, kG}, Cs{0.5, 0.5};
 
 const LayoutCase kLayouts[] = {
@@ -46,7 +49,7 @@ const LayoutCase kLayouts[] = {
     {"SevenPointOne", kWav, {L, R, C, Lfe, Ls, Rs, Ls, Rs}, 0.005},
     // Vorbis's order: the centre second, the LFE channel last.
     {"OggThreeLCR", kOgg, {L, C, R}, 0.02},
-    {"OggFivePointOne", kOgg, {L, C, R, Ls, Rs, Lfe}, 0.02},
+    {"OpusFivePointOne", kOpus, {L, C, R, Ls, Rs, Lfe}, 0.02},
     {"OggSevenPointOne", kOgg, {L, C, R, Ls, Rs, Ls, Rs, Lfe}, 0.02},
 };
 
@@ -65,7 +68,7 @@ class Downmix : public ::testing::TestWithParam<LayoutCase> {
     std::vector<float> samples(size_t(kFrames) * size_t(count), 0.0f);
     for (int f = 0; f < kFrames; ++f) samples[size_t(f) * size_t(count) + size_t(lit)] = tone[size_t(f)];
     const std::string path =
-        dir.path("ch" + std::to_string(count) + "_" + std::to_string(lit) + (format == kOgg ? ".ogg" : ".wav"));
+        dir.path("ch" + std::to_string(count) + "_" + std::to_string(lit) + (format == kWav ? ".wav" : ".ogg"));
     writeSoundFile(path, samples, 48000, count, format);
     return path;
   }

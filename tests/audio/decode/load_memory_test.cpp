@@ -15,6 +15,14 @@
 
 #include "audio_test_support.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DUET_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DUET_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 namespace duet::audio::test {
 namespace {
 
@@ -74,6 +82,9 @@ struct LongFile {
 class LoadMemory : public ::testing::TestWithParam<LongFile> {};
 
 TEST_P(LoadMemory, PeaksAtAboutTheDecodedSize) {
+#if defined(DUET_SANITIZER_ALLOCATOR)
+  GTEST_SKIP() << "a sanitizer's allocator copies on realloc and keeps what is freed in quarantine";
+#endif
   ScratchFolder dir;
   const std::string path = dir.path(GetParam().name);
   const int frames = kSeconds * 48000;
