@@ -12,7 +12,8 @@
 // sample loading in setup() does not keep the loop from that test; and it
 // wakes the exit watchdog (ofExitWatchdog.h).
 
-// Installs the one handler for the signals (and the console's events).
+// Installs the one handler for the signals (and the console's events), and
+// lets loads go on (ofSoundAllowLoads) after a signal of an earlier run.
 // Thread safety: main thread, before other threads are started.
 void ofInstallTerminationHandler();
 
