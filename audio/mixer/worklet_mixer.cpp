@@ -100,8 +100,8 @@ EMSCRIPTEN_KEEPALIVE int duet_worklet_start(int voices, int rate) {
 // Where the next sound's `floats` samples are to be written (null: no
 // memory); duet_worklet_sound then takes them.
 EMSCRIPTEN_KEEPALIVE float* duet_worklet_staging(uint32_t floats) {
-  SampleBuffer& staging = worklet->staging;
-  staging = SampleBuffer();
+  duet::audio::SampleBuffer& staging = worklet->staging;
+  staging = duet::audio::SampleBuffer();
   if (!staging.reserve(floats)) return nullptr;
   staging.setSize(floats);
   std::fill(staging.data(), staging.data() + floats, 0.0f);

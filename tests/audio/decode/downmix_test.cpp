@@ -73,6 +73,18 @@ class Downmix : public ::testing::TestWithParam<LayoutCase> {
     return path;
   }
 
+  // Whether this build's libsndfile writes (and so reads) the format: the
+  // Windows and browser builds have no Ogg.
+  bool libsndfileHas(int format, int channels) {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(dir.path("probe").c_str(), SFM_WRITE, &info);
+    if (file) sf_close(file);
+    return file != nullptr;
+  }
+
   Heard play(const std::string& path, FMOD_MODE mode) {
     OfflineSystem system;
     FMOD_SOUND* sound = system.load(path, mode);
@@ -91,6 +103,7 @@ class Downmix : public ::testing::TestWithParam<LayoutCase> {
 TEST_P(Downmix, EachChannelLandsWhereItsPlaceSaysWholeAndStreamed) {
   const LayoutCase& c = GetParam();
   const int count = int(c.channels.size());
+  if (!libsndfileHas(c.format, count)) GTEST_SKIP() << "this build's libsndfile has no " << c.name << " files";
   const double full = kToneAmplitude / std::sqrt(2.0);
   for (int lit = 0; lit < count; ++lit) {
     const std::string path = writeLit(count, lit, c.format);
