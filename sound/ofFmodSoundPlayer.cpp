@@ -86,7 +86,9 @@ bool ofFmodSoundPlayer::load(std::string fileName, bool stream) {
     if (result != FMOD_OK) {
         sampleHandle = nullptr;
         sampleLoaded = false;
-        ofLogError("ofFmodSoundPlayer") << "loadSound(): could not load \"" << fileName << "\"";
+        // A load cut short by the program's own end is no fault of the file.
+        if (result != DUET_ERR_CANCELLED)
+            ofLogError("ofFmodSoundPlayer") << "loadSound(): could not load \"" << fileName << "\"";
         return false;
     }
     sampleLoaded = true;

@@ -126,3 +126,11 @@ void ofSoundStopAll() {
 void ofSoundUpdate() {
     if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem()) FMOD_System_Update(system);
 }
+
+void ofSoundCancelLoads() {
+    DuetAudio_SetLoadsCancelled(1);
+}
+
+void ofSoundAllowLoads() {
+    DuetAudio_SetLoadsCancelled(0);
+}

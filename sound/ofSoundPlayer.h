@@ -65,9 +65,9 @@ void ofSoundShutdown();
 // lies in the band, silence 0. One tone also lights a few bands around its
 // own, lower. The system keeps its output for this from the first call on:
 // that call reads silence, the next ones what was kept since. Nothing is
-// smoothed: smooth the values from frame to frame as the drawing needs. nBands is taken to 1 to 8192 (outside that, one
-// warning line, when the count asked changes). Before any sound system
-// exists every band is 0. The array holds nBands values and stays valid,
+// smoothed: smooth the values from frame to frame as the drawing needs.
+// nBands is taken to 1 to 8192 (outside that, one warning line, when the
+// count asked changes). Before any sound system exists every band is 0. The array holds nBands values and stays valid,
 // unchanged, until the next call.
 float* ofSoundGetSpectrum(int nBands);
 
@@ -86,3 +86,14 @@ void ofSoundStopAll();
 // does it already; call it each frame when settings change between plays
 // of voices started paused.
 void ofSoundUpdate();
+
+// Cancels loads for a program that is ending: a load in progress stops
+// within a few milliseconds and fails, as does every later one, quietly
+// (no error line: nothing is wrong with the file). The kit's termination
+// signal handler calls it, so that a long sample loading in setup() does
+// not hold the program's end up; ofSoundAllowLoads undoes it.
+// Thread safety: any thread; async-signal-safe (one lock-free store).
+void ofSoundCancelLoads();
+// Lets loads go on again: the kit calls it as it starts.
+// Thread safety: any thread; async-signal-safe.
+void ofSoundAllowLoads();

@@ -101,7 +101,7 @@ uint32_t WebAudioOutput::soundId(const PlayableSound& sound) {
   auto [found, fresh] = soundIds_.try_emplace(&sound, nextSoundId_);
   if (fresh) {
     ++nextSoundId_;
-    const std::vector<float>& samples = decodedOf(sound).samples;
+    const SampleBuffer& samples = decodedOf(sound).samples;
     duet_web_audio_sound(context_, found->second, samples.data(), uint32_t(samples.size()), sound.format.frames,
                          sound.format.channels, sound.format.rate);
   }

@@ -91,8 +91,10 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       x.duet_worklet_voice(m.voice, m.serial, m.soundId, m.volume, m.pan, m.frequency, m.seekFrame, m.seekSerial, m.flags);
     } else if (m.sound !== undefined) {
       const at = x.duet_worklet_staging(m.samples.length);
-      this.floats().set(m.samples, at >> 2);
-      x.duet_worklet_sound(m.sound, m.frames, m.channels, m.rate);
+      if (at) {  // else no memory for it: its voices play nothing
+        this.floats().set(m.samples, at >> 2);
+        x.duet_worklet_sound(m.sound, m.frames, m.channels, m.rate);
+      }
     } else if (m.retire !== undefined) {
       x.duet_worklet_retire(m.retire);
     } else if (m.limiter !== undefined) {

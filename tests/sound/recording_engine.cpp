@@ -359,6 +359,10 @@ FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
     return FMOD_OK;
 }
 
+// Not recorded: the kit's start and its signal handler call it, and the
+// player's calls are what the tests read.
+void DuetAudio_SetLoadsCancelled(int) {}
+
 FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
     Call("DuetAudio_GetDevices") << capacity;
     const std::vector<DUET_DEVICE_INFO>& listed = state().script.devices;

@@ -21,7 +21,7 @@ DecodedSound sineSound() {
   std::vector<float> samples(kOutputRate);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = float(0.8 * std::sin(2 * M_PI * 1000.0 * double(i) / kOutputRate));
-  return DecodedSound(std::move(samples), SoundFormat{uint32_t(kOutputRate), 1, kOutputRate});
+  return DecodedSound(SampleBuffer(samples), SoundFormat{uint32_t(kOutputRate), 1, kOutputRate});
 }
 
 class LoopbackRelay final : public VoiceRelay {
