@@ -28,7 +28,13 @@ data="$(dirname "$program")/data"
 cp "$DUET_DATA/$MP3" "$data/"
 make_long_wav "$data/$WAV" $(( 3600 * 48000 ))
 # The load is under way while the program holds the file open.
-loading() { ls -l "/proc/$PROGRAM_PID/fd" 2>/dev/null | grep -qF "$data/$WAV"; }
+loading() {
+    local fd
+    for fd in /proc/"$PROGRAM_PID"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$data/$WAV" ] && return 0
+    done
+    return 1
+}
 program_start "$program"
 for _ in $(seq 1 500); do loading && break; is_running "$PROGRAM_PID" || break; sleep 0.01; done
 loading || fail "the program never opened the long sample"
