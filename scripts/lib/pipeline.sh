@@ -7,7 +7,9 @@
 #
 # The retry rule, the same for every platform:
 #   A test that is not an end-to-end test (unit tests, benchmarks) runs
-#   once; if it fails, it has failed. An end-to-end test (CTest label e2e)
+#   once; if it fails, it has failed. An end-to-end test (CTest label e2e;
+#   and the engine's unit tests that play to a device in real time and
+#   judge what they hear against the clock, named by realtime_tests below)
 #   that fails is run once more, alone, once the run it was part of is over;
 #   it passes only if that second run passes. Both runs are printed, and
 #   the test is named, with its platform and tree, in the list of second
@@ -112,8 +114,15 @@ selected_tests() {
     ctest --test-dir "$tree" -N "$@" | sed -n 's/^ *Test *#\([0-9]*\): *\(.*\)$/\1 \2/p'
 }
 
+# The engine's unit tests on SDL's dummy and disk devices, which run at the
+# device's real-time pace (tests/audio/output/device_output_test.cpp,
+# output_keeper_test.cpp, tests/audio/capture/device_capture_test.cpp):
+# under an emulator on a busy machine their first blocks came late.
+realtime_tests='^(DeviceOutput|RealTimeOutput|OutputKeeper|DeviceCapture)[./]'
+
 e2e_numbers() {
-    echo " $(selected_tests "$1" -L '^e2e$' | cut -d' ' -f1 | tr '\n' ' ') "
+    echo " $( { selected_tests "$1" -L '^e2e$'; selected_tests "$1" -R "$realtime_tests"; } |
+        cut -d' ' -f1 | tr '\n' ' ') "
 }
 
 run_tests() {
