@@ -80,13 +80,14 @@ linux_stages() {
     # same system; the device callback and the clock taking turns; a program's
     # own sound taken out of the mix while another thread renders it, and
     # rendered ahead on threads of its own into the queues the mix reads; the
-    # device list's one asking thread) under ThreadSanitizer.
+    # device list's one asking thread; a program's stream calls made inside its
+    # listeners, on SDL's dummy driver) under ThreadSanitizer.
     cmake -S . -B build-tsan -G Ninja -DDUET_SANITIZE=thread >/dev/null
     cmake --build build-tsan -j"$(nproc)" --target threaded_render_test render_turn_test output_callback_test \
-        output_stream_test app_sound_queue_test device_list_test duet_soak_threaded_tests
+        output_stream_test app_sound_queue_test device_list_test duet_sound_engine_tests duet_soak_threaded_tests
     stage "build of build-tsan"
     TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan 600 \
-        -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock|OutputCallback|OutputStream|AppSoundQueue|DeviceLister)[./]'
+        -R '^(Threaded(Render|Soak)|RenderTurn|RealTimeClock|OutputCallback|OutputStream|AppSoundQueue|DeviceLister|StreamCalls|Calls/StreamCallInsideAudioOut)[./]'
     stage "tests of build-tsan"
 
     # A minute of fuzzing sound decoding (clang, libFuzzer); scripts/fuzz.sh

@@ -124,13 +124,17 @@ std::ostream& operator<<(std::ostream& out, const ofSoundDevice& device) {
 
 std::vector<ofSoundDevice> ofSoundStream::getDeviceList() const {
     std::vector<ofSoundDevice> devices;
+    // One call, as a rule: each may ask the sound server afresh.
+    std::vector<DUET_DEVICE_INFO> found(64);
     int count = 0;
-    if (DuetAudio_GetDevices(nullptr, 0, &count) != FMOD_OK) {
-        ofLogError("ofSoundStream") << "getDeviceList(): the sound server did not answer";
-        return devices;
+    for (int asked = 0; asked < 2; ++asked) {
+        if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != FMOD_OK) {
+            ofLogError("ofSoundStream") << "getDeviceList(): the sound server did not answer";
+            return devices;
+        }
+        if (std::size_t(count) <= found.size()) break;
+        found.resize(std::size_t(count) + 8); // room for devices that came meanwhile
     }
-    std::vector<DUET_DEVICE_INFO> found(std::size_t(count) + 8); // room for devices that came meanwhile
-    if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != FMOD_OK) return devices;
     found.resize(std::min(found.size(), std::size_t(count)));
     for (const DUET_DEVICE_INFO& info : found) {
         ofSoundDevice device;

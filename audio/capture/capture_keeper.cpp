@@ -15,6 +15,7 @@
 #include "output/output_device.h"
 #include "output/playback_blocks.h"
 #include "output/render_turn.h"
+#include "shared/stream_thread.h"
 
 namespace duet::audio {
 namespace {
@@ -141,6 +142,7 @@ unsigned deviceFrames(unsigned asked) {
 void deliverBlocks(std::shared_ptr<CaptureKeeper::Shared> shared) {
   const CaptureKeeper::Request& request = shared->request;
   shared->deliverer.store(std::this_thread::get_id(), std::memory_order_release);
+  onStreamThread = true;
   const double quarter = double(request.blockFrames) / double(request.rate) / 4;
   const auto nap = std::chrono::duration<double>(std::clamp(quarter, 0.0005, 0.002));
   while (!shared->deliveriesStopped.load(std::memory_order_acquire)) {
@@ -219,7 +221,7 @@ void CaptureKeeper::close(Clock::time_point deadline) {
   shared_->deliveriesStopped.store(true, std::memory_order_release);
   shared_->turn.close();  // waits only for SDL's block being queued
   stopKeeper(*shared_, keeper_, deadline);
-  if (std::this_thread::get_id() == shared_->deliverer.load(std::memory_order_acquire)) return;
+  if (std::this_thread::get_id() == shared_->deliverer.load(std::memory_order_acquire) || onStreamThread) return;
   while (!shared_->deliveriesOver.load(std::memory_order_acquire))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -1,5 +1,7 @@
 #include "engine/ahead_output.h"
 
+#include "shared/stream_thread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -54,6 +56,7 @@ std::shared_ptr<AheadOutput> AheadOutput::start(const Shape& shape) {
 
 void AheadOutput::run() {
   thread_ = std::this_thread::get_id();
+  onStreamThread = true;
   while (!stop_.load(std::memory_order_acquire)) {
     const uint32_t queued = queue_.queued();
     if (queued < queue_.lead()) {
@@ -77,12 +80,13 @@ void AheadOutput::renderChunk() {
 
 // Inside the callback the call under way is the last; anywhere else the
 // close returns once it is over, even after a close from inside it (whose
-// caller may be about to free what the callback uses).
+// caller may be about to free what the callback uses), but for another
+// stream's thread (shared/stream_thread.h).
 void AheadOutput::close(int fadeFrames) {
   const bool first = !closed_.exchange(true, std::memory_order_acq_rel);
   stop_.store(true, std::memory_order_release);
   if (first) queue_.fadeOut(fadeFrames);
-  if (std::this_thread::get_id() == thread_) return;
+  if (std::this_thread::get_id() == thread_ || onStreamThread) return;
   while (!finished_.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

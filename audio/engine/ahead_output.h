@@ -47,7 +47,8 @@ class AheadOutput {
 
   // No call of the callback begins once this returns. From another thread
   // it waits for the call under way (the callback's own time, no more);
-  // from inside the callback, that call is the last. What is queued then
+  // from inside the callback, that call is the last; from inside another
+  // stream's callback, the call under way may end after the close returns. What is queued then
   // fades out over `fadeFrames` in the mix (the first close's).
   void close(int fadeFrames);
 

@@ -88,7 +88,9 @@ FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callba
 /* No call of the output's callback begins once this returns: from another
  * thread it waits for the call under way to end; from inside the callback,
  * that call is the last, and the thread ends once it returns (then `user`
- * may go). What is queued fades out over 5 ms in the mix, which lets go of
+ * may go); from inside another output's or capture's callback it does not
+ * wait (two closing each other would wait for ever), and the call under
+ * way may end after it returns. What is queued fades out over 5 ms in the mix, which lets go of
  * it on its own; closing the system lets go of every output. The handle is
  * freed; null is ignored. Any thread, the callback's own included. */
 FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT *output);
@@ -159,7 +161,8 @@ FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE *capture, unsigned long long *
 
 /* Stops the deliveries (none begins once the call returns: from another
  * thread it waits for the one under way, from inside the callback that one
- * is the last) and closes the device; the call takes at most about 0.1 s: a device that has not closed
+ * is the last, from inside another capture's or output's callback it does
+ * not wait, as DuetAudio_CloseOutput) and closes the device; the call takes at most about 0.1 s: a device that has not closed
  * by then (SDL waiting on a frozen sound server) is left to close on the
  * keeper thread, which holds all it needs for that. In a page it is at
  * once: the tracks are stopped and the context closed. The capture is

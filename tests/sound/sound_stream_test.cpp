@@ -296,6 +296,19 @@ TEST_F(SoundStreamOnRecordingEngine, TheDeviceListNumbersPlaybackThenCaptureDevi
     EXPECT_FALSE(devices[2].isDefaultOutput);
 }
 
+// Each call may ask the sound server afresh: one call, unless the devices
+// are more than it made room for.
+TEST_F(SoundStreamOnRecordingEngine, ADeviceListAsksTheEngineOnceUnlessThereAreMoreDevicesThanRoom) {
+    for (std::size_t many : {std::size_t(3), std::size_t(70)}) {
+        recordingEngine::script().devices.assign(many, DUET_DEVICE_INFO{});
+        recordingEngine::takeCalls();
+        EXPECT_EQ(ofSoundStreamGet().getDeviceList().size(), many);
+        const Calls expected = many <= 64 ? Calls{"DuetAudio_GetDevices(64)"}
+                                          : Calls{"DuetAudio_GetDevices(64)", "DuetAudio_GetDevices(78)"};
+        EXPECT_EQ(recordingEngine::takeCalls(), expected) << many << " devices";
+    }
+}
+
 TEST_F(SoundStreamOnRecordingEngine, ADeviceListTheServerDoesNotAnswerIsEmptyWithOneErrorLine) {
     recordingEngine::script().devicesResult = DUET_ERR_OUTPUT;
     testing::internal::CaptureStderr();

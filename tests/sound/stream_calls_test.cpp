@@ -66,12 +66,15 @@ private:
     }
 };
 
+// Closes the kit's stream as a test's body ends, before the listeners it
+// was made after go.
+struct ClosedAtTheEnd {
+    ~ClosedAtTheEnd() { ofSoundStreamClose(); }
+};
+
 class StreamCalls : public testing::Test {
 protected:
-    void TearDown() override {
-        ofSoundStreamClose();
-        ofSoundShutdown();
-    }
+    void TearDown() override { ofSoundShutdown(); }
 };
 
 // The callback held for half a second: a player's place goes on all the
@@ -81,6 +84,7 @@ TEST_F(StreamCalls, AListenerHeldInsideAudioOutNeverHoldsThePlayers) {
     const std::string file = duet::test_support::writeTone(
         folder.path("tone.wav"), duet::test_support::Tone{.hz = 440, .amplitude = 0.5, .frames = 48000 * 4});
     Listener listener;
+    ClosedAtTheEnd closed;
     ofSoundStreamSetup(2, 0, &listener, 48000, 256, 4);
     ASSERT_TRUE(eventually([&] { return listener.calls > 8; }));
     ofSoundPlayer player;
@@ -104,6 +108,7 @@ class StreamCallInsideAudioOut : public StreamCalls, public testing::WithParamIn
 TEST_P(StreamCallInsideAudioOut, ReturnsAndDoesWhatItSays) {
     const std::string call = GetParam();
     Listener listener;
+    ClosedAtTheEnd closed;
     listener.callInside = call;
     ofSoundStreamSetup(2, 0, &listener, 48000, 256, 4);
     ASSERT_TRUE(eventually([&] { return listener.returned.load(); })) << call << " inside audioOut did not return";
@@ -122,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, StreamCallInsideAudioOut, testing::Values("stop"
 
 TEST_F(StreamCalls, TwoOutputStreamsPlayAtOnceAndStoppingOneLeavesTheOther) {
     Listener first, second;
+    ClosedAtTheEnd closed;
     ofSoundStreamSetup(2, 0, &first, 48000, 256, 4);
     ofSoundStream own;
     ofSoundStreamSettings settings;

@@ -132,6 +132,45 @@ TEST(OutputStream, ClosedFromInsideItsCallbackItReturnsAndIsCalledNoMore) {
   for (float sample : system.render(256)) ASSERT_EQ(sample, 0.0f);
 }
 
+// Two outputs closing each other, each from inside its own callback at the
+// same moment: neither waits for the other's call (which waits in turn),
+// both return, and neither is called again.
+TEST(OutputStream, TwoOutputsClosingEachOtherFromInsideTheirCallbacksBothReturn) {
+  OfflineSystem system;
+  struct Crossed {
+    std::atomic<DUET_OUTPUT*> other{nullptr};
+    std::atomic<int> calls{0};
+    std::atomic<bool> returned{false};
+    std::atomic<int>* ready = nullptr;
+    static void write(void* user, float*, unsigned, int) {
+      auto& c = *static_cast<Crossed*>(user);
+      if (++c.calls != 3) return;
+      ++*c.ready;
+      const auto limit = Clock::now() + std::chrono::seconds(2);
+      while (*c.ready < 2 && Clock::now() < limit) std::this_thread::yield();
+      while (!c.other) std::this_thread::yield();
+      DuetAudio_CloseOutput(c.other);
+      c.returned = true;
+    }
+  };
+  std::atomic<int> ready{0};
+  Crossed a, b;
+  a.ready = b.ready = &ready;
+  DUET_OUTPUT *first = nullptr, *second = nullptr;
+  ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &a, 1, 64, kOutputRate, 64, &first), FMOD_OK);
+  ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &b, 1, 64, kOutputRate, 64, &second), FMOD_OK);
+  a.other = second;
+  b.other = first;
+  // Rendering makes room for the third calls.
+  ASSERT_TRUE(waitFor([&] {
+    system.render(64);
+    return a.returned && b.returned;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(a.calls, 3);
+  EXPECT_EQ(b.calls, 3);
+}
+
 // Closed from another thread while its callback is held, the close waits
 // for that call to end, and none begins after.
 TEST(OutputStream, ClosedElsewhereItWaitsForTheCallUnderWayOnly) {
