@@ -38,6 +38,19 @@ Written writeNow(const std::string& line) {
     return failed ? Written::nothing : Written::whole;
 }
 
+#elif defined(__EMSCRIPTEN__)
+
+// A page's stderr is the browser's console, which takes every line at once.
+Written writeNow(const std::string& line) {
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const ssize_t n = write(STDERR_FILENO, line.data() + at, line.size() - at);
+        if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+        if (n > 0) at += std::size_t(n);
+    }
+    return at == line.size() ? Written::whole : at > 0 ? Written::part : Written::nothing;
+}
+
 #else
 
 // Descriptor 2's file, and our own description of it (-1: none).

@@ -31,7 +31,8 @@
 // open for as long as it is kept.
 //
 // On Windows the line goes through std::cerr, and a console or pipe that
-// does not take it still holds the writing thread.
+// does not take it still holds the writing thread. A page's stderr is the
+// browser's console, written as it is.
 //
 // Thread safety: any thread; lines from several threads never interleave.
 void ofWriteStderrLine(const std::string& line);

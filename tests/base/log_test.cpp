@@ -67,6 +67,8 @@ TEST(ofLogError, DropsALineStderrCannotTakeAndWritesTheNext) {
               "[ error ] mod: written\n");
 }
 
+// A page has no pipe whose reader waits, and no second thread to write from.
+#if !defined(__EMSCRIPTEN__)
 // Everything the pipe holds now, waiting for none of it.
 std::string drain(int readEnd) {
     std::string got;
@@ -117,6 +119,7 @@ TEST(ofLogError, DropsALineAFullPipeCannotTakeAtOnce) {
               "[warning] ofLog: 1 line was dropped before this one: stderr did not take them\n"
               "[ error ] mod: read\n");
 }
+#endif // !__EMSCRIPTEN__
 #endif
 
 TEST(ofLogLevelName, IsCentredInTheWidthOfTheLongestName) {
