@@ -1,8 +1,9 @@
 # The program in a browser page, for the end-to-end tests: the page's files
 # copied into a folder beside a data package of the samples, served on
-# 127.0.0.1, and Debian's chromium driven over DevTools (the coprocess
-# tests/e2e/web/driver/page_driver.js) to load it, press, type and take
-# screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
+# 127.0.0.1, and Debian's chromium driven over DevTools, or its
+# firefox-esr over WebDriver BiDi (DUET_WEB_BROWSER=firefox), by the
+# coprocess tests/e2e/web/driver/page_driver.js to load it, press, type and
+# take screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
 #   web_page_start DIR [PAGE X Y COLOUR]
 #                          DIR holds index.html, duet.js, duet.wasm and data/;
 #                          returns once the first frame shows: the pixel
@@ -17,12 +18,16 @@
 # driver's node_modules, see scripts/web.sh).
 
 . "$(dirname "${BASH_SOURCE[0]}")/process.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/pulse.sh"
 
 WEB_DRIVER_JS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../web/driver" && pwd)
 WEB_SERVER_PID=""
 WEB_DRIVER_CHILD=""
 WEB_ANSWER=""
 WEB_DIR=""
+WEB_OWN_XVFB=0
+WEB_OWN_PULSE=0
 
 # The samples of DIR/data as the page's data package (duet.data with its
 # loader duet-data.js), which the page loads into the program's /data. An
@@ -51,7 +56,7 @@ web_serve() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    WEB_URL=http://127.0.0.1:$port/
+    WEB_URL=http://${DUET_WEB_HOST:-127.0.0.1}:$port/
 }
 
 web_do() {
@@ -80,6 +85,22 @@ web_page_start() {
     WEB_DIR=$(cd "$dir/.." && pwd)
     web_package_data "$dir"
     web_serve "$dir"
+    # Headless firefox draws no WebGL here (no GPU): its window goes on an
+    # X server, the test's own or one of its own. And without a sound
+    # server it leaves its audio context suspended: the test's, or one of
+    # its own.
+    if [ "${DUET_WEB_BROWSER:-chromium}" = firefox ]; then
+        export DUET_WEB_HEADED=1
+        if [ -z "$XVFB_PID" ]; then
+            xvfb_start || return 1
+            WEB_OWN_XVFB=1
+        fi
+        if [ -z "$PULSE_PID" ]; then
+            mkdir -p "$WEB_DIR/pulse"
+            pulse_start "$WEB_DIR/pulse" || return 1
+            WEB_OWN_PULSE=1
+        fi
+    fi
     coproc WEB_DRIVER { DUET_WEB_PROFILE="$WEB_DIR/profile" NODE_PATH="$DUET_WEB_DRIVER/node_modules" \
         exec node "$WEB_DRIVER_JS/page_driver.js" 2>"$WEB_DIR/driver.err"; }
     # bash forgets WEB_DRIVER_PID once the coprocess ends.
@@ -110,5 +131,14 @@ web_page_stop() {
         kill "$WEB_SERVER_PID" 2>/dev/null || true
         wait "$WEB_SERVER_PID" 2>/dev/null || true
         WEB_SERVER_PID=""
+    fi
+    if [ "$WEB_OWN_PULSE" = 1 ]; then
+        pulse_stop
+        WEB_OWN_PULSE=0
+    fi
+    if [ "$WEB_OWN_XVFB" = 1 ]; then
+        xvfb_stop
+        WEB_OWN_XVFB=0
+WEB_OWN_PULSE=0
     fi
 }
