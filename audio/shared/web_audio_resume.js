@@ -19,7 +19,11 @@ mergeInto(LibraryManager.library, {
   $duetKeepAudioRunning: function(state) {
     var ctx = state.ctx, retry = 0;
     var stopped = function() { return ctx.state === 'suspended' || ctx.state === 'interrupted'; };
+    // Before any gesture (Escape is none) a resume would only wait, and
+    // Chromium would warn that the context may not start.
     var resume = function() {
+      var activation = navigator.userActivation;
+      if (activation && !activation.hasBeenActive) return;
       if (state.open && stopped()) ctx.resume().catch(function() {});
     };
     var retryWhileStopped = function() {

@@ -13,6 +13,9 @@
 #   web_do COMMAND...      one driver command; its answer in WEB_ANSWER,
 #                          status 1 for an "error" answer
 #   web_pixel X Y          "r,g,b" of a pixel of the page
+#   web_console_check      fails (status 1, the lines printed) when the
+#                          console holds a line the program did not mean
+#                          to print (below); web_page_stop checks too
 #   web_page_stop          also safe from an EXIT trap, and twice
 # Expects in the environment: DUET_WEB_DRIVER (the folder holding the
 # driver's node_modules, see scripts/web.sh).
@@ -105,6 +108,7 @@ web_page_start() {
         exec node "$WEB_DRIVER_JS/page_driver.js" 2>"$WEB_DIR/driver.err"; }
     # bash forgets WEB_DRIVER_PID once the coprocess ends.
     WEB_DRIVER_CHILD=$WEB_DRIVER_PID
+    WEB_CONSOLE_CHECKED=0
     web_do open "$WEB_URL$page" || return 1
     until [ "$(web_pixel "$x" "$y")" = "$colour" ]; do
         [ "$waited" -lt 200 ] || { echo "no frame was drawn" >&2; return 1; }
@@ -118,7 +122,30 @@ web_console() {
     web_do console "$1"
 }
 
+# The program's own lines: its output, its log lines ("[ error ] ...",
+# "[warning] ..."), the page's own ("Duet: ..."). A test that expects
+# more (a file it took away) names them in WEB_CONSOLE_ALLOW, an extended
+# regular expression on "type text".
+WEB_PROGRAM_LINES='^log |^error \[[ a-z_]+\] [^:]+: |^(warn|error) Duet: '
+WEB_CONSOLE_CHECKED=0
+WEB_CONSOLE_FAILED=0
+
+web_console_check() {
+    [ "$WEB_CONSOLE_CHECKED" = 0 ] && [ -n "$WEB_DRIVER_CHILD" ] || return "$WEB_CONSOLE_FAILED"
+    WEB_CONSOLE_CHECKED=1
+    web_console "$WEB_DIR/console-all.txt" || return 0
+    local allowed=$WEB_PROGRAM_LINES
+    [ -z "${WEB_CONSOLE_ALLOW:-}" ] || allowed="$allowed|$WEB_CONSOLE_ALLOW"
+    if grep -vE "$allowed" "$WEB_DIR/console-all.txt" >"$WEB_DIR/console-unexpected.txt"; then
+        echo "FAIL: console lines the program did not mean to print:"
+        sed 's/^/    /' "$WEB_DIR/console-unexpected.txt"
+        WEB_CONSOLE_FAILED=1
+    fi
+    return "$WEB_CONSOLE_FAILED"
+}
+
 web_page_stop() {
+    web_console_check || true
     if [ -n "$WEB_DRIVER_CHILD" ]; then
         web_do quit >/dev/null 2>&1 || true
         local waited=0
