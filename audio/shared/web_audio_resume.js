@@ -12,19 +12,26 @@
 // second while it stays so, until it runs or closes. The context's time
 // stood still meanwhile: each voice goes on where it was.
 //
-// A resume still pending when the program closes the context fails (the
-// context closed first, as at Escape pressed before any sound ran): that
-// is no error of the page's, so no promise here is left without a catch.
+// A resume asked while the device is away waits, and in Chromium for good,
+// even once the device is back, holding back every resume after it: a
+// resume asked while one waits suspends the context first, which lets the
+// new one through. A resume still pending when the program closes the
+// context fails (the context closed first, as at Escape pressed before
+// any sound ran): no error of the page's, so no promise here is left
+// without a catch.
 mergeInto(LibraryManager.library, {
   $duetKeepAudioRunning: function(state) {
-    var ctx = state.ctx, retry = 0;
+    var ctx = state.ctx, retry = 0, pending = null, asks = 0;
     var stopped = function() { return ctx.state === 'suspended' || ctx.state === 'interrupted'; };
     // Before any gesture (Escape is none) a resume would only wait, and
     // Chromium would warn that the context may not start.
     var resume = function() {
       var activation = navigator.userActivation;
       if (activation && !activation.hasBeenActive) return;
-      if (state.open && stopped()) ctx.resume().catch(function() {});
+      if (!state.open || !stopped()) return;
+      var asked = ++asks;
+      pending = (pending ? ctx.suspend() : Promise.resolve()).then(function() { return ctx.resume(); });
+      pending.catch(function() {}).then(function() { if (asks === asked) pending = null; });
     };
     var retryWhileStopped = function() {
       retry = 0;
