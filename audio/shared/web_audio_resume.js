@@ -14,14 +14,14 @@
 //
 // A resume asked while the device is away waits, and in Chromium for good,
 // even once the device is back, holding back every resume after it: a
-// resume asked while one waits suspends the context first, which lets the
-// new one through. A resume still pending when the program closes the
+// resume asked while one has waited for half a second suspends the
+// context first, which lets the new one through. A resume still pending when the program closes the
 // context fails (the context closed first, as at Escape pressed before
 // any sound ran): no error of the page's, so no promise here is left
 // without a catch.
 mergeInto(LibraryManager.library, {
   $duetKeepAudioRunning: function(state) {
-    var ctx = state.ctx, retry = 0, pending = null, asks = 0;
+    var ctx = state.ctx, retry = 0, pending = null, asks = 0, askedAt = 0;
     var stopped = function() { return ctx.state === 'suspended' || ctx.state === 'interrupted'; };
     // Before any gesture (Escape is none) a resume would only wait, and
     // Chromium would warn that the context may not start.
@@ -29,7 +29,11 @@ mergeInto(LibraryManager.library, {
       var activation = navigator.userActivation;
       if (activation && !activation.hasBeenActive) return;
       if (!state.open || !stopped()) return;
+      var now = performance.now();
+      // One gesture may come as several events (pointerdown, mousedown).
+      if (pending && now - askedAt < 500) return;
       var asked = ++asks;
+      askedAt = now;
       pending = (pending ? ctx.suspend() : Promise.resolve()).then(function() { return ctx.resume(); });
       pending.catch(function() {}).then(function() { if (asks === asked) pending = null; });
     };
