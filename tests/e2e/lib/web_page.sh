@@ -10,6 +10,8 @@
 #                          (X, Y) in COLOUR ("r,g,b"), by default Duet's
 #                          background grey at 300 400 of index.html; another
 #                          program's page (PAGE, in DIR) names its own
+#   web_page_load DIR PAGE serves DIR as it is (packaged) and opens PAGE,
+#                          waiting for nothing
 #   web_do COMMAND...      one driver command; its answer in WEB_ANSWER,
 #                          status 1 for an "error" answer
 #   web_pixel X Y          "r,g,b" of a pixel of the page
@@ -33,20 +35,13 @@ WEB_OWN_XVFB=0
 WEB_OWN_PULSE=0
 
 # The samples of DIR/data as the page's data package (duet.data with its
-# loader duet-data.js), which the page loads into the program's /data. An
-# empty folder gives an empty package: a page without its samples.
+# loader duet-data.js, as the build makes them), which the page loads into
+# the program's /data. An empty folder gives an empty package: a page
+# without its samples.
 web_package_data() {
-    local dir=$1
-    rm -f "$dir/duet.data" "$dir/duet-data.js"
-    if [ -z "$(ls -A "$dir/data")" ]; then
-        # The packager makes nothing of an empty folder: a loader that
-        # makes the folder alone.
-        echo "(Module.preRun = Module.preRun || []).push(function() { Module.FS_createPath('/', 'data', true, true); });" \
-            >"$dir/duet-data.js"
-        return 0
-    fi
-    ( cd "$dir" && python3 /usr/share/emscripten/tools/file_packager.py duet.data --preload data@/data \
-        --js-output=duet-data.js >packager.log 2>&1 ) || { cat "$dir/packager.log" >&2; return 1; }
+    local dir=$1 source
+    source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+    python3 "$source/scripts/web/pack_data.py" "$dir/data" "$dir" "$source/src/web/data_loader.js"
 }
 
 web_serve() {
@@ -84,9 +79,13 @@ web_shot_ppm() {
 }
 
 web_page_start() {
-    local dir=$1 page=${2:-index.html} x=${3:-300} y=${4:-400} colour=${5:-200,200,200} waited=0
+    web_package_data "$1" && web_page_load "$1" "${2:-index.html}" && web_page_wait_frame "${@:3}"
+}
+
+# Serves DIR as it is and opens PAGE in it, waiting for nothing.
+web_page_load() {
+    local dir=$1 page=$2
     WEB_DIR=$(cd "$dir/.." && pwd)
-    web_package_data "$dir"
     web_serve "$dir"
     # Headless firefox draws no WebGL here (no GPU): its window goes on an
     # X server, the test's own or one of its own. And without a sound
@@ -109,7 +108,13 @@ web_page_start() {
     # bash forgets WEB_DRIVER_PID once the coprocess ends.
     WEB_DRIVER_CHILD=$WEB_DRIVER_PID
     WEB_CONSOLE_CHECKED=0
-    web_do open "$WEB_URL$page" || return 1
+    web_do open "$WEB_URL$page"
+}
+
+# Waits (10 s) until the pixel (X, Y) is COLOUR: by default Duet's
+# background grey at 300 400.
+web_page_wait_frame() {
+    local x=${1:-300} y=${2:-400} colour=${3:-200,200,200} waited=0
     until [ "$(web_pixel "$x" "$y")" = "$colour" ]; do
         [ "$waited" -lt 200 ] || { echo "no frame was drawn" >&2; return 1; }
         sleep 0.05
@@ -123,10 +128,10 @@ web_console() {
 }
 
 # The program's own lines: its output, its log lines ("[ error ] ...",
-# "[warning] ..."), the page's own ("Duet: ..."). A test that expects
+# "[warning] ..."), the page's own warnings ("Duet: ..."). A test that expects
 # more (a file it took away) names them in WEB_CONSOLE_ALLOW, an extended
 # regular expression on "type text".
-WEB_PROGRAM_LINES='^log |^error \[[ a-z_]+\] [^:]+: |^(warn|error) Duet: '
+WEB_PROGRAM_LINES='^log |^error \[[ a-z_]+\] [^:]+: |^warn Duet: '
 WEB_CONSOLE_CHECKED=0
 WEB_CONSOLE_FAILED=0
 

@@ -57,6 +57,15 @@ if [ "$expected_mode" = processor ]; then
 else
     [ "$warnings" -eq 0 ] || rig_fail "the worklet did not start"
 fi
+# Without crypto.subtle (not a secure context) the samples' package is
+# checked by its size alone, which the page says.
+checked_by_size=$(grep -c '^warn Duet: duet.data checked by its size alone' "$RIG_DIR/console.txt" || true)
+echo "- console lines saying the package was checked by its size alone: $checked_by_size"
+if [ -n "$no_worklet_because" ]; then
+    [ "$checked_by_size" -eq 1 ] || rig_fail "expected one console line saying the package was checked by its size alone"
+else
+    [ "$checked_by_size" -eq 0 ] || rig_fail "a secure page checked its package by its size alone"
+fi
 
 level=$(calc "0.5 * $LEFT_RMS")
 read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"

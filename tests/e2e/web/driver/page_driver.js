@@ -16,7 +16,7 @@
 //                     made, blocks rendered, the capture's state and its
 //                     context's, the way it reads, blocks taken and what
 //                     the capture's worklet gave (below), the canvas's
-//                     sizes, the end
+//                     sizes, the end, what the page says went wrong
 //   ended SECONDS     waits for the page to say the program ended; its status
 //   console FILE      the console's lines so far, "type text" each
 //   busy MS           holds the page's main thread for MS milliseconds (a
@@ -161,6 +161,7 @@ function watchCaptureWorklets() {
 async function state() {
   return 'ok ' + JSON.stringify(await look(`(() => {
     const canvas = document.getElementById('canvas'), audio = window.duetAudio, capture = window.duetCapture;
+    const trouble = document.getElementById('trouble');
     const rect = canvas.getBoundingClientRect();
     return {
       audio: audio ? {state: audio.ctx.state, initialState: audio.initialState, blocks: audio.blocks,
@@ -170,6 +171,7 @@ async function state() {
                           blocks: capture.blocks, rate: capture.ctx.sampleRate, mode: capture.mode,
                           watched: window.duetCaptureWatch} : null,
       ended: window.duetStatus === undefined ? null : window.duetStatus,
+      trouble: trouble && trouble.style.display === 'block' ? {text: trouble.textContent, fatal: trouble.className === 'fatal'} : null,
       endedText: document.getElementById('ended').style.display === 'block'
         ? document.getElementById('ended').textContent : null,
     };
