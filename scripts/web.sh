@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build: Duet as WebAssembly with Debian's emscripten, in a page
 # of its own, and its tests: the unit tests in node, the page in Debian's
-# chromium with its sound recorded.
+# chromium and firefox-esr with its sound recorded.
 #
 # Usage: scripts/web.sh [build | test]
 #   build (the default): installs what is missing (scripts/deps.sh web),
@@ -9,10 +9,11 @@
 #         (once; a second run reuses them), then the browser tree.
 #   test: the same, then runs the tree's tests: the engine's, the player's
 #         and the kit's unit tests in node through ctest, then the page's
-#         end-to-end tests in chromium (headless, driven over DevTools by
-#         puppeteer-core from npm; no browser is downloaded) with a
-#         PulseAudio null sink, checked with the Linux tree's tools (built
-#         here when missing).
+#         end-to-end tests, each in chromium (headless, driven over
+#         DevTools) and in firefox-esr (headed on the test's Xvfb, over
+#         WebDriver BiDi), both driven by puppeteer-core from npm (no
+#         browser is downloaded), with a PulseAudio null sink, checked with
+#         the Linux tree's tools (built here when missing).
 #
 # Where things are (DUET_* variables change them):
 #   build-web/bin/             index.html, duet.js, duet.wasm and duet.data
@@ -101,5 +102,5 @@ while read -r number; do
     echo "web: test $number failed; running it once more"
     run_page_test "$number" || status=$?
 done < <(ctest --test-dir "$tree" -N -L '^e2e$' | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
-step "page tests in chromium"
+step "page tests in chromium and firefox"
 exit "$status"
