@@ -34,7 +34,7 @@ mergeInto(LibraryManager.library, {
       if (pending && now - askedAt < 500) return;
       var asked = ++asks;
       askedAt = now;
-      pending = (pending ? ctx.suspend() : Promise.resolve()).then(function() { return ctx.resume(); });
+      pending = pending ? ctx.suspend().then(function() { return ctx.resume(); }) : ctx.resume();
       pending.catch(function() {}).then(function() { if (asks === asked) pending = null; });
     };
     var retryWhileStopped = function() {
