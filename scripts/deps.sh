@@ -4,7 +4,7 @@
 # Usage: scripts/deps.sh [windows | web | arm64]
 #   windows: also the MinGW-w64 cross compilers, Wine and the tools that
 #            unpack and build Debian source packages, for scripts/windows.sh
-#   web:     also emscripten, node and chromium, for scripts/web.sh
+#   web:     also emscripten, node, chromium and firefox-esr, for scripts/web.sh
 #   arm64:   also the aarch64 cross compiler, qemu-user and the :arm64
 #            development packages, for scripts/arm64.sh. This changes the
 #            machine's apt setup: it adds the foreign architecture arm64
@@ -55,8 +55,8 @@ if [ "${1:-}" = web ]; then
     emscripten binaryen nodejs
     # unpacking the libraries' Debian source packages; lame builds with make
     dpkg-dev make
-    # the browser the page is tested in
-    chromium
+    # the browsers the page is tested in
+    chromium firefox-esr
   )
   # The page's test driver (puppeteer-core) comes through npm. A node from
   # elsewhere (NodeSource's) brings its own npm, and Debian's npm would not

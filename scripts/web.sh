@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build: Duet as WebAssembly with Debian's emscripten, in a page
 # of its own, and its tests: the unit tests in node, the page in Debian's
-# chromium with its sound recorded.
+# chromium and firefox-esr with its sound recorded.
 #
 # Usage: scripts/web.sh [build | test]
 #   build (the default): installs what is missing (scripts/deps.sh web),
@@ -9,10 +9,11 @@
 #         (once; a second run reuses them), then the browser tree.
 #   test: the same, then runs the tree's tests: the engine's, the player's
 #         and the kit's unit tests in node through ctest, then the page's
-#         end-to-end tests in chromium (headless, driven over DevTools by
-#         puppeteer-core from npm; no browser is downloaded) with a
-#         PulseAudio null sink, checked with the Linux tree's tools (built
-#         here when missing).
+#         end-to-end tests, each in chromium (headless, driven over
+#         DevTools) and in firefox-esr (headed on the test's Xvfb, over
+#         WebDriver BiDi), both driven by puppeteer-core from npm (no
+#         browser is downloaded), with a PulseAudio null sink, checked with
+#         the Linux tree's tools (built here when missing).
 #
 # Where things are (DUET_* variables change them):
 #   build-web/bin/             index.html, duet.js, duet.wasm and duet.data
@@ -77,5 +78,5 @@ stage "unit tests in node"
 # and its WebGL in software, which made most such drops while they rendered
 # on it.)
 run_tests_one_by_one "$tree" 300 -L '^e2e$' || status=$?
-stage "page tests in chromium"
+stage "page tests in chromium and firefox"
 pipeline_end "$status"

@@ -26,7 +26,7 @@
 // the state it was made in, its state, the way it reads ('worklet' or
 // 'processor') and the blocks it has taken.
 mergeInto(LibraryManager.library, {
-  $duetWebCapture__deps: ['$autoResumeAudioContext'],
+  $duetWebCapture__deps: ['$duetKeepAudioRunning'],
   $duetWebCapture: {
     // The keeper's states (CaptureKeeper::State).
     RUNNING: 1,
@@ -189,8 +189,9 @@ mergeInto(LibraryManager.library, {
       if (state.stream) state.stream.getTracks().forEach(function(track) { track.stop(); });
       duetWebCapture.change(state, duetWebCapture.MISSING);
     });
-    // The first key, press or touch on the page resumes a suspended context.
-    autoResumeAudioContext(ctx);
+    // A press, key or touch resumes a context that does not run
+    // (web_audio_resume.js).
+    duetKeepAudioRunning(state);
     var captures = Module.duetCaptures || (Module.duetCaptures = []);
     captures.push(state);
     window.duetCapture = state;

@@ -18,7 +18,7 @@
 // the processor, or as the worklet last said) and, with the worklet, how
 // often the application's own sound came too late for it.
 mergeInto(LibraryManager.library, {
-  $duetWebAudio__deps: ['$autoResumeAudioContext'],
+  $duetWebAudio__deps: ['$duetKeepAudioRunning'],
   $duetWebAudio: {
     // The processor path: blocks of the program's mixer.
     startProcessor: function(state) {
@@ -96,11 +96,15 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    withoutWorklet: function(why) {
+      console.warn('Duet: no audio worklet (' + why + '); the sound renders on the page\'s thread');
+    },
+
     // The worklet is no way to render: the program's mixer renders on the
     // page's thread from its newest settings.
     lose: function(state, why) {
       if (state.mode !== 'worklet' || !state.open) return;
-      console.warn('Duet: no audio worklet (' + why + '); the sound renders on the page\'s thread');
+      duetWebAudio.withoutWorklet(why);
       if (state.node) state.node.disconnect();
       state.node = null;
       state.waiting = null;
@@ -146,10 +150,12 @@ mergeInto(LibraryManager.library, {
       state.mode = 'worklet';
       state.waiting = [];
     } else {
+      if (Module['duetAudioWorklet'] !== false) duetWebAudio.withoutWorklet('not a secure context');
       duetWebAudio.startProcessor(state);
     }
-    // The first key, press or touch on the page resumes a suspended context.
-    autoResumeAudioContext(ctx);
+    // A press, key or touch resumes a context that does not run
+    // (web_audio_resume.js).
+    duetKeepAudioRunning(state);
     var contexts = Module.duetAudioContexts || (Module.duetAudioContexts = []);
     contexts.push(state);
     window.duetAudio = state;

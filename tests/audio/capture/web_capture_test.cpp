@@ -3,7 +3,7 @@
 // case: getUserMedia, whose answer each case gives when it chooses; the
 // Web Audio context with its media stream source and script processor,
 // whose blocks the case feeds, each sample saying its channel and frame
-// (channel * 100000 + frame); the tracks; the document the first gesture
+// (channel * 100000 + frame); the tracks; the page the first gesture
 // comes from.
 #include <emscripten/emscripten.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,11 @@ EM_JS(void, fake_browser_install, (), {
     this.state = 'suspended';
     fake.contexts.push(this);
   }
-  Context.prototype.resume = function() { this.state = 'running'; };
+  Context.prototype.resume = function() {
+    this.state = 'running';
+    return Promise.resolve();
+  };
+  Context.prototype.addEventListener = function() {};
   Context.prototype.close = function() { this.state = 'closed'; };
   Context.prototype.createMediaStreamSource = function(stream) {
     return {stream: stream, connect: function() {}, disconnect: function() {}};
@@ -40,7 +44,7 @@ EM_JS(void, fake_browser_install, (), {
   }
   var target = {addEventListener: function(type, listener) { fake.listeners.push({type: type, listener: listener}); },
                 removeEventListener: function() {}};
-  globalThis.window = {AudioContext: Context};
+  globalThis.window = {AudioContext: Context, addEventListener: target.addEventListener};
   globalThis.document = {addEventListener: target.addEventListener, removeEventListener: target.removeEventListener,
                          getElementById: function() { return null; }};
   Object.defineProperty(globalThis, 'navigator', {value: {mediaDevices: {getUserMedia: mediaDevicesAsked}},

@@ -77,7 +77,11 @@ rig_end() {
     fi
 }
 
+# A system's own last checks (web_rig.sh: the page's console).
+rig_last_checks() { :; }
+
 rig_finish() {
+    rig_last_checks
     if [ "$RIG_FAILED" -ne 0 ]; then
         echo "FAILED"
         exit 1

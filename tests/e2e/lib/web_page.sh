@@ -1,44 +1,47 @@
 # The program in a browser page, for the end-to-end tests: the page's files
 # copied into a folder beside a data package of the samples, served on
-# 127.0.0.1, and Debian's chromium driven over DevTools (the coprocess
-# tests/e2e/web/driver/page_driver.js) to load it, press, type and take
-# screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
+# 127.0.0.1, and Debian's chromium driven over DevTools, or its
+# firefox-esr over WebDriver BiDi (DUET_WEB_BROWSER=firefox), by the
+# coprocess tests/e2e/web/driver/page_driver.js to load it, press, type and
+# take screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
 #   web_page_start DIR [PAGE X Y COLOUR]
 #                          DIR holds index.html, duet.js, duet.wasm and data/;
 #                          returns once the first frame shows: the pixel
 #                          (X, Y) in COLOUR ("r,g,b"), by default Duet's
 #                          background grey at 300 400 of index.html; another
 #                          program's page (PAGE, in DIR) names its own
+#   web_page_load DIR PAGE serves DIR as it is (packaged) and opens PAGE,
+#                          waiting for nothing
 #   web_do COMMAND...      one driver command; its answer in WEB_ANSWER,
 #                          status 1 for an "error" answer
 #   web_pixel X Y          "r,g,b" of a pixel of the page
+#   web_console_check      fails (status 1, the lines printed) when the
+#                          console holds a line the program did not mean
+#                          to print (below); web_page_stop checks too
 #   web_page_stop          also safe from an EXIT trap, and twice
 # Expects in the environment: DUET_WEB_DRIVER (the folder holding the
 # driver's node_modules, see scripts/web.sh).
 
 . "$(dirname "${BASH_SOURCE[0]}")/process.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/pulse.sh"
 
 WEB_DRIVER_JS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../web/driver" && pwd)
 WEB_SERVER_PID=""
 WEB_DRIVER_CHILD=""
 WEB_ANSWER=""
 WEB_DIR=""
+WEB_OWN_XVFB=0
+WEB_OWN_PULSE=0
 
 # The samples of DIR/data as the page's data package (duet.data with its
-# loader duet-data.js), which the page loads into the program's /data. An
-# empty folder gives an empty package: a page without its samples.
+# loader duet-data.js, as the build makes them), which the page loads into
+# the program's /data. An empty folder gives an empty package: a page
+# without its samples.
 web_package_data() {
-    local dir=$1
-    rm -f "$dir/duet.data" "$dir/duet-data.js"
-    if [ -z "$(ls -A "$dir/data")" ]; then
-        # The packager makes nothing of an empty folder: a loader that
-        # makes the folder alone.
-        echo "(Module.preRun = Module.preRun || []).push(function() { Module.FS_createPath('/', 'data', true, true); });" \
-            >"$dir/duet-data.js"
-        return 0
-    fi
-    ( cd "$dir" && python3 /usr/share/emscripten/tools/file_packager.py duet.data --preload data@/data \
-        --js-output=duet-data.js >packager.log 2>&1 ) || { cat "$dir/packager.log" >&2; return 1; }
+    local dir=$1 source
+    source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+    python3 "$source/scripts/web/pack_data.py" "$dir/data" "$dir" "$source/src/web/data_loader.js"
 }
 
 web_serve() {
@@ -51,7 +54,7 @@ web_serve() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    WEB_URL=http://127.0.0.1:$port/
+    WEB_URL=http://${DUET_WEB_HOST:-127.0.0.1}:$port/
 }
 
 web_do() {
@@ -76,15 +79,42 @@ web_shot_ppm() {
 }
 
 web_page_start() {
-    local dir=$1 page=${2:-index.html} x=${3:-300} y=${4:-400} colour=${5:-200,200,200} waited=0
+    web_package_data "$1" && web_page_load "$1" "${2:-index.html}" && web_page_wait_frame "${@:3}"
+}
+
+# Serves DIR as it is and opens PAGE in it, waiting for nothing.
+web_page_load() {
+    local dir=$1 page=$2
     WEB_DIR=$(cd "$dir/.." && pwd)
-    web_package_data "$dir"
     web_serve "$dir"
+    # Headless firefox draws no WebGL here (no GPU): its window goes on an
+    # X server, the test's own or one of its own. And without a sound
+    # server it leaves its audio context suspended: the test's, or one of
+    # its own.
+    if [ "${DUET_WEB_BROWSER:-chromium}" = firefox ]; then
+        export DUET_WEB_HEADED=1
+        if [ -z "$XVFB_PID" ]; then
+            xvfb_start || return 1
+            WEB_OWN_XVFB=1
+        fi
+        if [ -z "$PULSE_PID" ]; then
+            mkdir -p "$WEB_DIR/pulse"
+            pulse_start "$WEB_DIR/pulse" || return 1
+            WEB_OWN_PULSE=1
+        fi
+    fi
     coproc WEB_DRIVER { DUET_WEB_PROFILE="$WEB_DIR/profile" NODE_PATH="$DUET_WEB_DRIVER/node_modules" \
         exec node "$WEB_DRIVER_JS/page_driver.js" 2>"$WEB_DIR/driver.err"; }
     # bash forgets WEB_DRIVER_PID once the coprocess ends.
     WEB_DRIVER_CHILD=$WEB_DRIVER_PID
-    web_do open "$WEB_URL$page" || return 1
+    WEB_CONSOLE_CHECKED=0
+    web_do open "$WEB_URL$page"
+}
+
+# Waits (10 s) until the pixel (X, Y) is COLOUR: by default Duet's
+# background grey at 300 400.
+web_page_wait_frame() {
+    local x=${1:-300} y=${2:-400} colour=${3:-200,200,200} waited=0
     until [ "$(web_pixel "$x" "$y")" = "$colour" ]; do
         [ "$waited" -lt 200 ] || { echo "no frame was drawn" >&2; return 1; }
         sleep 0.05
@@ -97,7 +127,30 @@ web_console() {
     web_do console "$1"
 }
 
+# The program's own lines: its output, its log lines ("[ error ] ...",
+# "[warning] ..."), the page's own warnings ("Duet: ..."). A test that expects
+# more (a file it took away) names them in WEB_CONSOLE_ALLOW, an extended
+# regular expression on "type text".
+WEB_PROGRAM_LINES='^log |^error \[[ a-z_]+\] [^:]+: |^warn Duet: '
+WEB_CONSOLE_CHECKED=0
+WEB_CONSOLE_FAILED=0
+
+web_console_check() {
+    [ "$WEB_CONSOLE_CHECKED" = 0 ] && [ -n "$WEB_DRIVER_CHILD" ] || return "$WEB_CONSOLE_FAILED"
+    WEB_CONSOLE_CHECKED=1
+    web_console "$WEB_DIR/console-all.txt" || return 0
+    local allowed=$WEB_PROGRAM_LINES
+    [ -z "${WEB_CONSOLE_ALLOW:-}" ] || allowed="$allowed|$WEB_CONSOLE_ALLOW"
+    if grep -vE "$allowed" "$WEB_DIR/console-all.txt" >"$WEB_DIR/console-unexpected.txt"; then
+        echo "FAIL: console lines the program did not mean to print:"
+        sed 's/^/    /' "$WEB_DIR/console-unexpected.txt"
+        WEB_CONSOLE_FAILED=1
+    fi
+    return "$WEB_CONSOLE_FAILED"
+}
+
 web_page_stop() {
+    web_console_check || true
     if [ -n "$WEB_DRIVER_CHILD" ]; then
         web_do quit >/dev/null 2>&1 || true
         local waited=0
@@ -110,5 +163,14 @@ web_page_stop() {
         kill "$WEB_SERVER_PID" 2>/dev/null || true
         wait "$WEB_SERVER_PID" 2>/dev/null || true
         WEB_SERVER_PID=""
+    fi
+    if [ "$WEB_OWN_PULSE" = 1 ]; then
+        pulse_stop
+        WEB_OWN_PULSE=0
+    fi
+    if [ "$WEB_OWN_XVFB" = 1 ]; then
+        xvfb_stop
+        WEB_OWN_XVFB=0
+WEB_OWN_PULSE=0
     fi
 }

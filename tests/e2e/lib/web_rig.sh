@@ -56,3 +56,6 @@ rig_wait_exit() {
 }
 
 rig_stop_program() { web_page_stop; }
+
+# A console line the program did not mean to print fails the test.
+rig_last_checks() { web_console_check || RIG_FAILED=1; }

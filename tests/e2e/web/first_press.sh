@@ -7,16 +7,28 @@
 # The voices render in the page's audio worklet; with PAGE_WITHOUT_WORKLET=1
 # the worklet's files are left out of the page, which then renders on its
 # own thread with a script processor, says so once on the console, and is
-# heard all the same.
+# heard all the same. So does a page that is not a secure context, where
+# browsers give no worklets at all (DUET_WEB_HOST: the page opened under
+# a name of the loopback address other than localhost), and says why.
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 
 rig_require_duet
 rig_begin
 expected_mode=worklet
+no_worklet_because=
 if [ "${PAGE_WITHOUT_WORKLET:-0}" = 1 ]; then
     rm "$RIG_DIR/app/duet-mixer.wasm" "$RIG_DIR/app/duet-mixer-worklet.js"
     expected_mode=processor
+    # The browser's own lines for the files not found and for the script
+    # processor, which Chromium calls deprecated.
+    WEB_CONSOLE_ALLOW='^error Failed to load resource: .* 404 |^warn The ScriptProcessorNode is deprecated\.'
+fi
+if [ -n "${DUET_WEB_HOST:-}" ]; then
+    # Not a secure context: no worklet at all.
+    expected_mode=processor
+    WEB_CONSOLE_ALLOW='^warn The ScriptProcessorNode is deprecated\.'
+    no_worklet_because='not a secure context'
 fi
 xvfb_start
 rig_start_sound
@@ -40,8 +52,19 @@ warnings=$(grep -c '^warn Duet: no audio worklet' "$RIG_DIR/console.txt" || true
 echo "- console lines saying there is no worklet: $warnings"
 if [ "$expected_mode" = processor ]; then
     [ "$warnings" -eq 1 ] || rig_fail "expected one console line saying the page has no worklet"
+    [ -z "$no_worklet_because" ] || grep -qF "warn Duet: no audio worklet ($no_worklet_because)" "$RIG_DIR/console.txt" ||
+        rig_fail "the console does not say why: $no_worklet_because"
 else
     [ "$warnings" -eq 0 ] || rig_fail "the worklet did not start"
+fi
+# Without crypto.subtle (not a secure context) the samples' package is
+# checked by its size alone, which the page says.
+checked_by_size=$(grep -c '^warn Duet: duet.data checked by its size alone' "$RIG_DIR/console.txt" || true)
+echo "- console lines saying the package was checked by its size alone: $checked_by_size"
+if [ -n "$no_worklet_because" ]; then
+    [ "$checked_by_size" -eq 1 ] || rig_fail "expected one console line saying the package was checked by its size alone"
+else
+    [ "$checked_by_size" -eq 0 ] || rig_fail "a secure page checked its package by its size alone"
 fi
 
 level=$(calc "0.5 * $LEFT_RMS")

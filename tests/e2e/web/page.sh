@@ -3,7 +3,9 @@
 # driven in chromium (tests/e2e/lib/web_page.sh). Source it:
 #   . "$(dirname "$0")/page.sh"
 #   page_begin [samples | empty]   the page's folder, with the samples or an
-#                                  empty data folder; cleanup on exit
+#                                  empty data folder; cleanup on exit, where
+#                                  a console line the program did not mean
+#                                  to print fails the test (web_console_check)
 #   page_start                     served, loaded, first frame shown
 #   wait_for_page_frame ARGS...    polls (10 s) until the page shows the
 #                                  frame duet_frame_check ARGS describes
@@ -15,8 +17,11 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/web_page.sh"
 
 page_end() {
+    local status=$?
     web_page_stop
-    [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
+    [ "$WEB_CONSOLE_FAILED" = 0 ] || status=1
+    [ -z "$E2E_TMP" ] || rm -rf "$E2E_TMP"
+    exit "$status"
 }
 
 page_begin() {

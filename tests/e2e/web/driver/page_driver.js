@@ -1,5 +1,6 @@
-// Drives the page in Debian's chromium over the DevTools protocol
-// (puppeteer-core; no browser is downloaded), as a user would: presses and
+// Drives the page in Debian's chromium over the DevTools protocol, or in
+// Debian's firefox-esr over WebDriver BiDi (puppeteer-core; no browser is
+// downloaded), as a user would: presses and
 // keys as trusted input events, screenshots of what the page shows. It
 // reads one command a line on stdin and answers each with one line on
 // stdout, "ok ..." or "error ...", so that a test script can hold it as a
@@ -15,7 +16,7 @@
 //                     made, blocks rendered, the capture's state and its
 //                     context's, the way it reads, blocks taken and what
 //                     the capture's worklet gave (below), the canvas's
-//                     sizes, the end
+//                     sizes, the end, what the page says went wrong
 //   ended SECONDS     waits for the page to say the program ended; its status
 //   console FILE      the console's lines so far, "type text" each
 //   busy MS           holds the page's main thread for MS milliseconds (a
@@ -23,7 +24,8 @@
 //   quit
 // The page is only ever looked at without a user gesture (puppeteer's own
 // evaluate gives one, and a context made after it would start without a
-// press): through the protocol's Runtime.evaluate with userGesture off.
+// press): through the DevTools protocol's Runtime.evaluate with
+// userGesture off, or BiDi's script.evaluate with userActivation off.
 //
 // What a capture's worklet (duet-capture) posts to the page is looked at
 // on its way, as the page gets it: the frames of its first channel and the
@@ -31,7 +33,10 @@
 // jumps past what a tone below a few kHz has (a block lost, doubled or
 // stale in a captured tone).
 //
-// Environment: DUET_WEB_SCALE, the device-pixel ratio (default 1);
+// Environment: DUET_WEB_BROWSER, chromium (the default) or firefox
+// (Debian's firefox-esr, over WebDriver BiDi); DUET_WEB_SCALE, the
+// device-pixel ratio (default 1); DUET_WEB_HOST, a name that resolves to
+// 127.0.0.1 in the browser (a page's origin that is not a secure context);
 // DUET_WEB_PROFILE, the browser's profile folder (a fresh one each run);
 // DUET_WEB_HEADED=1 for a window on $DISPLAY instead of headless.
 'use strict';
@@ -40,47 +45,85 @@ const readline = require('readline');
 const fs = require('fs');
 
 const scale = Number(process.env.DUET_WEB_SCALE || 1);
+const browserName = process.env.DUET_WEB_BROWSER || 'chromium';
+const host = process.env.DUET_WEB_HOST || '';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let browser = null, page = null, session = null;
 const consoleLines = [];
 
+// The expression's value, which JSON must carry.
 async function look(expression) {
-  const answer = await session.send('Runtime.evaluate', {expression, returnByValue: true, userGesture: false});
+  const json = `JSON.stringify(${expression})`;
+  if (!session) {
+    // WebDriver BiDi (firefox): the page's own realm, without a gesture.
+    const realm = page.mainFrame().browsingContext.defaultRealm;
+    const answer = await realm.evaluate(json, true, {userActivation: false, resultOwnership: 'none'});
+    if (answer.type === 'exception') throw new Error(answer.exceptionDetails.text);
+    return answer.result.value === undefined ? undefined : JSON.parse(answer.result.value);
+  }
+  const answer = await session.send('Runtime.evaluate', {expression: json, returnByValue: true, userGesture: false});
   if (answer.exceptionDetails) throw new Error(answer.exceptionDetails.text);
-  return answer.result.value;
+  return answer.result.value === undefined ? undefined : JSON.parse(answer.result.value);
+}
+
+// Chromium's switches; the preferences firefox is given in their stead.
+function chromiumArgs() {
+  const args = [
+    '--no-sandbox', '--test-type', '--no-first-run', '--no-default-browser-check',
+    // WebGL on a machine without a GPU: blocklisted otherwise.
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--disable-backgrounding-occluded-windows',
+    // The microphone granted without asking (the default source is the
+    // rig's: the sink's monitor).
+    '--use-fake-ui-for-media-stream',
+    // The audio worklet's thread at real-time priority, as browsers that
+    // ship the feature give it: Debian's chromium 156 leaves it off, and
+    // on a loaded test machine its output then misses a 10 ms buffer now
+    // and then, the page's sound and all (docs/web.md).
+    '--enable-features=AudioWorkletRealtimeThread',
+  ];
+  if (host) args.push(`--host-resolver-rules=MAP ${host} 127.0.0.1`);
+  return args;
+}
+
+function firefoxPrefs() {
+  const prefs = {
+    // The microphone granted without asking, the rig's default source.
+    'media.navigator.permission.disabled': true,
+    'media.navigator.streams.fake': false,
+    // WebGL where there is no GPU, through the software renderer.
+    'webgl.force-enabled': true,
+  };
+  if (scale !== 1) prefs['layout.css.devPixelsPerPx'] = String(scale);
+  // The name resolves to the loopback address, as a name of the local
+  // network would: an origin that is not a secure context.
+  if (host) prefs['network.dns.localDomains'] = host;
+  return prefs;
 }
 
 async function open(url) {
+  const firefox = browserName === 'firefox';
   browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
+    browser: firefox ? 'firefox' : 'chrome',
+    executablePath: firefox ? '/usr/bin/firefox-esr' : '/usr/bin/chromium',
     headless: process.env.DUET_WEB_HEADED !== '1',
     userDataDir: process.env.DUET_WEB_PROFILE,
     defaultViewport: {width: 1024, height: 768, deviceScaleFactor: scale},
     // puppeteer mutes the page's sound by default. The browser's own
     // autoplay policy stays: a context made before a gesture is suspended
     // (asking for --autoplay-policy=user-gesture-required lets it run).
-    ignoreDefaultArgs: ['--mute-audio'],
-    args: [
-      '--no-sandbox', '--test-type', '--no-first-run', '--no-default-browser-check',
-      // WebGL on a machine without a GPU: blocklisted otherwise.
-      '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-      '--disable-backgrounding-occluded-windows',
-      // The microphone granted without asking (the default source is the
-      // rig's: the sink's monitor).
-      '--use-fake-ui-for-media-stream',
-      // The audio worklet's thread at real-time priority, as browsers that
-      // ship the feature give it: Debian's chromium 156 leaves it off, and
-      // on a loaded test machine its output then misses a 10 ms buffer now
-      // and then, the page's sound and all (docs/web.md).
-      '--enable-features=AudioWorkletRealtimeThread',
-    ],
+    ignoreDefaultArgs: firefox ? [] : ['--mute-audio'],
+    args: firefox ? [] : chromiumArgs(),
+    extraPrefsFirefox: firefox ? firefoxPrefs() : undefined,
     env: process.env,
   });
   page = (await browser.pages())[0] || (await browser.newPage());
+  // Firefox's first tab keeps its window's size otherwise.
+  await page.setViewport({width: 1024, height: 768, deviceScaleFactor: scale});
   page.on('console', (message) => consoleLines.push(`${message.type()} ${message.text()}`));
   page.on('pageerror', (error) => consoleLines.push(`pageerror ${error.message}`));
-  session = await page.createCDPSession();
+  if (!firefox) session = await page.createCDPSession();
   await page.evaluateOnNewDocument(watchCaptureWorklets);
   await page.goto(url);
   return 'ok';
@@ -118,6 +161,7 @@ function watchCaptureWorklets() {
 async function state() {
   return 'ok ' + JSON.stringify(await look(`(() => {
     const canvas = document.getElementById('canvas'), audio = window.duetAudio, capture = window.duetCapture;
+    const trouble = document.getElementById('trouble');
     const rect = canvas.getBoundingClientRect();
     return {
       audio: audio ? {state: audio.ctx.state, initialState: audio.initialState, blocks: audio.blocks,
@@ -127,6 +171,7 @@ async function state() {
                           blocks: capture.blocks, rate: capture.ctx.sampleRate, mode: capture.mode,
                           watched: window.duetCaptureWatch} : null,
       ended: window.duetStatus === undefined ? null : window.duetStatus,
+      trouble: trouble && trouble.style.display === 'block' ? {text: trouble.textContent, fatal: trouble.className === 'fatal'} : null,
       endedText: document.getElementById('ended').style.display === 'block'
         ? document.getElementById('ended').textContent : null,
     };
