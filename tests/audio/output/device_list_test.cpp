@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,19 @@ std::vector<DeviceEntry> askTheStandIn() {
 
 constexpr ListingWaits kWaits{std::chrono::milliseconds(1000), std::chrono::milliseconds(16)};
 
+// Once the stand-in is let go: the first list whose answer is not `stale`
+// (nothing yet, for ""). Asked again until then, since the thread that
+// asked hands its answer over a moment after the stand-in has returned,
+// and a call in between still gets the one before; 5 s at most.
+std::optional<std::vector<DeviceEntry>> firstFreshAnswer(DeviceLister& lister, const std::string& stale) {
+  const auto limit = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    auto listed = lister.list(kWaits);
+    if ((listed && (*listed)[0].name != stale) || Clock::now() > limit) return listed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST(DeviceLister, AFrozenServerCostsACallNoMoreThanItsWaitAndLeavesOneThreadAskingAtMost) {
   DeviceLister lister(askTheStandIn);
   const auto first = lister.list(kWaits);
@@ -51,9 +66,7 @@ TEST(DeviceLister, AFrozenServerCostsACallNoMoreThanItsWaitAndLeavesOneThreadAsk
   EXPECT_EQ(askingNow, 1);  // the one thread asking, held
 
   serverFrozen = false;
-  const auto limit = Clock::now() + std::chrono::seconds(5);
-  while (askingNow > 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const auto thawed = lister.list(kWaits);  // the held answer, or a fresher one
+  const auto thawed = firstFreshAnswer(lister, "answer 1");  // the held answer, or a fresher one
   ASSERT_TRUE(thawed);
   EXPECT_NE((*thawed)[0].name, "answer 1");
   EXPECT_EQ(mostAskingAtOnce, 1);
@@ -65,9 +78,7 @@ TEST(DeviceLister, BeforeAnyAnswerAFrozenServerGivesNothingAfterTheFirstWait) {
   EXPECT_FALSE(lister.list(ListingWaits{std::chrono::milliseconds(50), std::chrono::milliseconds(16)}));
   EXPECT_FALSE(lister.list(kWaits));  // at once: its thread still asks
   serverFrozen = false;
-  const auto limit = Clock::now() + std::chrono::seconds(5);
-  while (askingNow > 0 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(lister.list(kWaits));
+  EXPECT_TRUE(firstFreshAnswer(lister, ""));
 }
 
 }  // namespace
