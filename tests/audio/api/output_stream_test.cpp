@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace duet::audio::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kTwoPi = 6.283185307179586;
 
 // Writes `value` on every channel; counts its calls; may be held inside a
 // call (until let go, 5 s at most) or close its own output from inside one.
@@ -191,6 +194,48 @@ TEST(OutputStream, ClosedElsewhereItWaitsForTheCallUnderWayOnly) {
   release.join();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(writer.calls, calls);
+}
+
+// What the callback writes reaches the mix as the callback of
+// DuetAudio_SetOutputCallback's would: at the mixer's rate, NaN and
+// infinities silenced.
+TEST(OutputStream, IsConvertedToTheMixersRateAndWhatItMustNotWriteIsSilenced) {
+  struct Case {
+    int rate;
+    float (*sample)(long long frame, int rate);
+    double hz;  // 0: silence expected
+  };
+  const Case cases[] = {
+      {24000, [](long long f, int r) { return float(0.5 * std::sin(kTwoPi * 1000.0 * double(f) / r)); }, 1000},
+      {44100, [](long long f, int r) { return float(0.5 * std::sin(kTwoPi * 440.0 * double(f) / r)); }, 440},
+      {kOutputRate, [](long long f, int) { return f % 2 ? std::numeric_limits<float>::quiet_NaN() : INFINITY; }, 0},
+  };
+  for (const Case& c : cases) {
+    OfflineSystem system;
+    struct Source {
+      const Case* c;
+      long long frame = 0;
+      std::atomic<int> calls{0};
+      static void write(void* user, float* samples, unsigned frames, int) {
+        auto& s = *static_cast<Source*>(user);
+        for (unsigned i = 0; i < frames; ++i, ++s.frame) samples[i] = s.c->sample(s.frame, s.c->rate);
+        ++s.calls;
+      }
+    } source{&c};
+    DUET_OUTPUT* output = nullptr;
+    ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Source::write, &source, 1, 240, c.rate, 4096, &output), FMOD_OK);
+    for (int seen = -1; seen != source.calls;) {
+      seen = source.calls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    const std::vector<float> left = channelOf(system.render(2048), 0);
+    if (c.hz == 0)
+      EXPECT_TRUE(allZero(left)) << c.rate;
+    else
+      EXPECT_NEAR(measuredFrequency(std::vector<float>(left.begin() + 16, left.end()), kOutputRate), c.hz, 1.0)
+          << c.rate;
+    ASSERT_EQ(DuetAudio_CloseOutput(output), FMOD_OK);
+  }
 }
 
 TEST(OutputStream, RefusesWhatItCannotPlayAndPastSixteenAtOnce) {
