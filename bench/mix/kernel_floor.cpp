@@ -60,6 +60,8 @@ uint64_t bestOf(int rounds, Work work) {
 struct Scene {
   std::vector<float> mono, stereo;
   int64_t step[kVoices], position[kVoices];
+  // The stereo scene's speeds: 0.25-4.0 of a 48 kHz sound, even in octaves.
+  int64_t stereoStep[kVoices];
   Scene() : mono(44100 + 64), stereo(2 * (44100 + 64)) {
     for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * std::sin(0.0123f * float(i));
     for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = 0.5f * std::sin(0.0071f * float(i));
@@ -67,6 +69,7 @@ struct Scene {
       const double speed = 0.5 + 1.5 * v / (kVoices - 1);
       step[v] = int64_t(speed * (44100.0 / 48000.0) * 4294967296.0);
       position[v] = (int64_t(8 + v * 600) << 32) + int64_t(v) * 123456789;
+      stereoStep[v] = int64_t(0.25 * std::pow(16.0, double(v) / (kVoices - 1)) * 4294967296.0);
     }
   }
 };
@@ -106,6 +109,16 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
                                              left, right, kFrames);
                     },
                     {}});
+    // The stereo scene's own speeds: its voices at up to one source frame
+    // an output frame, and above (to 4.0), apart.
+    for (bool above : {false, true})
+      runs.push_back({table + (above ? ".stereo_scene_above_one" : ".stereo_scene_up_to_one"),
+                      [&scene, k, above] {
+                        for (int v = above ? kVoices / 2 : 0; v < (above ? kVoices : kVoices / 2); ++v)
+                          k->resampleAddStereo(scene.stereo.data() + 2, scene.position[v], scene.stereoStep[v], 0.6f,
+                                               0.8f, left, right, kFrames);
+                      },
+                      {}});
   }
   return runs;
 }
@@ -126,8 +139,9 @@ void timeKernels(const Scene& scene, double seconds) {
       r.cycles.push_back(tsc() - start);
     }
   } while (std::chrono::steady_clock::now() < until);
-  const double groups = double(kVoices) * kFrames / 8;
   for (KernelRun& r : runs) {
+    const double groups =
+        double(r.name.find("stereo_scene") != std::string::npos ? kVoices / 2 : kVoices) * kFrames / 8;
     std::sort(r.cycles.begin(), r.cycles.end());
     std::printf("kernel.%s.best_tsc_per_8_frames %.2f\n", r.name.c_str(), double(r.cycles.front()) / groups);
     std::printf("kernel.%s.median_tsc_per_8_frames %.2f\n", r.name.c_str(),

@@ -103,16 +103,23 @@ inline __mmask16 firstLanes(int64_t n) {
 // scalar position but for its loads.
 class GroupLanes {
  public:
-  DUET_AVX512 GroupLanes(int64_t position, int64_t step) {
-    // k * step in 64-bit lanes, k = 0..7 and 8..15, split into halves.
-    const __m512i firstEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m512i lastEight = _mm512_add_epi64(firstEight, _mm512_set1_epi64(8 * step));
+  DUET_AVX512 GroupLanes(int64_t position, int64_t step)
+      : GroupLanes(position, step, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7),
+                   _mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15), kLanes) {}
+  // The same for groups of `groupFrames` frames whose lane j holds frame
+  // k_j: the k of lanes 0..7 in firstNumbers, of lanes 8..15 in
+  // lastNumbers (a stereo kernel's lanes hold a frame's two sides, k_j =
+  // j / 2, eight frames a group).
+  DUET_AVX512 GroupLanes(int64_t position, int64_t step, __m512i firstNumbers, __m512i lastNumbers, int groupFrames) {
+    // k * step in 64-bit lanes, split into halves.
+    const __m512i firstEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), firstNumbers);
+    const __m512i lastEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), lastNumbers);
     const __m512i lowHalves = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i highHalves = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     stepHigh_ = _mm512_permutex2var_epi32(firstEight, highHalves, lastEight);
     first_ = _mm512_set1_epi32(int32_t(position));
     fractions_ = _mm512_add_epi32(first_, _mm512_permutex2var_epi32(firstEight, lowHalves, lastEight));
-    groupStep_ = _mm512_set1_epi32(int32_t(kLanes * step));
+    groupStep_ = _mm512_set1_epi32(int32_t(groupFrames * step));
   }
 
   DUET_AVX512 __m512i fractionBits() const { return fractions_; }
@@ -292,16 +299,28 @@ DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, in
 // twice its offset and its right one after, so each tap of each side is
 // one two-register permute of the window loaded at t. Each lane computes
 // what catmullRomFused gives for its sample and adds it as the AVX2 stereo
-// kernel does: the same frames, to the bit. The run's last groups, whose
-// windows would reach past what it reads, and faster steps go to the AVX2
-// kernel (frame by frame).
+// kernel does: the same frames, to the bit.
+//
+// Faster, a register holds eight frames, each frame's two sides side by
+// side (lanes 2k and 2k + 1 for frame k), and two such groups make sixteen
+// frames, split into the block's left and right rows by one two-register
+// permute a side. Each frame's four taps of both sides are the eight
+// floats from its index - 1 on, one load of half a register: two frames a
+// register, and a transpose of 64-bit pairs (an unpack and a lane shuffle
+// a tap of eight frames) gives tap t of eight frames, in order. Any step
+// takes this form. (Up to 15/7, where eight frames' taps lie in sixteen
+// stereo frames, a form that permutes them out of windows loaded at each
+// tap, as above, ran no faster on a Zen 5: both wait on the same shuffle
+// pipes.)
+//
+// The run's last frames past the whole groups, and backward steps, go to
+// the AVX2 kernel (frame by frame).
 using AddSixteenStereoGained = AddLanesStereoGained<Avx512Lanes>;
 using StoreSixteenStereo = StoreLanesStereo<Avx512Lanes>;
 
 template <class Put>
-DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,
-                                              const Put& put) {
-  if (step <= 0 || step > (int64_t(1) << 32) || frames < kLanes) return 0;
+DUET_AVX512 inline int stereoSixteensAtMostOne(const float* data, int64_t position, int64_t step, int frames,
+                                               const Put& put) {
   const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
   GroupLanes lanes(position, step);
   int64_t p = position;
@@ -323,6 +342,76 @@ DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t positio
     lanes.advance();
   }
   return i;
+}
+
+// Eight frames a group, lanes 2k and 2k + 1 for frame k's two sides.
+constexpr int kPairedFrames = kLanes / 2;
+
+DUET_AVX512 inline GroupLanes pairedLanes(int64_t position, int64_t step) {
+  return GroupLanes(position, step, _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3),
+                    _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7), kPairedFrames);
+}
+
+// Two groups of eight frames, each side by side in lane pairs, as sixteen
+// frames of each side to `put`.
+template <class Put>
+DUET_AVX512 inline void putPairedGroups(__m512 first, __m512 second, int i, const Put& put) {
+  const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i rights = _mm512_add_epi32(lefts, _mm512_set1_epi32(1));
+  put(_mm512_permutex2var_ps(first, lefts, second), _mm512_permutex2var_ps(first, rights, second), i);
+}
+
+// The taps of frames a and b (their first floats), in the two halves.
+DUET_AVX512 inline __m512d twoFrames(const float* a, const float* b) {
+  return _mm512_castps_pd(_mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(a)), _mm256_loadu_ps(b), 1));
+}
+
+// Eight frames from position p, each frame's eight floats loaded whole,
+// frames 0 and 2, 1 and 3, 4 and 6, 5 and 7 a register: so ordered, their
+// transpose in 64-bit pairs leaves the frames in order.
+DUET_AVX512 inline __m512 transposedPairs(const float* data, int64_t p, const int64_t* stepTimes,
+                                          const GroupLanes& lanes) {
+  const float* f[kPairedFrames];
+  for (int k = 0; k < kPairedFrames; ++k) f[k] = data + (((p + stepTimes[k]) >> 32) - 1) * 2;
+  const __m512d z0 = twoFrames(f[0], f[2]), z1 = twoFrames(f[1], f[3]);
+  const __m512d z2 = twoFrames(f[4], f[6]), z3 = twoFrames(f[5], f[7]);
+  // Within each 128-bit lane, one tap pair of two frames: taps 0 and 2
+  // in the low unpacks, 1 and 3 in the high ones.
+  const __m512d even01 = _mm512_unpacklo_pd(z0, z1), odd01 = _mm512_unpackhi_pd(z0, z1);
+  const __m512d even45 = _mm512_unpacklo_pd(z2, z3), odd45 = _mm512_unpackhi_pd(z2, z3);
+  const __m512 xm1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m512 x0 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m512 x1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m512 x2 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(3, 1, 3, 1)));
+  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits()));
+}
+
+template <class Put>
+DUET_AVX512 inline int stereoSixteensTransposed(const float* data, int64_t position, int64_t step, int frames,
+                                                const Put& put) {
+  int64_t stepTimes[kPairedFrames];
+  for (int k = 0; k < kPairedFrames; ++k) stepTimes[k] = k * step;
+  GroupLanes lanes = pairedLanes(position, step);
+  int64_t p = position;
+  int i = 0;
+  for (; i + kLanes <= frames; i += kLanes, p += kLanes * step) {
+    const __m512 first = transposedPairs(data, p, stepTimes, lanes);
+    lanes.advance();
+    const __m512 second = transposedPairs(data, p + kPairedFrames * step, stepTimes, lanes);
+    lanes.advance();
+    putPairedGroups(first, second, i, put);
+  }
+  return i;
+}
+
+// The frames of a stereo run done sixteen at a time: the first form the
+// step allows.
+template <class Put>
+DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,
+                                              const Put& put) {
+  if (step <= 0 || frames < kLanes) return 0;
+  if (step <= (int64_t(1) << 32)) return stereoSixteensAtMostOne(data, position, step, frames, put);
+  return stereoSixteensTransposed(data, position, step, frames, put);
 }
 
 DUET_AVX512 void resampleAvx512Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
