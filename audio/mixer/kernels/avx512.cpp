@@ -41,7 +41,9 @@
 #if defined(__clang__)
 #pragma clang attribute pop
 #endif
+#include "mixer/block_loops.h"
 #include "mixer/cubic.h"
+#include "mixer/gain_stage.h"
 
 // GCC 12's AVX-512 headers fill the unused source of an unmasked operation
 // with a deliberately undefined register and then warn that it may be
@@ -428,10 +430,87 @@ DUET_AVX512 void resampleAddAvx512Stereo(const float* data, int64_t position, in
                         frames - i);
 }
 
+// std::clamp(x, -1, 1) to the bit, as the AVX2 table's clampToUnit.
+DUET_AVX512 inline __m512 clampToUnit(__m512 x) {
+  return _mm512_min_ps(_mm512_set1_ps(1.0f), _mm512_max_ps(_mm512_set1_ps(-1.0f), x));
+}
+
+// Sixteen frames of left and right, interleaved, into out.
+DUET_AVX512 inline void storeInterleaved(float* out, __m512 l, __m512 r) {
+  const __m512i low = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(8));
+  _mm512_storeu_ps(out, _mm512_permutex2var_ps(l, low, r));
+  _mm512_storeu_ps(out + kLanes, _mm512_permutex2var_ps(l, high, r));
+}
+
 }  // namespace
 
-// The gain stage, the block's loops and the interleave are AVX2's, and so
-// are the frames, to the bit.
+// The block's own loops sixteen lanes wide: the portable output, as on
+// every table.
+DUET_BLOCK_LOOP_KERNELS(DUET_AVX512, Avx512)
+
+namespace {
+
+// The largest magnitude on either side of a limiter step's 32 frames,
+// folded as peakLoop folds them (halves of 16, 8 and 4, then the two
+// pairs), each fold a vector max, which compares as `larger` does: the
+// same peak to the bit, a NaN included.
+DUET_AVX512 inline float peakOfWholeStep(const float* left, const float* right) {
+  static_assert(kLimiterStepFrames == 2 * kLanes);
+  const __m512 low = _mm512_max_ps(_mm512_abs_ps(_mm512_loadu_ps(left)), _mm512_abs_ps(_mm512_loadu_ps(right)));
+  const __m512 high =
+      _mm512_max_ps(_mm512_abs_ps(_mm512_loadu_ps(left + kLanes)), _mm512_abs_ps(_mm512_loadu_ps(right + kLanes)));
+  const __m512 sixteen = _mm512_max_ps(low, high);
+  const __m256 eight = _mm256_max_ps(_mm512_castps512_ps256(sixteen), _mm512_extractf32x8_ps(sixteen, 1));
+  const __m128 four = _mm_max_ps(_mm256_castps256_ps128(eight), _mm256_extractf128_ps(eight, 1));
+  // Lanes 0 and 2: the larger of frames 0 and 1, of 2 and 3.
+  const __m128 pairs = _mm_max_ps(four, _mm_movehdup_ps(four));
+  return _mm_cvtss_f32(_mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+
+}  // namespace
+
+// The limiter's step peaks: a step's whole frames as above, a step cut
+// short by the block loops' own.
+DUET_AVX512 void stepPeaksWholeAvx512(const float* left, const float* right, int first, int frames, float* peaks) {
+  stepPeaksLoop(left, right, first, frames, peaks, [](const float* l, const float* r, int n) DUET_AVX512 {
+    return n == kLimiterStepFrames ? peakOfWholeStep(l, r) : peakOfStepAvx512(l, r, n);
+  });
+}
+
+// The limiter's output sixteen frames at a time, each gain a product and a
+// sum as the portable loop has them (the frame's number counted in a
+// float, exact), the rest of a run by that loop.
+DUET_AVX512 void interleaveLimitedAvx512(const LimitedRun* runs, int count, float* out) {
+  for (int r = 0; r < count; ++r) {
+    // Copied out, so that the stores to `out` are not taken to change them.
+    const LimitedRun run = runs[r];
+    const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
+    __m512 number = _mm512_add_ps(_mm512_set1_ps(float(run.offset + 1)),
+                                  _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    int i = 0;
+    for (; i + kLanes <= run.frames; i += kLanes) {
+      const __m512 gain = _mm512_add_ps(from, _mm512_mul_ps(number, delta));
+      storeInterleaved(out + 2 * i, clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.left + i), gain)),
+                       clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.right + i), gain)));
+      number = _mm512_add_ps(number, _mm512_set1_ps(float(kLanes)));
+    }
+    if (i < run.frames)
+      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                              run.offset + i);
+    out += 2 * run.frames;
+  }
+}
+
+// And the block's plain clamped interleave so.
+DUET_AVX512 void interleaveClampedAvx512(const float* left, const float* right, float* out, int frames) {
+  int i = 0;
+  for (; i + kLanes <= frames; i += kLanes)
+    storeInterleaved(out + 2 * i, clampToUnit(_mm512_loadu_ps(left + i)), clampToUnit(_mm512_loadu_ps(right + i)));
+  interleaveClampedLoop(left + i, right + i, out + 2 * i, frames - i);
+}
+
+// The gain stage is AVX2's, and so are the frames, to the bit.
 constinit const MixKernels kAvx512Kernels = {
     .set = InstructionSet::Avx512,
     .name = "avx512-fma",
@@ -449,12 +528,12 @@ constinit const MixKernels kAvx512Kernels = {
     .addGainedSample = addGainedSampleFused,
     .addGainedFrame = addGainedFrameFused,
     .addGainedStereoFrame = addGainedStereoFrameFused,
-    .clearBlock = clearBlockAvx2,
-    .addCentre = addCentreAvx2,
-    .spreadCentre = spreadCentreAvx2,
-    .stepPeaks = stepPeaksAvx2,
-    .interleaveClamped = interleaveClampedAvx2,
-    .interleaveLimited = interleaveLimitedAvx2,
+    .clearBlock = clearBlockAvx512,
+    .addCentre = addCentreAvx512,
+    .spreadCentre = spreadCentreAvx512,
+    .stepPeaks = stepPeaksWholeAvx512,
+    .interleaveClamped = interleaveClampedAvx512,
+    .interleaveLimited = interleaveLimitedAvx512,
     .maxDeviationFromPortable = 2e-6f,
 };
 

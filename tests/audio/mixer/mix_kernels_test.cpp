@@ -134,6 +134,17 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
       ref.stepPeaks(left.data(), right.data(), 5, frames, wantPeaks.data());
       EXPECT_EQ(gotPeaks, wantPeaks) << "stepPeaks";
       EXPECT_EQ(wantPeaks[0], std::fabs(right[0])) << "the first step's frames alone";
+      // NaNs on the right (which each frame's comparison keeps) in the
+      // step cut short and in whole steps (the second step's frames from
+      // 37 on): where the folds' order keeps or drops one (the last frame
+      // of a step is kept by every fold, the fourth dropped by the first),
+      // the same order comes out.
+      std::vector<float> withNaN = right;
+      for (size_t at : {size_t(3), size_t(40), size_t(68)})
+        if (at < n) withNaN[at] = std::numeric_limits<float>::quiet_NaN();
+      table->stepPeaks(left.data(), withNaN.data(), 5, frames, gotPeaks.data());
+      ref.stepPeaks(left.data(), withNaN.data(), 5, frames, wantPeaks.data());
+      EXPECT_EQ(bitsOf(gotPeaks), bitsOf(wantPeaks)) << "stepPeaks with NaNs";
 
       std::vector<float> gotL = left, gotR = right, wantL = left, wantR = right;
       table->addCentre(centre.data(), gotL.data(), gotR.data(), frames);
