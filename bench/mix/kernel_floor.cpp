@@ -120,6 +120,25 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
                       },
                       {}});
   }
+  // The AVX2 mono kernels' two forms (mix_kernels.h) on the voices of the
+  // steady scene's speeds that step between one source frame an output
+  // frame and 15/7, each form in turn.
+  if (duet::audio::isSupported(duet::audio::InstructionSet::Avx2Fma)) {
+    const MixKernels* k = &kernelsFor(duet::audio::InstructionSet::Avx2Fma);
+    for (auto form : {duet::audio::MonoForm::TwoWindows, duet::audio::MonoForm::FrameByFrame})
+      runs.push_back({std::string("avx2-fma.mono_one_to_15_7.") +
+                          (form == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame"),
+                      [&scene, k, form] {
+                        const auto chosen = duet::audio::avx2MonoForm();
+                        duet::audio::useAvx2MonoForm(form);
+                        for (int v = 0; v < kVoices; ++v)
+                          if (scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32))
+                            k->resampleAddMono(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.6f, 0.8f,
+                                               left, right, kFrames);
+                        duet::audio::useAvx2MonoForm(chosen);
+                      },
+                      {}});
+  }
   return runs;
 }
 
@@ -139,9 +158,14 @@ void timeKernels(const Scene& scene, double seconds) {
       r.cycles.push_back(tsc() - start);
     }
   } while (std::chrono::steady_clock::now() < until);
+  int inBand = 0;
+  for (int v = 0; v < kVoices; ++v)
+    inBand += scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32);
   for (KernelRun& r : runs) {
-    const double groups =
-        double(r.name.find("stereo_scene") != std::string::npos ? kVoices / 2 : kVoices) * kFrames / 8;
+    const double voices = r.name.find("stereo_scene") != std::string::npos  ? kVoices / 2
+                          : r.name.find("one_to_15_7") != std::string::npos ? inBand
+                                                                            : kVoices;
+    const double groups = voices * kFrames / 8;
     std::sort(r.cycles.begin(), r.cycles.end());
     std::printf("kernel.%s.best_tsc_per_8_frames %.2f\n", r.name.c_str(), double(r.cycles.front()) / groups);
     std::printf("kernel.%s.median_tsc_per_8_frames %.2f\n", r.name.c_str(),
@@ -223,6 +247,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The tables' first asking, which times the AVX2 mono forms once.
+  const auto asked = std::chrono::steady_clock::now();
+  supportedInstructionSets();
+  const std::chrono::duration<double, std::micro> asking = std::chrono::steady_clock::now() - asked;
+  std::printf("kernels.first_ask_us %.1f\n", asking.count());
+  std::printf("kernels.avx2_mono_form %s\n",
+              duet::audio::avx2MonoForm() == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame");
   const Scene scene;
   timeKernels(scene, seconds);
   // The probes are short: each is best of many rounds.
