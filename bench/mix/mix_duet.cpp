@@ -130,6 +130,18 @@ int main(int argc, char **argv) {
       std::printf("%s %d %s\n", scene.name.c_str(), scene.voices, scene.description.c_str());
     return 0;
   }
+  // The AVX2 mono kernels' form this processor chose (mix_kernels.h),
+  // and --avx2-mono-form to run another: under callgrind, whose timing
+  // means nothing, the instruction counts take the form chosen natively.
+  if (argc > 1 && std::string(argv[1]) == "--avx2-mono-form-chosen") {
+    std::printf("%s\n",
+                duet::audio::avx2MonoForm() == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame");
+    return 0;
+  }
+  const std::string form = textArgumentOr(argc, argv, "avx2-mono-form", "");
+  if (!form.empty())
+    duet::audio::useAvx2MonoForm(form == "two_windows" ? duet::audio::MonoForm::TwoWindows
+                                                       : duet::audio::MonoForm::FrameByFrame);
   if (argumentOr(argc, argv, "limiter-probe", 0) != 0) {
     measureLimiterProbe("duet", renderLimiterProbe);
     return 0;

@@ -352,8 +352,16 @@ DUET_AVX2 MonoForm measureMonoForms() {
 }  // namespace
 
 void chooseAvx2MonoForm() { monoForm = measureMonoForms(); }
-MonoForm avx2MonoForm() { return monoForm; }
-void useAvx2MonoForm(MonoForm form) { monoForm = form; }
+// Each asks the tables first, so that the timing has been made (and a
+// form set here is not then timed over).
+MonoForm avx2MonoForm() {
+  supportedInstructionSets();
+  return monoForm;
+}
+void useAvx2MonoForm(MonoForm form) {
+  supportedInstructionSets();
+  monoForm = form;
+}
 
 DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                 int frames) {
