@@ -15,7 +15,10 @@
 //   bench_kernel_floor [--seconds S]   (default 3)
 //
 // Prints "kernel.<path>.<kernel>.best_tsc_per_8_frames value" (and
-// median_...) and
+// median_...; the stereo scene's own speeds up to one and above, and the
+// AVX2 mono kernels' two forms between 1 and 15/7, among them),
+// "kernels.first_ask_us" and "kernels.avx2_mono_form" (the tables' first
+// asking, which times those forms, and the form it kept) and
 // "pipes.<operations>.tsc_per_op value" lines. x86-64 with GCC or clang only.
 #include <x86intrin.h>
 
