@@ -66,6 +66,18 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     printf "; %s %s ns, %s" "$path" "$(calc a1 "$best")" "$(calc "a2 / a1" "$best" "$best_cubic")"
   done
   echo
+  # Against each path's floor on the scene (its kernels and the block's own
+  # loops alone, bench/mix/mix_floor.h): the cheapest stretches, and the
+  # medians.
+  floors=""
+  for path in $paths; do
+    floor=$(lowest "floor_$path.$scene.best_ns_per_voice_frame")
+    [ "$floor" = n/a ] && continue
+    best=$(lowest "duet_$path.$scene.best_ns_per_voice_frame")
+    median=$(calc "a1 / a2" "$(figure "duet_$path.$scene.ns_per_voice_frame")" "$(figure "floor_$path.$scene.ns_per_voice_frame")")
+    floors="$floors; $path $(calc a1 "$floor") ns, $(calc "a1 / a2" "$best" "$floor") (medians $median)"
+  done
+  [ -z "$floors" ] || echo "  measured over floor (the path's kernels and the block's loops alone), cheapest 32 blocks$floors"
   # Instructions per voice-frame, where callgrind counted them.
   cubic_count=$(figure "callgrind_openal_cubic.$scene.instructions_per_voice_frame")
   counts=""

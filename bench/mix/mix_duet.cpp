@@ -19,6 +19,7 @@
 #include "duet_kernel_paths.h"
 #include "figures.h"
 #include "limiter_probe.h"
+#include "mix_floor.h"
 #include "mix_harness.h"
 #include "mix_scene.h"
 #include "mix_scenes.h"
@@ -76,6 +77,18 @@ class DuetTarget : public MixTarget {
   FMOD_SOUND *sound_ = nullptr;
   std::vector<FMOD_CHANNEL *> channels_;
 };
+
+// The scene's floor on the path (mix_floor.h), as "floor_<path>".
+bool measureFloor(const std::string &path, const MixScene &scene, long frames, double minCpuSeconds) {
+  for (duet::audio::InstructionSet set : duet::audio::supportedInstructionSets()) {
+    if (path != duet::audio::kernelsFor(set).name) continue;
+    const auto target = makeFloorTarget(scene.sound(), duet::audio::kernelsFor(set));
+    measureScene("floor_" + path, scene, *target, frames, minCpuSeconds);
+    return true;
+  }
+  std::fprintf(stderr, "duet: no kernel path %s here\n", path.c_str());
+  return false;
+}
 
 bool measureOne(const std::string &engine, const std::string &path, const MixScene &scene, long frames,
                 double minCpuSeconds) {
@@ -167,6 +180,11 @@ int main(int argc, char **argv) {
   if (!scenes.empty() && !scenes.front()) {
     std::fprintf(stderr, "duet: no scene named %s\n", only.c_str());
     return 2;
+  }
+  // --floor 1: the scenes' floors on the path instead (mix_floor.h).
+  if (argumentOr(argc, argv, "floor", 0) != 0) {
+    for (const MixScene *scene : scenes) ok = measureFloor(path, *scene, frames, minCpuSeconds) && ok;
+    return ok ? 0 : 1;
   }
   for (const MixScene *scene : scenes) ok = measureOne(engine, path, *scene, frames, minCpuSeconds) && ok;
   // --quality 0 leaves the probe out (for instruction counts of a scene alone).
