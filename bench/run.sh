@@ -71,7 +71,12 @@ if wanted mix && have bench_mix_duet; then
   "$BIN/bench_mix_duet" --list-scenes | sed 's/^/mix.scene /' >>"$results"
   for _ in $(seq 1 $mix_rounds); do
     for scene in $scenes; do
-      for path in $paths; do mix bench_mix_duet --path "$path" --scene "$scene" --quality 0; done
+      # Each path's run, and its floor on the scene: the path's kernels and
+      # the block's own loops alone (bench/mix/mix_floor.h).
+      for path in $paths; do
+        mix bench_mix_duet --path "$path" --scene "$scene" --quality 0
+        mix bench_mix_duet --path "$path" --scene "$scene" --quality 0 --floor 1
+      done
       if have bench_mix_openal; then mix bench_mix_openal --scene "$scene" --linear 0 --quality 0; fi
     done
     if have bench_mix_openal; then mix bench_mix_openal --scene steady --cubic 0 --quality 0; fi

@@ -24,6 +24,19 @@ constexpr float kReleaseOvershoot = 0.01f;
 // So a frame that comes out is never past the ceiling, with no clamp.
 constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 
+// The gain a step of this peak needs, 1 when it is under the ceiling.
+// The quotient is taken whatever the peak (of at least the ceiling, so
+// that it is finite), so that a loop of these is vector operations.
+[[gnu::always_inline]] inline float neededGain(float peak) {
+  const float quotient = PeakLimiter::kCeiling / larger(peak, PeakLimiter::kCeiling) * kRoundingMargin;
+  return peak > PeakLimiter::kCeiling ? quotient : 1.0f;
+}
+
+// Each step's, the peaks and the gains apart (said so): vector operations.
+void neededGains(const float* __restrict peaks, int steps, float* __restrict needed) {
+  for (int step = 0; step < steps; ++step) needed[step] = neededGain(peaks[step]);
+}
+
 }  // namespace
 
 // The smallest gain of the last `window` steps, for many steps at once:
@@ -34,7 +47,11 @@ constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
 // and no chain from step to step.
 struct PeakLimiter::Hold {
   Hold(int window, int mostSteps)
-      : window(window), gains(new float[size_t(window)]), extended(new float[size_t(window - 1 + mostSteps)]) {
+      : window(window),
+        gains(new float[size_t(window)]),
+        extended(new float[size_t(window - 1 + mostSteps)]),
+        spans{std::make_unique<float[]>(size_t(window - 1 + mostSteps)),
+              std::make_unique<float[]>(size_t(window - 1 + mostSteps))} {
     clear();
   }
 
@@ -46,20 +63,39 @@ struct PeakLimiter::Hold {
     // The ring's latest window - 1, oldest first (gains[0] is the oldest).
     std::copy(gains.get() + 1, gains.get() + window, e);
     std::copy(needed, needed + count, e + window - 1);
-    std::copy(e, e + count, held);
-    for (int j = 1; j < window; ++j)
-      for (int i = 0; i < count; ++i) held[i] = smaller(held[i], e[i + j]);
+    slidingMinimum(e, count, held);
     // The latest window, oldest first.
     std::copy(e + count - 1, e + count - 1 + window, gains.get());
   }
 
   void clear() { std::fill(gains.get(), gains.get() + window, 1.0f); }
 
+  // held[i], the smallest of e[i] .. e[i + window - 1], by doubling spans:
+  // the smallest of each 2, 4, 8... from every place, each pass one
+  // vector loop over the row, until a span covers half the window; then
+  // two overlapping spans cover it. Four passes for a window of 15 where
+  // one pass a place in it took fourteen. The gains are never NaN, so the
+  // smallest comes out the same whatever the order of comparisons.
+  void slidingMinimum(const float* e, int count, float* __restrict held) const {
+    const int row = window - 1 + count;
+    const float* from = e;
+    int span = 1;
+    for (int pass = 0; 2 * span <= window; ++pass, span *= 2) {
+      float* __restrict to = spans[pass % 2].get();
+      const float* __restrict in = from;
+      for (int i = 0; i + 2 * span <= row; ++i) to[i] = smaller(in[i], in[i + span]);
+      from = to;
+    }
+    const float* __restrict in = from;
+    for (int i = 0; i < count; ++i) held[i] = smaller(in[i], in[i + window - span]);
+  }
+
   static float smaller(float a, float b) { return b < a ? b : a; }
 
   const int window;
   std::unique_ptr<float[]> gains;
   std::unique_ptr<float[]> extended;
+  std::unique_ptr<float[]> spans[2];  // slidingMinimum's passes, in turn
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
@@ -109,7 +145,7 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
     at += n;
     phase += n;
     if (phase == kStepFrames) {
-      needed_[size_t(finishing++)] = peak > kCeiling ? kCeiling / peak * kRoundingMargin : 1.0f;
+      needed_[size_t(finishing++)] = neededGain(peak);
       phase = 0;
     } else {
       stepPeak_ = peak;  // a step left under way, its peak so far
@@ -152,25 +188,25 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
 // one run (the delay line is whole steps long), as plan() makes them.
 int PeakLimiter::planWholeSteps(const float* left, const float* right, int frames) {
   const int steps = frames / kStepFrames;
-  for (int step = 0; step < steps; ++step) {
-    const float peak = larger(0.0f, peaks_[size_t(step)]);
-    needed_[size_t(step)] = peak > kCeiling ? kCeiling / peak * kRoundingMargin : 1.0f;
-  }
+  neededGains(peaks_.get(), steps, needed_.get());
   hold_->push(needed_.get(), steps, held_.get());
   const int latency = latencyFrames();
+  Ramp ramp = {released_, rampFrom_, rampTo_};
   for (int step = 0; step < steps; ++step) {
     const int frame = step * kStepFrames;
-    const float delta = (rampTo_ - rampFrom_) / float(kStepFrames);
-    const float from = rampFrom_ + 0.0f * delta;
+    const float delta = (ramp.to - ramp.from) / float(kStepFrames);
     const bool delayed = frame < latency;
     runs_[size_t(step)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
                            delayed ? delayRight_.get() + frame : right + (frame - latency),
                            kStepFrames,
                            0,
-                           from,
+                           ramp.from,
                            delta};
-    finishStep(held_[size_t(step)]);
+    finish(ramp, held_[size_t(step)]);
   }
+  released_ = ramp.released;
+  rampFrom_ = ramp.from;
+  rampTo_ = ramp.to;
   stepPeak_ = 0.0f;
   return steps;
 }
@@ -229,15 +265,25 @@ void PeakLimiter::process(const MixKernels& kernels, const float* left, const fl
 // A step is all in, and the hold made `held` of its gain: the next
 // step's output ramps to the mean of the latest gains.
 void PeakLimiter::finishStep(float held) {
+  Ramp ramp = {released_, rampFrom_, rampTo_};
+  finish(ramp, held);
+  released_ = ramp.released;
+  rampFrom_ = ramp.from;
+  rampTo_ = ramp.to;
+}
+
+// finishStep's work on a ramp held in a value, which a loop over steps
+// keeps in registers.
+inline void PeakLimiter::finish(Ramp& ramp, float held) {
   // At rest (every gain 1, no release under way) a step whose hold is 1
   // changes nothing.
-  if (held == 1.0f && released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f) return;
-  released_ = releasedGain(held);
-  recentGains_[size_t(recentNext_)] = released_;
+  if (held == 1.0f && ramp.released == 1.0f && ramp.from == 1.0f && ramp.to == 1.0f) return;
+  ramp.released = releasedGain(ramp.released, held);
+  recentGains_[size_t(recentNext_)] = ramp.released;
   if (++recentNext_ == attackSteps_) recentNext_ = 0;
-  rampFrom_ = rampTo_;
+  ramp.from = ramp.to;
   if (attackSteps_ == 1) {
-    rampTo_ = released_;  // the mean of one, as the sum below would give it
+    ramp.to = ramp.released;  // the mean of one, as the sum below would give it
   } else {
     // Summed exactly (a few dozen floats of like size fit a double), then
     // rounded once, and rounding never crosses a float: so the mean is at
@@ -245,14 +291,20 @@ void PeakLimiter::finishStep(float held) {
     // are.
     double sum = 0.0;
     for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
-    rampTo_ = float(sum / attackSteps_);
+    ramp.to = float(sum / attackSteps_);
   }
 }
 
 // Down to the held gain at once (the attack's glide comes from the mean);
 // up from it by the release, never past the held gain nor past 1.
-float PeakLimiter::releasedGain(float held) const {
-  const float rising = released_ + (1.0f + kReleaseOvershoot - released_) * releaseCoefficient_;
+float PeakLimiter::releasedGain(float released, float held) const {
+  // The rise never falls below where it starts, so a hold at or below
+  // that is the answer as it stands: a branch the processor predicts
+  // while a gain holds or falls, where the arithmetic would make each
+  // step wait on the one before.
+  if (held <= released) [[likely]]
+    return held;
+  const float rising = released + (1.0f + kReleaseOvershoot - released) * releaseCoefficient_;
   return std::min(held, std::min(rising, 1.0f));
 }
 

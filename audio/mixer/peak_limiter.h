@@ -90,8 +90,13 @@ class PeakLimiter {
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
   int planWholeSteps(const float* left, const float* right, int frames);
   void keep(const float* left, const float* right, int frames);
+  // The gains a finished step moves on.
+  struct Ramp {
+    float released, from, to;
+  };
   void finishStep(float held);
-  float releasedGain(float held) const;
+  void finish(Ramp& ramp, float held);
+  float releasedGain(float released, float held) const;
 
   const int delaySteps_;   // look-ahead in steps
   const int attackSteps_;  // gains averaged: delaySteps_ - 1

@@ -38,6 +38,9 @@ scenes=("$@")
 [ ${#scenes[@]} -gt 0 ] || read -r -a scenes <<<"$("${run[@]}" "$program" --list-scenes | cut -d' ' -f1 | tr '\n' ' ')"
 # The paths this build has and callgrind's processor runs, asked under it.
 paths=$("${callgrind[@]}" --callgrind-out-file=/dev/null "$program" --list-paths 2>/dev/null)
+# The AVX2 mono kernels' form this processor chooses by timing, asked
+# outside callgrind, whose timing would choose at random.
+form=$("${run[@]}" "$program" --avx2-mono-form-chosen)
 
 # One callgrind run: engine, scene, then the program and its options.
 count() {
@@ -66,7 +69,8 @@ count() {
 for scene in "${scenes[@]}"; do
   jobs=()
   for path in $paths; do
-    count "duet_$path" "$scene" "$program" --path "$path" --quality 0 >"$work/duet_$path.$scene.count" &
+    count "duet_$path" "$scene" "$program" --path "$path" --quality 0 --avx2-mono-form "$form" \
+      >"$work/duet_$path.$scene.count" &
     jobs+=($!)
   done
   if [ -x "$peer" ]; then

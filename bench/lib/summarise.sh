@@ -66,6 +66,18 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     printf "; %s %s ns, %s" "$path" "$(calc a1 "$best")" "$(calc "a2 / a1" "$best" "$best_cubic")"
   done
   echo
+  # Against each path's floor on the scene (its kernels and the block's own
+  # loops alone, bench/mix/mix_floor.h): the cheapest stretches, and the
+  # medians.
+  floors=""
+  for path in $paths; do
+    floor=$(lowest "floor_$path.$scene.best_ns_per_voice_frame")
+    [ "$floor" = n/a ] && continue
+    best=$(lowest "duet_$path.$scene.best_ns_per_voice_frame")
+    median=$(calc "a1 / a2" "$(figure "duet_$path.$scene.ns_per_voice_frame")" "$(figure "floor_$path.$scene.ns_per_voice_frame")")
+    floors="$floors; $path $(calc a1 "$floor") ns, $(calc "a1 / a2" "$best" "$floor") (medians $median)"
+  done
+  [ -z "$floors" ] || echo "  measured over floor (the path's kernels and the block's loops alone), cheapest 32 blocks$floors"
   # Instructions per voice-frame, where callgrind counted them.
   cubic_count=$(figure "callgrind_openal_cubic.$scene.instructions_per_voice_frame")
   counts=""
@@ -126,7 +138,7 @@ limiter_cost() {  # the share of the mix a limiter adds: limiter_cost WITH WITHO
 fastest=$(echo "$paths" | tail -n 1)
 with=$(figure "duet_$fastest.steady.ns_per_voice_frame") without=$(figure "duet_${fastest}_unlimited.steady.ns_per_voice_frame")
 cost=$(limiter_cost "duet_$fastest.steady" "duet_${fastest}_unlimited.steady")
-echo "output limiter, steady scene, ns per voice-frame with / without: duet $fastest $(calc a1 "$with") / $(calc a1 "$without"), $cost % more (goal <= 10 %: $(verdict "$(calc "a1 <= 10" "$cost")")) | OpenAL cubic $(calc a1 "$(figure openal_cubic_limited.steady.ns_per_voice_frame)") / $(calc a1 "$(figure openal_cubic.steady.ns_per_voice_frame)"), $(limiter_cost openal_cubic_limited.steady openal_cubic.steady) % more"
+echo "output limiter, steady scene, ns per voice-frame with / without: duet $fastest $(calc a1 "$with") / $(calc a1 "$without"), $cost % more (goal <= 5 %: $(verdict "$(calc "a1 <= 5" "$cost")")) | OpenAL cubic $(calc a1 "$(figure openal_cubic_limited.steady.ns_per_voice_frame)") / $(calc a1 "$(figure openal_cubic.steady.ns_per_voice_frame)"), $(limiter_cost openal_cubic_limited.steady openal_cubic.steady) % more"
 probe() { calc a1 "$(figure "$1.$2")"; }
 echo "  on a steady overload (1 kHz peaking at 2.0, then 0.5): THD+N duet $(probe duet limiter_thd_plus_noise_db) dB (clamped instead: $(probe duet unlimited_thd_plus_noise_db) dB) | OpenAL $(probe openal limiter_thd_plus_noise_db) dB; peak duet $(figure duet.limiter_peak) | OpenAL $(figure openal.limiter_peak); 300 ms after it: duet $(probe duet limiter_gain_db_300ms_after) dB | OpenAL $(probe openal limiter_gain_db_300ms_after) dB; within 0.1 dB for good after duet $(probe duet limiter_release_ms) ms (goal <= 300: $(verdict "$(calc "a1 <= 300" "$(figure duet.limiter_release_ms)")")) | OpenAL $(probe openal limiter_release_ms) ms"
 

@@ -15,7 +15,10 @@
 //   bench_kernel_floor [--seconds S]   (default 3)
 //
 // Prints "kernel.<path>.<kernel>.best_tsc_per_8_frames value" (and
-// median_...) and
+// median_...; the stereo scene's own speeds up to one and above, and the
+// AVX2 mono kernels' two forms between 1 and 15/7, among them),
+// "kernels.first_ask_us" and "kernels.avx2_mono_form" (the tables' first
+// asking, which times those forms, and the form it kept) and
 // "pipes.<operations>.tsc_per_op value" lines. x86-64 with GCC or clang only.
 #include <x86intrin.h>
 
@@ -60,6 +63,8 @@ uint64_t bestOf(int rounds, Work work) {
 struct Scene {
   std::vector<float> mono, stereo;
   int64_t step[kVoices], position[kVoices];
+  // The stereo scene's speeds: 0.25-4.0 of a 48 kHz sound, even in octaves.
+  int64_t stereoStep[kVoices];
   Scene() : mono(44100 + 64), stereo(2 * (44100 + 64)) {
     for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * std::sin(0.0123f * float(i));
     for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = 0.5f * std::sin(0.0071f * float(i));
@@ -67,6 +72,7 @@ struct Scene {
       const double speed = 0.5 + 1.5 * v / (kVoices - 1);
       step[v] = int64_t(speed * (44100.0 / 48000.0) * 4294967296.0);
       position[v] = (int64_t(8 + v * 600) << 32) + int64_t(v) * 123456789;
+      stereoStep[v] = int64_t(0.25 * std::pow(16.0, double(v) / (kVoices - 1)) * 4294967296.0);
     }
   }
 };
@@ -106,6 +112,35 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
                                              left, right, kFrames);
                     },
                     {}});
+    // The stereo scene's own speeds: its voices at up to one source frame
+    // an output frame, and above (to 4.0), apart.
+    for (bool above : {false, true})
+      runs.push_back({table + (above ? ".stereo_scene_above_one" : ".stereo_scene_up_to_one"),
+                      [&scene, k, above] {
+                        for (int v = above ? kVoices / 2 : 0; v < (above ? kVoices : kVoices / 2); ++v)
+                          k->resampleAddStereo(scene.stereo.data() + 2, scene.position[v], scene.stereoStep[v], 0.6f,
+                                               0.8f, left, right, kFrames);
+                      },
+                      {}});
+  }
+  // The AVX2 mono kernels' two forms (mix_kernels.h) on the voices of the
+  // steady scene's speeds that step between one source frame an output
+  // frame and 15/7, each form in turn.
+  if (duet::audio::isSupported(duet::audio::InstructionSet::Avx2Fma)) {
+    const MixKernels* k = &kernelsFor(duet::audio::InstructionSet::Avx2Fma);
+    for (auto form : {duet::audio::MonoForm::TwoWindows, duet::audio::MonoForm::FrameByFrame})
+      runs.push_back({std::string("avx2-fma.mono_one_to_15_7.") +
+                          (form == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame"),
+                      [&scene, k, form] {
+                        const auto chosen = duet::audio::avx2MonoForm();
+                        duet::audio::useAvx2MonoForm(form);
+                        for (int v = 0; v < kVoices; ++v)
+                          if (scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32))
+                            k->resampleAddMono(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.6f, 0.8f,
+                                               left, right, kFrames);
+                        duet::audio::useAvx2MonoForm(chosen);
+                      },
+                      {}});
   }
   return runs;
 }
@@ -126,8 +161,14 @@ void timeKernels(const Scene& scene, double seconds) {
       r.cycles.push_back(tsc() - start);
     }
   } while (std::chrono::steady_clock::now() < until);
-  const double groups = double(kVoices) * kFrames / 8;
+  int inBand = 0;
+  for (int v = 0; v < kVoices; ++v)
+    inBand += scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32);
   for (KernelRun& r : runs) {
+    const double voices = r.name.find("stereo_scene") != std::string::npos  ? kVoices / 2
+                          : r.name.find("one_to_15_7") != std::string::npos ? inBand
+                                                                            : kVoices;
+    const double groups = voices * kFrames / 8;
     std::sort(r.cycles.begin(), r.cycles.end());
     std::printf("kernel.%s.best_tsc_per_8_frames %.2f\n", r.name.c_str(), double(r.cycles.front()) / groups);
     std::printf("kernel.%s.median_tsc_per_8_frames %.2f\n", r.name.c_str(),
@@ -209,6 +250,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The tables' first asking, which times the AVX2 mono forms once.
+  const auto asked = std::chrono::steady_clock::now();
+  supportedInstructionSets();
+  const std::chrono::duration<double, std::micro> asking = std::chrono::steady_clock::now() - asked;
+  std::printf("kernels.first_ask_us %.1f\n", asking.count());
+  std::printf("kernels.avx2_mono_form %s\n",
+              duet::audio::avx2MonoForm() == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame");
   const Scene scene;
   timeKernels(scene, seconds);
   // The probes are short: each is best of many rounds.

@@ -19,6 +19,7 @@
 #include "duet_kernel_paths.h"
 #include "figures.h"
 #include "limiter_probe.h"
+#include "mix_floor.h"
 #include "mix_harness.h"
 #include "mix_scene.h"
 #include "mix_scenes.h"
@@ -77,6 +78,18 @@ class DuetTarget : public MixTarget {
   std::vector<FMOD_CHANNEL *> channels_;
 };
 
+// The scene's floor on the path (mix_floor.h), as "floor_<path>".
+bool measureFloor(const std::string &path, const MixScene &scene, long frames, double minCpuSeconds) {
+  for (duet::audio::InstructionSet set : duet::audio::supportedInstructionSets()) {
+    if (path != duet::audio::kernelsFor(set).name) continue;
+    const auto target = makeFloorTarget(scene.sound(), duet::audio::kernelsFor(set));
+    measureScene("floor_" + path, scene, *target, frames, minCpuSeconds);
+    return true;
+  }
+  std::fprintf(stderr, "duet: no kernel path %s here\n", path.c_str());
+  return false;
+}
+
 bool measureOne(const std::string &engine, const std::string &path, const MixScene &scene, long frames,
                 double minCpuSeconds) {
   DuetTarget target(scene.sound(), path);
@@ -130,6 +143,18 @@ int main(int argc, char **argv) {
       std::printf("%s %d %s\n", scene.name.c_str(), scene.voices, scene.description.c_str());
     return 0;
   }
+  // The AVX2 mono kernels' form this processor chose (mix_kernels.h),
+  // and --avx2-mono-form to run another: under callgrind, whose timing
+  // means nothing, the instruction counts take the form chosen natively.
+  if (argc > 1 && std::string(argv[1]) == "--avx2-mono-form-chosen") {
+    std::printf("%s\n",
+                duet::audio::avx2MonoForm() == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame");
+    return 0;
+  }
+  const std::string form = textArgumentOr(argc, argv, "avx2-mono-form", "");
+  if (!form.empty())
+    duet::audio::useAvx2MonoForm(form == "two_windows" ? duet::audio::MonoForm::TwoWindows
+                                                       : duet::audio::MonoForm::FrameByFrame);
   if (argumentOr(argc, argv, "limiter-probe", 0) != 0) {
     measureLimiterProbe("duet", renderLimiterProbe);
     return 0;
@@ -155,6 +180,11 @@ int main(int argc, char **argv) {
   if (!scenes.empty() && !scenes.front()) {
     std::fprintf(stderr, "duet: no scene named %s\n", only.c_str());
     return 2;
+  }
+  // --floor 1: the scenes' floors on the path instead (mix_floor.h).
+  if (argumentOr(argc, argv, "floor", 0) != 0) {
+    for (const MixScene *scene : scenes) ok = measureFloor(path, *scene, frames, minCpuSeconds) && ok;
+    return ok ? 0 : 1;
   }
   for (const MixScene *scene : scenes) ok = measureOne(engine, path, *scene, frames, minCpuSeconds) && ok;
   // --quality 0 leaves the probe out (for instruction counts of a scene alone).

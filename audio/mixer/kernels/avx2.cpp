@@ -8,6 +8,9 @@
 // frame (most of what a program plays) takes its taps from windows of the
 // sound by permutes instead (resampleWindowed): a third fewer instructions
 // than loading them frame by frame, and the same taps, so the same frames.
+// Above one source frame an output frame, where it takes two windows,
+// which of the two forms runs faster depends on the core: it is measured
+// once (measureMonoForms, mix_kernels.h).
 //
 // Compiled for AVX2 and FMA function by function (the target attribute),
 // not by a flag on the file: a flag would also compile this file's copies
@@ -27,8 +30,10 @@
 #if defined(DUET_HAVE_X86_64_KERNELS)
 
 #include <immintrin.h>
+#include <x86intrin.h>
 
 #include <algorithm>
+#include <cstdint>
 
 // The shared templates are compiled for no instruction set and are inlined
 // into this file's kernels. GCC inlines them so as they are; clang first
@@ -296,21 +301,67 @@ DUET_AVX2 inline int resampleWindowed(const float* data, int64_t position, int64
   return end;
 }
 
+// Which form takes a mono step between one source frame an output frame
+// and 15/7 (avx2MonoForm()): written once, before any mixer renders.
+MonoForm monoForm = MonoForm::TwoWindows;
+
 // A mono run's whole groups of eight, windowed where the step allows, the
 // rest frame by frame; returns the frames done, leaving the scalar tail.
 template <class Put>
-DUET_AVX2 inline int resampleMonoEights(const float* data, int64_t position, int64_t step, int frames, const Put& put) {
+DUET_AVX2 inline int resampleMonoEights(const float* data, int64_t position, int64_t step, int frames, const Put& put,
+                                        MonoForm form = monoForm) {
   int i = 0;
   if (frames >= 16) {
     if (WindowLanes<1>::fits(step))
       i = resampleWindowed<1>(data, position, step, frames, put);
-    else if (WindowLanes<2>::fits(step))
+    else if (form == MonoForm::TwoWindows && WindowLanes<2>::fits(step))
       i = resampleWindowed<2>(data, position, step, frames, put);
   }
   return resampleEights(position, step, i, frames, MonoEight<Put>{data, put});
 }
 
+// Each form in turn on eight runs of 256 frames, at steps across the
+// range both cover and from places across a sound larger than a core's
+// first-level cache, added into a block as the mixer adds most voices
+// (resampleAddMono); the cheapest of a few rounds of each, in cycles of
+// the time-stamp counter. (On a small sound at one step, cached whole,
+// the windows came out ahead on a Zen 5, where in the mixer's scenes
+// loading frame by frame is the faster.)
+DUET_AVX2 MonoForm measureMonoForms() {
+  constexpr int kSound = 16384, kRun = 256, kRuns = 8;
+  alignas(32) static float sound[kSound], left[kRun], right[kRun];
+  for (int i = 0; i < kSound; ++i) sound[i] = float(i % 37) * 0.01f;
+  const AddLanesGained<Avx2Lanes> add{_mm256_set1_ps(0.5f), _mm256_set1_ps(0.25f), left, right};
+  uint64_t best[2] = {UINT64_MAX, UINT64_MAX};
+  for (int round = 0; round < 24; ++round) {
+    for (MonoForm form : {MonoForm::TwoWindows, MonoForm::FrameByFrame}) {
+      const uint64_t start = __rdtsc();
+      for (int r = 0; r < kRuns; ++r) {
+        const int64_t step = (int64_t(1) << 32) + (int64_t(r) + 1) * (int64_t(1) << 32) / 8;  // 1.125 to 2
+        const int64_t position = (int64_t(1 + r * (kSound / kRuns)) << 32) + int64_t(r) * 0x2345678;
+        resampleMonoEights(sound + 1, position, step, kRun, add, form);
+      }
+      const uint64_t spent = __rdtsc() - start;
+      uint64_t& b = best[form == MonoForm::TwoWindows ? 0 : 1];
+      b = std::min(b, spent);
+    }
+  }
+  return best[0] <= best[1] ? MonoForm::TwoWindows : MonoForm::FrameByFrame;
+}
+
 }  // namespace
+
+void chooseAvx2MonoForm() { monoForm = measureMonoForms(); }
+// Each asks the tables first, so that the timing has been made (and a
+// form set here is not then timed over).
+MonoForm avx2MonoForm() {
+  supportedInstructionSets();
+  return monoForm;
+}
+void useAvx2MonoForm(MonoForm form) {
+  supportedInstructionSets();
+  monoForm = form;
+}
 
 DUET_AVX2 void resampleAvx2Mono(const float* data, int64_t position, int64_t step, float* left, float* right,
                                 int frames) {

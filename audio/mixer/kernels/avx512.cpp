@@ -41,7 +41,9 @@
 #if defined(__clang__)
 #pragma clang attribute pop
 #endif
+#include "mixer/block_loops.h"
 #include "mixer/cubic.h"
+#include "mixer/gain_stage.h"
 
 // GCC 12's AVX-512 headers fill the unused source of an unmasked operation
 // with a deliberately undefined register and then warn that it may be
@@ -103,16 +105,23 @@ inline __mmask16 firstLanes(int64_t n) {
 // scalar position but for its loads.
 class GroupLanes {
  public:
-  DUET_AVX512 GroupLanes(int64_t position, int64_t step) {
-    // k * step in 64-bit lanes, k = 0..7 and 8..15, split into halves.
-    const __m512i firstEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m512i lastEight = _mm512_add_epi64(firstEight, _mm512_set1_epi64(8 * step));
+  DUET_AVX512 GroupLanes(int64_t position, int64_t step)
+      : GroupLanes(position, step, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7),
+                   _mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15), kLanes) {}
+  // The same for groups of `groupFrames` frames whose lane j holds frame
+  // k_j: the k of lanes 0..7 in firstNumbers, of lanes 8..15 in
+  // lastNumbers (a stereo kernel's lanes hold a frame's two sides, k_j =
+  // j / 2, eight frames a group).
+  DUET_AVX512 GroupLanes(int64_t position, int64_t step, __m512i firstNumbers, __m512i lastNumbers, int groupFrames) {
+    // k * step in 64-bit lanes, split into halves.
+    const __m512i firstEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), firstNumbers);
+    const __m512i lastEight = _mm512_mullo_epi64(_mm512_set1_epi64(step), lastNumbers);
     const __m512i lowHalves = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i highHalves = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     stepHigh_ = _mm512_permutex2var_epi32(firstEight, highHalves, lastEight);
     first_ = _mm512_set1_epi32(int32_t(position));
     fractions_ = _mm512_add_epi32(first_, _mm512_permutex2var_epi32(firstEight, lowHalves, lastEight));
-    groupStep_ = _mm512_set1_epi32(int32_t(kLanes * step));
+    groupStep_ = _mm512_set1_epi32(int32_t(groupFrames * step));
   }
 
   DUET_AVX512 __m512i fractionBits() const { return fractions_; }
@@ -292,16 +301,28 @@ DUET_AVX512 void resampleAddAvx512Centre(const float* data, int64_t position, in
 // twice its offset and its right one after, so each tap of each side is
 // one two-register permute of the window loaded at t. Each lane computes
 // what catmullRomFused gives for its sample and adds it as the AVX2 stereo
-// kernel does: the same frames, to the bit. The run's last groups, whose
-// windows would reach past what it reads, and faster steps go to the AVX2
-// kernel (frame by frame).
+// kernel does: the same frames, to the bit.
+//
+// Faster, a register holds eight frames, each frame's two sides side by
+// side (lanes 2k and 2k + 1 for frame k), and two such groups make sixteen
+// frames, split into the block's left and right rows by one two-register
+// permute a side. Each frame's four taps of both sides are the eight
+// floats from its index - 1 on, one load of half a register: two frames a
+// register, and a transpose of 64-bit pairs (an unpack and a lane shuffle
+// a tap of eight frames) gives tap t of eight frames, in order. Any step
+// takes this form. (Up to 15/7, where eight frames' taps lie in sixteen
+// stereo frames, a form that permutes them out of windows loaded at each
+// tap, as above, ran no faster on a Zen 5: both wait on the same shuffle
+// pipes.)
+//
+// The run's last frames past the whole groups, and backward steps, go to
+// the AVX2 kernel (frame by frame).
 using AddSixteenStereoGained = AddLanesStereoGained<Avx512Lanes>;
 using StoreSixteenStereo = StoreLanesStereo<Avx512Lanes>;
 
 template <class Put>
-DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,
-                                              const Put& put) {
-  if (step <= 0 || step > (int64_t(1) << 32) || frames < kLanes) return 0;
+DUET_AVX512 inline int stereoSixteensAtMostOne(const float* data, int64_t position, int64_t step, int frames,
+                                               const Put& put) {
   const int64_t lastTap = ((position + int64_t(frames - 1) * step) >> 32) + 2;
   GroupLanes lanes(position, step);
   int64_t p = position;
@@ -325,6 +346,76 @@ DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t positio
   return i;
 }
 
+// Eight frames a group, lanes 2k and 2k + 1 for frame k's two sides.
+constexpr int kPairedFrames = kLanes / 2;
+
+DUET_AVX512 inline GroupLanes pairedLanes(int64_t position, int64_t step) {
+  return GroupLanes(position, step, _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3),
+                    _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7), kPairedFrames);
+}
+
+// Two groups of eight frames, each side by side in lane pairs, as sixteen
+// frames of each side to `put`.
+template <class Put>
+DUET_AVX512 inline void putPairedGroups(__m512 first, __m512 second, int i, const Put& put) {
+  const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i rights = _mm512_add_epi32(lefts, _mm512_set1_epi32(1));
+  put(_mm512_permutex2var_ps(first, lefts, second), _mm512_permutex2var_ps(first, rights, second), i);
+}
+
+// The taps of frames a and b (their first floats), in the two halves.
+DUET_AVX512 inline __m512d twoFrames(const float* a, const float* b) {
+  return _mm512_castps_pd(_mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(a)), _mm256_loadu_ps(b), 1));
+}
+
+// Eight frames from position p, each frame's eight floats loaded whole,
+// frames 0 and 2, 1 and 3, 4 and 6, 5 and 7 a register: so ordered, their
+// transpose in 64-bit pairs leaves the frames in order.
+DUET_AVX512 inline __m512 transposedPairs(const float* data, int64_t p, const int64_t* stepTimes,
+                                          const GroupLanes& lanes) {
+  const float* f[kPairedFrames];
+  for (int k = 0; k < kPairedFrames; ++k) f[k] = data + (((p + stepTimes[k]) >> 32) - 1) * 2;
+  const __m512d z0 = twoFrames(f[0], f[2]), z1 = twoFrames(f[1], f[3]);
+  const __m512d z2 = twoFrames(f[4], f[6]), z3 = twoFrames(f[5], f[7]);
+  // Within each 128-bit lane, one tap pair of two frames: taps 0 and 2
+  // in the low unpacks, 1 and 3 in the high ones.
+  const __m512d even01 = _mm512_unpacklo_pd(z0, z1), odd01 = _mm512_unpackhi_pd(z0, z1);
+  const __m512d even45 = _mm512_unpacklo_pd(z2, z3), odd45 = _mm512_unpackhi_pd(z2, z3);
+  const __m512 xm1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m512 x0 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m512 x1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m512 x2 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(3, 1, 3, 1)));
+  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits()));
+}
+
+template <class Put>
+DUET_AVX512 inline int stereoSixteensTransposed(const float* data, int64_t position, int64_t step, int frames,
+                                                const Put& put) {
+  int64_t stepTimes[kPairedFrames];
+  for (int k = 0; k < kPairedFrames; ++k) stepTimes[k] = k * step;
+  GroupLanes lanes = pairedLanes(position, step);
+  int64_t p = position;
+  int i = 0;
+  for (; i + kLanes <= frames; i += kLanes, p += kLanes * step) {
+    const __m512 first = transposedPairs(data, p, stepTimes, lanes);
+    lanes.advance();
+    const __m512 second = transposedPairs(data, p + kPairedFrames * step, stepTimes, lanes);
+    lanes.advance();
+    putPairedGroups(first, second, i, put);
+  }
+  return i;
+}
+
+// The frames of a stereo run done sixteen at a time: the first form the
+// step allows.
+template <class Put>
+DUET_AVX512 inline int resampleStereoSixteens(const float* data, int64_t position, int64_t step, int frames,
+                                              const Put& put) {
+  if (step <= 0 || frames < kLanes) return 0;
+  if (step <= (int64_t(1) << 32)) return stereoSixteensAtMostOne(data, position, step, frames, put);
+  return stereoSixteensTransposed(data, position, step, frames, put);
+}
+
 DUET_AVX512 void resampleAvx512Stereo(const float* data, int64_t position, int64_t step, float* left, float* right,
                                       int frames) {
   const int i = resampleStereoSixteens(data, position, step, frames, StoreSixteenStereo{left, right});
@@ -339,10 +430,87 @@ DUET_AVX512 void resampleAddAvx512Stereo(const float* data, int64_t position, in
                         frames - i);
 }
 
+// std::clamp(x, -1, 1) to the bit, as the AVX2 table's clampToUnit.
+DUET_AVX512 inline __m512 clampToUnit(__m512 x) {
+  return _mm512_min_ps(_mm512_set1_ps(1.0f), _mm512_max_ps(_mm512_set1_ps(-1.0f), x));
+}
+
+// Sixteen frames of left and right, interleaved, into out.
+DUET_AVX512 inline void storeInterleaved(float* out, __m512 l, __m512 r) {
+  const __m512i low = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i high = _mm512_add_epi32(low, _mm512_set1_epi32(8));
+  _mm512_storeu_ps(out, _mm512_permutex2var_ps(l, low, r));
+  _mm512_storeu_ps(out + kLanes, _mm512_permutex2var_ps(l, high, r));
+}
+
 }  // namespace
 
-// The gain stage, the block's loops and the interleave are AVX2's, and so
-// are the frames, to the bit.
+// The block's own loops sixteen lanes wide: the portable output, as on
+// every table.
+DUET_BLOCK_LOOP_KERNELS(DUET_AVX512, Avx512)
+
+namespace {
+
+// The largest magnitude on either side of a limiter step's 32 frames,
+// folded as peakLoop folds them (halves of 16, 8 and 4, then the two
+// pairs), each fold a vector max, which compares as `larger` does: the
+// same peak to the bit, a NaN included.
+DUET_AVX512 inline float peakOfWholeStep(const float* left, const float* right) {
+  static_assert(kLimiterStepFrames == 2 * kLanes);
+  const __m512 low = _mm512_max_ps(_mm512_abs_ps(_mm512_loadu_ps(left)), _mm512_abs_ps(_mm512_loadu_ps(right)));
+  const __m512 high =
+      _mm512_max_ps(_mm512_abs_ps(_mm512_loadu_ps(left + kLanes)), _mm512_abs_ps(_mm512_loadu_ps(right + kLanes)));
+  const __m512 sixteen = _mm512_max_ps(low, high);
+  const __m256 eight = _mm256_max_ps(_mm512_castps512_ps256(sixteen), _mm512_extractf32x8_ps(sixteen, 1));
+  const __m128 four = _mm_max_ps(_mm256_castps256_ps128(eight), _mm256_extractf128_ps(eight, 1));
+  // Lanes 0 and 2: the larger of frames 0 and 1, of 2 and 3.
+  const __m128 pairs = _mm_max_ps(four, _mm_movehdup_ps(four));
+  return _mm_cvtss_f32(_mm_max_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+
+}  // namespace
+
+// The limiter's step peaks: a step's whole frames as above, a step cut
+// short by the block loops' own.
+DUET_AVX512 void stepPeaksWholeAvx512(const float* left, const float* right, int first, int frames, float* peaks) {
+  stepPeaksLoop(left, right, first, frames, peaks, [](const float* l, const float* r, int n) DUET_AVX512 {
+    return n == kLimiterStepFrames ? peakOfWholeStep(l, r) : peakOfStepAvx512(l, r, n);
+  });
+}
+
+// The limiter's output sixteen frames at a time, each gain a product and a
+// sum as the portable loop has them (the frame's number counted in a
+// float, exact), the rest of a run by that loop.
+DUET_AVX512 void interleaveLimitedAvx512(const LimitedRun* runs, int count, float* out) {
+  for (int r = 0; r < count; ++r) {
+    // Copied out, so that the stores to `out` are not taken to change them.
+    const LimitedRun run = runs[r];
+    const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
+    __m512 number = _mm512_add_ps(_mm512_set1_ps(float(run.offset + 1)),
+                                  _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    int i = 0;
+    for (; i + kLanes <= run.frames; i += kLanes) {
+      const __m512 gain = _mm512_add_ps(from, _mm512_mul_ps(number, delta));
+      storeInterleaved(out + 2 * i, clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.left + i), gain)),
+                       clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.right + i), gain)));
+      number = _mm512_add_ps(number, _mm512_set1_ps(float(kLanes)));
+    }
+    if (i < run.frames)
+      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                              run.offset + i);
+    out += 2 * run.frames;
+  }
+}
+
+// And the block's plain clamped interleave so.
+DUET_AVX512 void interleaveClampedAvx512(const float* left, const float* right, float* out, int frames) {
+  int i = 0;
+  for (; i + kLanes <= frames; i += kLanes)
+    storeInterleaved(out + 2 * i, clampToUnit(_mm512_loadu_ps(left + i)), clampToUnit(_mm512_loadu_ps(right + i)));
+  interleaveClampedLoop(left + i, right + i, out + 2 * i, frames - i);
+}
+
+// The gain stage is AVX2's, and so are the frames, to the bit.
 constinit const MixKernels kAvx512Kernels = {
     .set = InstructionSet::Avx512,
     .name = "avx512-fma",
@@ -360,12 +528,12 @@ constinit const MixKernels kAvx512Kernels = {
     .addGainedSample = addGainedSampleFused,
     .addGainedFrame = addGainedFrameFused,
     .addGainedStereoFrame = addGainedStereoFrameFused,
-    .clearBlock = clearBlockAvx2,
-    .addCentre = addCentreAvx2,
-    .spreadCentre = spreadCentreAvx2,
-    .stepPeaks = stepPeaksAvx2,
-    .interleaveClamped = interleaveClampedAvx2,
-    .interleaveLimited = interleaveLimitedAvx2,
+    .clearBlock = clearBlockAvx512,
+    .addCentre = addCentreAvx512,
+    .spreadCentre = spreadCentreAvx512,
+    .stepPeaks = stepPeaksWholeAvx512,
+    .interleaveClamped = interleaveClampedAvx512,
+    .interleaveLimited = interleaveLimitedAvx512,
     .maxDeviationFromPortable = 2e-6f,
 };
 

@@ -84,6 +84,8 @@ void addCentreAvx2(const float* centre, float* left, float* right, int frames);
 void spreadCentreAvx2(const float* centre, float* left, float* right, int frames);
 void stepPeaksAvx2(const float* left, const float* right, int first, int frames, float* peaks);
 void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out);
+// Times the mono kernels' two forms and keeps the faster (mix_kernels.h).
+void chooseAvx2MonoForm();
 
 // avx512.cpp: only where the processor runs AVX-512 F and DQ too.
 extern const MixKernels kAvx512Kernels;

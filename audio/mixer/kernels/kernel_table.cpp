@@ -38,7 +38,10 @@ SupportedSets askTheProcessor() {
   supported.add(InstructionSet::Sse2);
 #endif
 #if defined(DUET_HAVE_X86_64_KERNELS)
-  if (processorHasAvx2AndFma()) supported.add(InstructionSet::Avx2Fma);
+  if (processorHasAvx2AndFma()) {
+    supported.add(InstructionSet::Avx2Fma);
+    chooseAvx2MonoForm();
+  }
   if (processorHasAvx512()) supported.add(InstructionSet::Avx512);
 #endif
 #if defined(DUET_HAVE_NEON_KERNELS)
@@ -85,5 +88,11 @@ const MixKernels& kernelsFor(InstructionSet set) {
 }
 
 const MixKernels& processorKernels() { return kernelsFor(supportedInstructionSets().back()); }
+
+#if !defined(DUET_HAVE_X86_64_KERNELS)
+// No AVX2 table here: one form, nothing to choose.
+MonoForm avx2MonoForm() { return MonoForm::TwoWindows; }
+void useAvx2MonoForm(MonoForm) {}
+#endif
 
 }  // namespace duet::audio

@@ -182,4 +182,19 @@ const MixKernels& kernelsFor(InstructionSet set);
 // The table the mixer runs by default: the fastest supported set's.
 const MixKernels& processorKernels();
 
+// Where two forms of a kernel give the same frames to the bit, which is
+// the faster depends on the core: the AVX2 table's mono kernels, for a
+// step between one source frame an output frame and 15/7, either pick
+// the taps out of two windows of the sound by permutes or load them frame
+// by frame. A Zen 4 ran the first faster, a Zen 5 runs the second faster
+// (an Intel core was not measured). So the first time the tables are
+// asked for (supportedInstructionSets(), kernelsFor(), processorKernels()),
+// on a processor with AVX2, the two are timed against each other (0.06 to
+// 0.09 ms on a Zen 5) and the faster is kept.
+// avx2MonoForm() says which; useAvx2MonoForm() sets one, for the tests
+// (caller's thread, before any mixer renders).
+enum class MonoForm { TwoWindows, FrameByFrame };
+MonoForm avx2MonoForm();
+void useAvx2MonoForm(MonoForm form);
+
 }  // namespace duet::audio

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ std::vector<const MixKernels*> supportedTables() {
 }
 
 const MixKernels& portable() { return kernelsFor(InstructionSet::Portable); }
+
+// The AVX2 mono kernels' two forms (mix_kernels.h), each to be used in
+// turn: they must give the same frames, reading only the frames a run
+// reads. The form chosen comes back at the end. (Where there is no AVX2
+// table, both are the one form.)
+struct MonoFormsInTurn {
+  const MonoForm chosen = avx2MonoForm();
+  const std::vector<std::pair<const char*, std::function<void()>>> each = {
+      {"two windows", [] { useAvx2MonoForm(MonoForm::TwoWindows); }},
+      {"frame by frame", [] { useAvx2MonoForm(MonoForm::FrameByFrame); }}};
+  ~MonoFormsInTurn() { useAvx2MonoForm(chosen); }
+};
 
 TEST(KernelTable, TheMixerRunsTheFastestTableThisProcessorRuns) {
   const auto sets = supportedInstructionSets();
@@ -134,6 +147,17 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
       ref.stepPeaks(left.data(), right.data(), 5, frames, wantPeaks.data());
       EXPECT_EQ(gotPeaks, wantPeaks) << "stepPeaks";
       EXPECT_EQ(wantPeaks[0], std::fabs(right[0])) << "the first step's frames alone";
+      // NaNs on the right (which each frame's comparison keeps) in the
+      // step cut short and in whole steps (the second step's frames from
+      // 37 on): where the folds' order keeps or drops one (the last frame
+      // of a step is kept by every fold, the fourth dropped by the first),
+      // the same order comes out.
+      std::vector<float> withNaN = right;
+      for (size_t at : {size_t(3), size_t(40), size_t(68)})
+        if (at < n) withNaN[at] = std::numeric_limits<float>::quiet_NaN();
+      table->stepPeaks(left.data(), withNaN.data(), 5, frames, gotPeaks.data());
+      ref.stepPeaks(left.data(), withNaN.data(), 5, frames, wantPeaks.data());
+      EXPECT_EQ(bitsOf(gotPeaks), bitsOf(wantPeaks)) << "stepPeaks with NaNs";
 
       std::vector<float> gotL = left, gotR = right, wantL = left, wantR = right;
       table->addCentre(centre.data(), gotL.data(), gotR.data(), frames);
@@ -446,20 +470,25 @@ TEST_P(ResamplePathsAtEdges, SplittingARunChangesNoFrame) {
 // table's interpolateFrame, and the run between them with the table's
 // kernels: every frame must come out the same whichever of them reaches it.
 TEST_P(ResamplePathsAtEdges, EveryTablesKernelsComputeEachFrameAsItsEdgeCodeDoes) {
-  for (const MixKernels* table : supportedTables()) {
-    for (int channels : {1, 2}) {
-      const EdgeSound sound(channels, true);
-      std::vector<float> gotL(count), gotR(count);
-      (channels == 1 ? table->resampleMono : table->resampleStereo)(sound.data(), position, step, gotL.data(),
-                                                                    gotR.data(), frames);
-      for (int i = 0; i < frames; ++i) {
-        const int64_t p = position + int64_t(i) * step;
-        const float t = float(uint32_t(p) >> 8) / 16777216.0f;
-        for (int channel = 0; channel < channels; ++channel) {
-          const float* x = sound.data() + ((p >> 32) - 1) * channels + channel;
-          const float want = table->interpolateFrame(x[0], x[channels], x[2 * channels], x[3 * channels], t);
-          ASSERT_EQ((channel == 0 ? gotL : gotR)[size_t(i)], want)
-              << table->name << ", channels " << channels << ", frame " << i;
+  const MonoFormsInTurn forms;
+  for (const auto& [form, use] : forms.each) {
+    SCOPED_TRACE(form);
+    use();
+    for (const MixKernels* table : supportedTables()) {
+      for (int channels : {1, 2}) {
+        const EdgeSound sound(channels, true);
+        std::vector<float> gotL(count), gotR(count);
+        (channels == 1 ? table->resampleMono : table->resampleStereo)(sound.data(), position, step, gotL.data(),
+                                                                      gotR.data(), frames);
+        for (int i = 0; i < frames; ++i) {
+          const int64_t p = position + int64_t(i) * step;
+          const float t = float(uint32_t(p) >> 8) / 16777216.0f;
+          for (int channel = 0; channel < channels; ++channel) {
+            const float* x = sound.data() + ((p >> 32) - 1) * channels + channel;
+            const float want = table->interpolateFrame(x[0], x[channels], x[2 * channels], x[3 * channels], t);
+            ASSERT_EQ((channel == 0 ? gotL : gotR)[size_t(i)], want)
+                << table->name << ", channels " << channels << ", frame " << i;
+          }
         }
       }
     }
@@ -475,58 +504,63 @@ TEST_P(ResamplePathsAtEdges, AddingWhileResamplingGivesWhatTheGainStageGives) {
   struct Gains {
     float left, right;
   };
-  for (const MixKernels* table : supportedTables()) {
-    const MixKernels& path = *table;
-    for (int channels : {1, 2}) {
-      for (bool fullScale : {false, true}) {
-        const EdgeSound sound(channels, fullScale);
-        for (const Gains g : {Gains{0.7f, 0.3f}, Gains{1.0f, 1.0f}, Gains{0.0f, 0.45f}}) {
-          GuardedFloats mixL(count), mixR(count);
-          fillNoise(mixL, count, false, 1);
-          fillNoise(mixR, count, false, 2);
-          std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), left(count), right(count);
-          if (channels == 1) {
-            path.resampleMono(sound.data(), position, step, left.data(), nullptr, frames);
-            path.addSteadyMono(left.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
-            path.resampleAddMono(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
-            // A voice at the centre: its left gain alone, into one accumulator.
-            GuardedFloats mixC(count);
-            fillNoise(mixC, count, false, 3);
-            std::vector<float> wantC = mixC.copy();
-            path.addSteadyCentre(left.data(), wantC.data(), frames, g.left);
-            path.resampleAddCentre(sound.data(), position, step, g.left, mixC.data(), frames);
-            EXPECT_EQ(std::memcmp(mixC.data(), wantC.data(), count * sizeof(float)), 0)
-                << path.name << ", centre, full scale " << fullScale << ", gain " << g.left;
-            // Ramping from these gains to others, the run starting 17
-            // frames into its ramp.
-            GuardedFloats rampL(count), rampR(count);
-            fillNoise(rampL, count, false, 4);
-            fillNoise(rampR, count, false, 5);
-            std::vector<float> wantRampL(count + 17), wantRampR(count + 17);
-            std::copy(rampL.data(), rampL.data() + count, wantRampL.begin() + 17);
-            std::copy(rampR.data(), rampR.data() + count, wantRampR.begin() + 17);
-            std::vector<float> ramped(count + 17, 0.0f);
-            std::copy(left.begin(), left.begin() + frames, ramped.begin() + 17);
-            const float deltaL = (0.2f - g.left) / 240.0f, deltaR = (0.9f - g.right) / 240.0f;
-            path.addRamped(ramped.data(), wantRampL.data(), frames + 17, g.left, deltaL);
-            path.addRamped(ramped.data(), wantRampR.data(), frames + 17, g.right, deltaR);
-            path.resampleAddRamped(sound.data(), position, step, RampedGains{g.left, deltaL, g.right, deltaR, 17},
-                                   rampL.data(), rampR.data(), frames);
-            EXPECT_EQ(std::memcmp(rampL.data(), wantRampL.data() + 17, count * sizeof(float)), 0)
-                << path.name << ", ramped, full scale " << fullScale << ", gain " << g.left;
-            EXPECT_EQ(std::memcmp(rampR.data(), wantRampR.data() + 17, count * sizeof(float)), 0)
-                << path.name << ", ramped, full scale " << fullScale << ", gain " << g.right;
-          } else {
-            path.resampleStereo(sound.data(), position, step, left.data(), right.data(), frames);
-            path.addSteadyStereo(left.data(), right.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
-            path.resampleAddStereo(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+  const MonoFormsInTurn forms;
+  for (const auto& [form, use] : forms.each) {
+    SCOPED_TRACE(form);
+    use();
+    for (const MixKernels* table : supportedTables()) {
+      const MixKernels& path = *table;
+      for (int channels : {1, 2}) {
+        for (bool fullScale : {false, true}) {
+          const EdgeSound sound(channels, fullScale);
+          for (const Gains g : {Gains{0.7f, 0.3f}, Gains{1.0f, 1.0f}, Gains{0.0f, 0.45f}}) {
+            GuardedFloats mixL(count), mixR(count);
+            fillNoise(mixL, count, false, 1);
+            fillNoise(mixR, count, false, 2);
+            std::vector<float> wantL = mixL.copy(), wantR = mixR.copy(), left(count), right(count);
+            if (channels == 1) {
+              path.resampleMono(sound.data(), position, step, left.data(), nullptr, frames);
+              path.addSteadyMono(left.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+              path.resampleAddMono(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+              // A voice at the centre: its left gain alone, into one accumulator.
+              GuardedFloats mixC(count);
+              fillNoise(mixC, count, false, 3);
+              std::vector<float> wantC = mixC.copy();
+              path.addSteadyCentre(left.data(), wantC.data(), frames, g.left);
+              path.resampleAddCentre(sound.data(), position, step, g.left, mixC.data(), frames);
+              EXPECT_EQ(std::memcmp(mixC.data(), wantC.data(), count * sizeof(float)), 0)
+                  << path.name << ", centre, full scale " << fullScale << ", gain " << g.left;
+              // Ramping from these gains to others, the run starting 17
+              // frames into its ramp.
+              GuardedFloats rampL(count), rampR(count);
+              fillNoise(rampL, count, false, 4);
+              fillNoise(rampR, count, false, 5);
+              std::vector<float> wantRampL(count + 17), wantRampR(count + 17);
+              std::copy(rampL.data(), rampL.data() + count, wantRampL.begin() + 17);
+              std::copy(rampR.data(), rampR.data() + count, wantRampR.begin() + 17);
+              std::vector<float> ramped(count + 17, 0.0f);
+              std::copy(left.begin(), left.begin() + frames, ramped.begin() + 17);
+              const float deltaL = (0.2f - g.left) / 240.0f, deltaR = (0.9f - g.right) / 240.0f;
+              path.addRamped(ramped.data(), wantRampL.data(), frames + 17, g.left, deltaL);
+              path.addRamped(ramped.data(), wantRampR.data(), frames + 17, g.right, deltaR);
+              path.resampleAddRamped(sound.data(), position, step, RampedGains{g.left, deltaL, g.right, deltaR, 17},
+                                     rampL.data(), rampR.data(), frames);
+              EXPECT_EQ(std::memcmp(rampL.data(), wantRampL.data() + 17, count * sizeof(float)), 0)
+                  << path.name << ", ramped, full scale " << fullScale << ", gain " << g.left;
+              EXPECT_EQ(std::memcmp(rampR.data(), wantRampR.data() + 17, count * sizeof(float)), 0)
+                  << path.name << ", ramped, full scale " << fullScale << ", gain " << g.right;
+            } else {
+              path.resampleStereo(sound.data(), position, step, left.data(), right.data(), frames);
+              path.addSteadyStereo(left.data(), right.data(), wantL.data(), wantR.data(), frames, g.left, g.right);
+              path.resampleAddStereo(sound.data(), position, step, g.left, g.right, mixL.data(), mixR.data(), frames);
+            }
+            EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
+                << path.name << ", channels " << channels << ", full scale " << fullScale << ", gains " << g.left << " "
+                << g.right;
+            EXPECT_EQ(std::memcmp(mixR.data(), wantR.data(), count * sizeof(float)), 0)
+                << path.name << ", channels " << channels << ", full scale " << fullScale << ", gains " << g.left << " "
+                << g.right;
           }
-          EXPECT_EQ(std::memcmp(mixL.data(), wantL.data(), count * sizeof(float)), 0)
-              << path.name << ", channels " << channels << ", full scale " << fullScale << ", gains " << g.left << " "
-              << g.right;
-          EXPECT_EQ(std::memcmp(mixR.data(), wantR.data(), count * sizeof(float)), 0)
-              << path.name << ", channels " << channels << ", full scale " << fullScale << ", gains " << g.left << " "
-              << g.right;
         }
       }
     }
