@@ -124,6 +124,12 @@ if wanted mix && have bench_mix_duet; then
   fi
 fi
 
+# The spectrum of what plays against kissfft called directly, and what the
+# output's tap adds to a block.
+if wanted spectrum && have bench_spectrum; then
+  "$BIN/bench_spectrum" --seconds 2 2>>"$out/mix.log" >>"$results" || failed "bench_spectrum"
+fi
+
 # Press-to-sound, through the sound server.
 bench_start_pulse
 latency() {

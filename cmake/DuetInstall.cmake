@@ -32,6 +32,7 @@ install(EXPORT DuetTargets NAMESPACE Duet:: FILE DuetTargets.cmake
 # pkg-config modules they were built against, found again on the consumer's
 # machine by the same names (never by this machine's paths).
 set(duet_pkg_module_SNDFILE sndfile)
+set(duet_pkg_module_KISSFFT kissfft-float)
 set(duet_pkg_module_GLFW glfw3)
 set(duet_pkg_module_ALSA alsa)
 set(DUET_PKG_MODULES "")
@@ -66,7 +67,7 @@ install(FILES
 file(RELATIVE_PATH DUET_PC_TO_PREFIX
   /prefix/${DUET_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" DUET_PC_TO_PREFIX "${DUET_PC_TO_PREFIX}")
-set(DUET_AUDIO_PC_REQUIRES sndfile)
+set(DUET_AUDIO_PC_REQUIRES "sndfile kissfft-float")
 if("ALSA=alsa" IN_LIST DUET_PKG_MODULES)
   string(APPEND DUET_AUDIO_PC_REQUIRES " alsa")
 endif()

@@ -2,13 +2,19 @@
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <string>
+#include "ofExitSequence.h"
 #include "ofExitWatchdog.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
 #include "ofWindowScreen.h"
 #ifdef _WIN32
 #include <windows.h>
+#elif !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#define OF_WINDOW_ON_XLIB 1
 #endif
 
 namespace {
@@ -40,6 +46,35 @@ void endCreation() {
     creatingWindow = false;
     if (!creationError.empty()) logGlfwError(creationErrorCode, creationError.c_str());
 }
+
+std::atomic<bool> displayConnectionLost{false};
+
+#ifdef OF_WINDOW_ON_XLIB
+// Xlib's own handler of a broken connection prints "X connection to :N
+// broken" and calls exit(1) from inside the Xlib call, where the frame loop
+// never gets the thread back. The kit's says so in its log's form and
+// ends the same way, its exit sequence knowing that the window is beyond
+// reach. Within the sequence already (the display went as it destroyed the
+// window, after the sound), a second exit() would be undefined: the process
+// ends at once instead. Never returns, as Xlib requires of it.
+int onDisplayConnectionLost(void*) {
+    if (!displayConnectionLost.exchange(true)) ofLogError("ofAppGLFWWindow") << "the display connection was lost";
+    if (ofExitSequenceBegun()) std::_Exit(1);
+    std::exit(1);
+}
+
+// Xlib as GLFW loaded it; nothing where GLFW runs on another window system.
+void handleDisplayConnectionLoss() {
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    using Handler = int (*)(void*);
+    if (auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler")))
+        setHandler(onDisplayConnectionLost);
+    dlclose(xlib);
+}
+#else
+void handleDisplayConnectionLoss() {}
+#endif
 
 #ifdef _WIN32
 // GLFW loads the game controller library (XInput) at its start and frees it
@@ -90,6 +125,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     creationError.clear();
     glfwSetErrorCallback(logGlfwError);
     if (!glfwInit()) return failCreation("could not start GLFW");
+    handleDisplayConnectionLoss();
     keepGameControllerLibraryLoaded();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
@@ -130,6 +166,10 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
     glfwDestroyWindow(window_);
     // One window per process: its end is GLFW's end.
     glfwTerminate();
+}
+
+bool ofAppGLFWWindow::displayLost() {
+    return displayConnectionLost.load();
 }
 
 ofAppGLFWWindow* ofAppGLFWWindow::of(GLFWwindow* window) {

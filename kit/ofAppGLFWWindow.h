@@ -16,6 +16,12 @@ public:
     static std::unique_ptr<ofAppGLFWWindow> create(int width, int height, ofWindowMode mode);
     ~ofAppGLFWWindow() override;
 
+    // Whether the connection to the display server broke. Then no call of
+    // the window system returns: Xlib's handler of the break, the kit's own
+    // here, logs one line and ends the process with exit(1), whose exit
+    // sequence leaves the window alone. Thread safety: any thread.
+    static bool displayLost();
+
     void bind(ofBaseApp* app, ofWindowKitHandlers* kit) override;
     void makeCurrent() override;
     void show() override;

@@ -32,7 +32,8 @@ int ofGetHeight();
 // Starts the kit; idempotent while the kit is running. ofSetupOpenGL calls it.
 void ofInit();
 
-// The kit's exit sequence: releases what the loop still holds and shuts the
-// sound system down, then marks the kit as not running, so that its second
-// run (registered with atexit) does nothing.
+// The kit's exit sequence: shuts the sound system down and releases what
+// the loop still holds, then marks the kit as not running, so that its
+// second run (registered with atexit) does nothing. At an exit() called
+// anywhere, on any thread, it runs from atexit: ofExitSequence.h says how.
 void ofExitCallback();

@@ -27,8 +27,12 @@ enum MainThread : int {
     running,            // the kit's, the application's or the sound layer's code
     insideWindowSystem, // inside a call to the window system, not in a callback
     claimed,            // the watchdog's: the main thread waits for the end
+    exiting,            // in the exit sequence, wherever exit() was called
 };
 std::atomic<int> mainThread{kitStopped};
+
+// The main thread's window system calls, callbacks included; main thread only.
+int windowSystemDepth = 0;
 
 // Sequentially consistent both ways: what the main thread did before it
 // entered the window system is seen by a watchdog that claimed it there.
@@ -139,7 +143,7 @@ void endUnlessTheMainThreadComesBack() {
             // main thread is still inside the window system.
             std::_Exit(0);
         }
-        if (expected == kitStopped) return;
+        if (expected == kitStopped || expected == exiting) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -147,7 +151,7 @@ void endUnlessTheMainThreadComesBack() {
 void watch() {
     for (;;) {
         awaitWake();
-        if (mainThread.load() == kitStopped) continue;
+        if (const int now = mainThread.load(); now == kitStopped || now == exiting) continue;
         std::this_thread::sleep_for(ofExitWatchdogBound);
         endUnlessTheMainThreadComesBack();
         // A later signal of the same run found the watchdog busy; a later
@@ -179,14 +183,35 @@ void ofWakeExitWatchdog() {
     postWake();
 }
 
+void ofExitWatchdogStandDown() {
+    int seen = mainThread.load();
+    while (seen == running || seen == insideWindowSystem)
+        if (mainThread.compare_exchange_weak(seen, exiting)) return;
+    if (seen == claimed) waitForTheEnd();
+}
+
+bool ofExitWatchdogClaimMainThread() {
+    int expected = insideWindowSystem;
+    return mainThread.compare_exchange_strong(expected, claimed);
+}
+
 void ofExitWatchdogDone() {
-    int expected = running;
+    int expected = exiting;
+    if (mainThread.compare_exchange_strong(expected, kitStopped)) return;
+    expected = running;
     mainThread.compare_exchange_strong(expected, kitStopped);
 }
 
-ofWindowSystemCall::ofWindowSystemCall() : entered_(enterWindowSystem()) {}
+bool ofInsideWindowSystem() {
+    return windowSystemDepth > 0;
+}
+
+ofWindowSystemCall::ofWindowSystemCall() : entered_(enterWindowSystem()) {
+    ++windowSystemDepth;
+}
 
 ofWindowSystemCall::~ofWindowSystemCall() {
+    --windowSystemDepth;
     if (entered_) leaveWindowSystem();
 }
 

@@ -41,9 +41,27 @@ void ofStartExitWatchdog();
 // A termination signal came. Thread safety: any thread; async-signal-safe.
 void ofWakeExitWatchdog();
 
+// The exit sequence starts, wherever exit() was called: the watchdog stays
+// out of it. Should the watchdog have claimed the main thread already, it is
+// ending the process, and this waits for that end, never to return.
+// Thread safety: main thread.
+void ofExitWatchdogStandDown();
+
+// For an exit() called on another thread while the main thread does not
+// come back to the loop: claims the main thread as the watchdog does, only
+// while it is inside the window system outside its callbacks, so that the
+// caller may close the sound system in its place. True when claimed; the
+// main thread then never runs on. Thread safety: any thread but the main one.
+bool ofExitWatchdogClaimMainThread();
+
 // The exit sequence has closed the sound system: nothing is left for the
 // watchdog to do until the kit runs again. Thread safety: main thread.
 void ofExitWatchdogDone();
+
+// Whether the main thread is inside a call to the window system, in one of
+// its callbacks included: the window may not be destroyed from there.
+// Thread safety: main thread only.
+bool ofInsideWindowSystem();
 
 // Marks the main thread's stay inside one call to the window system. Only
 // the outermost of nested marks counts. Thread safety: main thread only.

@@ -1,5 +1,6 @@
 #include "ofMainLoop.h"
 
+#include "ofExitSequence.h"
 #include "ofFramePacer.h"
 #include "ofSignals.h"
 
@@ -7,8 +8,11 @@ namespace {
 constexpr int escapeKey = 27;
 }
 
+// Never destroyed: the exit sequence, which exit() may run after the statics
+// made since the kit's start are gone, still finds it; and a window it held
+// is never destroyed from a static's end, when the display may be lost.
 ofMainLoop& ofGetMainLoop() {
-    static ofMainLoop mainLoop;
+    static auto& mainLoop = *new ofMainLoop;
     return mainLoop;
 }
 
@@ -37,6 +41,8 @@ void ofMainLoop::loop() {
 }
 
 bool ofMainLoop::step() {
+    // Another thread's exit() waits for this thread to run the exit sequence.
+    if (ofExitCalledElsewhere()) ofFinishExitCalledElsewhere();
     // A signal that came during setup() ends the loop here, before the
     // first pass: nothing drawn, the window never shown.
     if (int signalNumber = ofTakeTerminationSignal()) requestClose(signalNumber);

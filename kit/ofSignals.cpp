@@ -1,6 +1,7 @@
 #include "ofSignals.h"
 
 #include "ofExitWatchdog.h"
+#include "ofSoundPlayer.h"
 
 #include <atomic>
 #include <csignal>
@@ -69,6 +70,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (consoleEventTaken.exchange(true)) return FALSE;
     setHandling(SIG_DFL);
     pendingSignal.store(signalNumber);
+    ofSoundCancelLoads();
     ofWakeExitWatchdog();
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
     Sleep(INFINITE);
@@ -79,6 +81,7 @@ void onTerminationSignal(int signalNumber) {
     setHandling(SIG_DFL);
     consoleEventTaken.store(true);
     pendingSignal.store(signalNumber);
+    ofSoundCancelLoads();
     ofWakeExitWatchdog();
 }
 
@@ -122,7 +125,8 @@ void takeUnignored(void (*handler)(int)) {
 void onTerminationSignal(int signalNumber) {
     setHandling(SIG_DFL); // sigaction is async-signal-safe
     pendingSignal.store(signalNumber);
-    ofWakeExitWatchdog(); // and so is its write
+    ofSoundCancelLoads(); // a lock-free store
+    ofWakeExitWatchdog(); // and a write
 }
 
 void installHandlers() {
@@ -134,6 +138,7 @@ void installHandlers() {
 } // namespace
 
 void ofInstallTerminationHandler() {
+    ofSoundAllowLoads();
     installHandlers();
 }
 

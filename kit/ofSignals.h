@@ -5,11 +5,15 @@
 // (SIGBREAK) and close, logoff and shutdown events (SIGTERM). A signal the
 // program was started with set to be ignored (SIGHUP under nohup, SIGINT
 // and SIGQUIT for a shell's background command) is left ignored. The
-// handler only puts the signals it handles back to their default handling,
-// so that a second one ends the process at once, and records which one
-// came; the loop acts on it at its next test.
+// handler does only what is async-signal-safe: it puts the signals it
+// handles back to their default handling, so that a second one ends the
+// process at once; it records which one came, for the loop to act on at
+// its next test; it cancels loads (ofSoundCancelLoads), so that a long
+// sample loading in setup() does not keep the loop from that test; and it
+// wakes the exit watchdog (ofExitWatchdog.h).
 
-// Installs the one handler for the signals (and the console's events).
+// Installs the one handler for the signals (and the console's events), and
+// lets loads go on (ofSoundAllowLoads) after a signal of an earlier run.
 // Thread safety: main thread, before other threads are started.
 void ofInstallTerminationHandler();
 

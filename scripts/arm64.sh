@@ -30,26 +30,17 @@ tree=${DUET_ARM64_TREE:-build-arm64}
 host_tree=${DUET_HOST_TREE:-build}
 jobs=${DUET_ARM64_JOBS:-$(nproc)}
 
-step_start=$SECONDS
-step() {
-    echo "arm64: $1 ($(( SECONDS - step_start )) s)"
-    step_start=$SECONDS
-}
+# shellcheck source=lib/pipeline.sh
+. scripts/lib/pipeline.sh
+pipeline_init arm64
 
-scripts/deps.sh arm64
-step "packages"
-
-host_args=()
+packages arm64
 if [ "$mode" = test ]; then
     # The end-to-end tests check the aarch64 duet with the Linux tree's tools.
-    host_tools=(duet_frame_check duet_close_window duet_e2e_sound_fixtures duet_e2e_sound_analyse)
-    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
-    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
-    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
-    step "end-to-end tools in $host_tree"
+    host_tools "$host_tree" "$jobs" duet_frame_check duet_close_window duet_e2e_sound_fixtures \
+        duet_e2e_sound_analyse
 fi
-cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release "${host_args[@]}" >/dev/null
+configure_tree "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
 if [ "$mode" = test ]; then
     # What the tests run, no more: the unit-test programs, the program, and
     # the stand-in library one sound test puts in SDL2's place.
@@ -57,35 +48,24 @@ if [ "$mode" = test ]; then
 else
     cmake --build "$tree" -j"$jobs"
 fi
-step "build of $tree"
-[ "$mode" = test ] || exit 0
+stage "build of $tree"
+[ "$mode" = test ] || pipeline_end 0
 
 status=0
-unit_status=0
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || unit_status=$?
+run_tests "$tree" 300 -j"$jobs" -L '^unit$' || status=$?
 # What only a real processor can show is skipped under the emulator; ctest
 # lists it as not run, the test's own output says why.
 awk '/: Skipped$/ { getline why; print "arm64: skipped under emulation: " why }' \
     "$tree/Testing/Temporary/LastTest.log"
-# A few unit tests play to a real (dummy or disk) device in real time: those
-# that fail are run once more on their own, as the end-to-end tests are
-# (below, which says why).
-if [ "$unit_status" -ne 0 ]; then
-    echo "arm64: the unit tests that failed, once more one at a time"
-    ctest --test-dir "$tree" --output-on-failure --timeout 300 --rerun-failed || status=$?
-fi
-step "unit tests under qemu-aarch64"
+stage "unit tests under qemu-aarch64"
 
 # The end-to-end tests, each with its own X server and sound server, and
 # two processors to each: the emulated program is many times slower, and
-# it must render its blocks in real time. Those that fail are run once
-# more, one at a time, and count as failed only if they fail again: on a
-# busy machine the program now and then renders a block or answers a press
-# late, which the sound tests' recordings and windows of time see.
+# it must render its blocks in real time. (A test that fails is run once
+# more, alone, by the rule at the top of scripts/lib/pipeline.sh: on a busy
+# machine the program now and then renders a block or answers a press late,
+# which the sound tests' recordings and windows of time see.)
 e2e_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
-if ! ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$e2e_jobs" -L '^e2e$'; then
-    echo "arm64: the end-to-end tests that failed, once more one at a time"
-    ctest --test-dir "$tree" --output-on-failure --timeout 300 --rerun-failed || status=$?
-fi
-step "end-to-end tests under qemu-aarch64"
-exit "$status"
+run_tests "$tree" 300 -j"$e2e_jobs" -L '^e2e$' || status=$?
+stage "end-to-end tests under qemu-aarch64"
+pipeline_end "$status"

@@ -24,6 +24,8 @@ packages=(
   dpkg-dev
   # window, drawing, decoding, audio output
   libglfw3-dev libgl-dev libsndfile1-dev libsdl2-dev
+  # the spectrum's transform
+  libkissfft-dev
   # the headers of the check before SDL's PulseAudio driver (io/pulse_server_check.h)
   libpulse-dev
   # the font the glyph table is made from
@@ -67,7 +69,7 @@ if [ "${1:-}" = arm64 ]; then
     g++-aarch64-linux-gnu qemu-user
     # the project's libraries for aarch64 (libc6:arm64 and Mesa come along)
     libglfw3-dev:arm64 libgl-dev:arm64 libsndfile1-dev:arm64 libsdl2-dev:arm64
-    libgtest-dev:arm64 libasound2-dev:arm64
+    libgtest-dev:arm64 libasound2-dev:arm64 libkissfft-dev:arm64
     # the peer of the mixing benchmark's instruction counts on ARM
     libopenal-dev:arm64
   )

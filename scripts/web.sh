@@ -41,37 +41,20 @@ export DUET_WEB_JOBS=$jobs
 # their modules (acorn) in /usr/share/nodejs only when it is Debian's own.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-step_start=$SECONDS
-step() {
-    echo "web: $1 ($(( SECONDS - step_start )) s)"
-    step_start=$SECONDS
-}
+# shellcheck source=lib/pipeline.sh
+. scripts/lib/pipeline.sh
+pipeline_init web
 
-scripts/deps.sh web
-step "packages"
-
-prefix=$(scripts/web/libraries.sh "$cache")
-echo "web: libraries: $prefix"
-step "libraries"
-
-host_args=()
+packages web
+libraries "$cache" DUET_WEB_PREFIX
 if [ "$mode" = test ]; then
     # The page's tests check it with the Linux tree's tools.
-    host_tools=(duet_frame_check duet_e2e_sound_fixtures duet_e2e_sound_analyse)
-    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
-    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
-    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
-    step "host tools in $host_tree"
+    host_tools "$host_tree" "$jobs" duet_frame_check duet_e2e_sound_fixtures duet_e2e_sound_analyse
 fi
-# Libraries of other versions mean a fresh configuration.
-if [ -f "$tree/CMakeCache.txt" ] && ! grep -qxF "DUET_WEB_PREFIX:PATH=$prefix" "$tree/CMakeCache.txt"; then
-    rm -f "$tree/CMakeCache.txt"
-fi
-cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake \
-    -DCMAKE_BUILD_TYPE=Release "-DDUET_WEB_PREFIX=$prefix" "${host_args[@]}" >/dev/null
+configure_tree "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build "$tree" -j"$jobs"
-step "build of $tree"
-[ "$mode" = test ] || exit 0
+stage "build of $tree"
+[ "$mode" = test ] || pipeline_end 0
 
 # The page's driver: puppeteer-core alone, from npm (its lock file pins it;
 # it downloads no browser), installed in the tree once per lock file.
@@ -80,27 +63,20 @@ if ! cmp -s tests/e2e/web/driver/package-lock.json "$driver/package-lock.json" |
     rm -rf "$driver" && mkdir -p "$driver"
     cp tests/e2e/web/driver/package.json tests/e2e/web/driver/package-lock.json "$driver/"
     (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error)
-    step "the page's driver (npm)"
+    stage "the page's driver (npm)"
 fi
 
 status=0
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
-step "unit tests in node"
-# The page's tests one at a time. A test that fails is run once more and
-# counts as failed only if it fails again: on two busy cores the browser's
-# audio now and then comes late and a block is dropped (the browser's, or
-# the null sink's), which a recording shows as a loop pass or a voice a few
-# milliseconds short; that says nothing of the program. (The voices render
-# in the page's audio worklet, apart from the page's thread and its WebGL
-# in software, which made most such drops while they rendered on it.) Both
-# runs are printed.
-run_page_test() {
-    ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$1,$1"
-}
-while read -r number; do
-    run_page_test "$number" && continue
-    echo "web: test $number failed; running it once more"
-    run_page_test "$number" || status=$?
-done < <(ctest --test-dir "$tree" -N -L '^e2e$' | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
-step "page tests in chromium and firefox"
-exit "$status"
+run_tests "$tree" 300 -j"$jobs" -L '^unit$' || status=$?
+stage "unit tests in node"
+# The page's tests one at a time. (A test that fails is run once more, by
+# the rule at the top of scripts/lib/pipeline.sh: on two busy cores the
+# browser's audio now and then comes late and a block is dropped, the
+# browser's or the null sink's, which a recording shows as a loop pass or a
+# voice a few milliseconds short; that says nothing of the program. The
+# voices render in the page's audio worklet, apart from the page's thread
+# and its WebGL in software, which made most such drops while they rendered
+# on it.)
+run_tests_one_by_one "$tree" 300 -L '^e2e$' || status=$?
+stage "page tests in chromium and firefox"
+pipeline_end "$status"

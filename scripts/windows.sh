@@ -36,42 +36,29 @@ cache=${DUET_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/duet-windows}
 jobs=${DUET_WINDOWS_JOBS:-$(nproc)}
 export DUET_WINDOWS_JOBS=$jobs
 
-step_start=$SECONDS
-step() {
-    echo "windows: $1 ($(( SECONDS - step_start )) s)"
-    step_start=$SECONDS
-}
+# shellcheck source=lib/pipeline.sh
+. scripts/lib/pipeline.sh
+pipeline_init windows
 
-scripts/deps.sh windows
-step "packages"
-
-prefix=$(scripts/windows/libraries.sh "$cache")
-echo "windows: libraries: $prefix"
-step "libraries"
-
-host_args=()
+packages windows
+libraries "$cache" DUET_WINDOWS_PREFIX
 if [ "$mode" = test ]; then
     # The end-to-end tests check duet.exe with the Linux tree's tools.
-    host_tools=(duet_frame_check duet_close_window duet_e2e_sound_fixtures duet_e2e_sound_analyse bench_mix_duet)
-    [ -f "$host_tree/CMakeCache.txt" ] || cmake -S . -B "$host_tree" -G Ninja >/dev/null
-    cmake --build "$host_tree" -j"$jobs" --target "${host_tools[@]}"
-    host_args=("-DDUET_HOST_TOOLS=$(cd "$host_tree/bin" && pwd)")
+    host_tools "$host_tree" "$jobs" duet_frame_check duet_close_window duet_e2e_sound_fixtures \
+        duet_e2e_sound_analyse bench_mix_duet
 fi
-# Found libraries are cached by the tree: libraries of other versions mean
-# a fresh configuration.
-if [ -f "$tree/CMakeCache.txt" ] && ! grep -qxF "DUET_WINDOWS_PREFIX:PATH=$prefix" "$tree/CMakeCache.txt"; then
-    rm -f "$tree/CMakeCache.txt"
-fi
-cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release "-DDUET_WINDOWS_PREFIX=$prefix" "${host_args[@]}" >/dev/null
+configure_tree "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build "$tree" -j"$jobs"
-step "build of $tree"
-[ "$mode" = test ] || exit 0
+stage "build of $tree"
+[ "$mode" = test ] || pipeline_end 0
 
 # One Wine prefix for the tree, made once. No Mono or Gecko: their installers
 # would ask on screen.
 export WINEDEBUG=-all WINEPREFIX=$PWD/$tree/wine
-trap 'wineserver -k 2>/dev/null || true' EXIT
+stop_wine_server() {
+    wineserver -k 2>/dev/null || true
+}
+trap stop_wine_server EXIT
 if [ ! -f "$WINEPREFIX/.duet-ready" ]; then
     rm -rf "$WINEPREFIX"
     # Sound through PulseAudio only, as on a desktop: with none running the
@@ -83,7 +70,7 @@ if [ ! -f "$WINEPREFIX/.duet-ready" ]; then
     ) >"$tree/wineboot.log" 2>&1 </dev/null
     wineserver -w
     touch "$WINEPREFIX/.duet-ready"
-    step "Wine prefix"
+    stage "Wine prefix"
 fi
 # The unit tests: one Wine server for all, and Wine's own services started
 # here with no console streams (a service that a test program started would
@@ -91,8 +78,8 @@ fi
 (unset DISPLAY; wineserver -p && wine wineboot) >/dev/null 2>&1 </dev/null
 
 status=0
-ctest --test-dir "$tree" --output-on-failure --timeout 300 -j"$jobs" -L '^unit$' || status=$?
-step "unit tests under Wine"
+run_tests "$tree" 300 -j"$jobs" -L '^unit$' || status=$?
+stage "unit tests under Wine"
 
 # The mixing benchmark once, briefly: the kernel it runs must be the one the
 # Linux build picks on this processor (CPUID asked the same way).
@@ -102,25 +89,15 @@ windows_kernel=$(scripts/windows/wine.sh "$tree/bin/bench_mix_duet.exe" --second
 linux_kernel=$("$host_tree/bin/bench_mix_duet" --seconds 0.1 | grep '^duet.kernel ') || status=1
 echo "windows: mixing benchmark under Wine: $windows_kernel (Linux: $linux_kernel)"
 [ "$windows_kernel" = "$linux_kernel" ] || { echo "windows: the kernels differ" >&2; status=1; }
-wineserver -k 2>/dev/null || true
-step "mixing benchmark under Wine"
+stop_wine_server
+stage "mixing benchmark under Wine"
 
 # The end-to-end tests one at a time, each with a Wine server of its own:
 # Wine's desktop process belongs to the X server of the program that started
-# it, and each test has an X server of its own. A test that fails is run once
-# more and counts as failed only if it fails again: on a machine of two busy
-# cores Wine's audio path drops a block now and then (seen as a second onset
-# in a recording), which says nothing of the program. Both runs are printed.
-run_e2e() {
-    ctest --test-dir "$tree" --output-on-failure --timeout 300 -I "$1,$1"
-    local result=$?
-    wineserver -k 2>/dev/null || true
-    return "$result"
-}
-while read -r number; do
-    run_e2e "$number" && continue
-    echo "windows: test $number failed; running it once more"
-    run_e2e "$number" || status=$?
-done < <(ctest --test-dir "$tree" -N -L e2e | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
-step "end-to-end tests under Wine"
-exit "$status"
+# it, and each test has an X server of its own. (A test that fails is run
+# once more, by the rule at the top of scripts/lib/pipeline.sh: on a machine
+# of two busy cores Wine's audio path drops a block now and then, seen as a
+# second onset in a recording, which says nothing of the program.)
+run_tests_one_by_one --after stop_wine_server "$tree" 300 -L '^e2e$' || status=$?
+stage "end-to-end tests under Wine"
+pipeline_end "$status"

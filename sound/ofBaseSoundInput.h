@@ -4,12 +4,11 @@
 // the next, older form, down to audioReceived, which ignores it, so code
 // written against any of them is called.
 //
-// Thread safety: a stream calls these on its audio thread, the capture
-// device's, from the stream's start to its stop. The device waits for the
-// call: an implementation must not lock, allocate, free, log, touch a file
-// or wait, or recorded blocks are lost (the kit's own part of the call does
-// none of these). It shares what it needs with the main thread through
-// atomics.
+// Thread safety: a stream calls these on a thread of its own, from the
+// stream's start to its stop; the capture device never waits for the call.
+// One slower than its block's time loses the oldest recorded blocks (see
+// ofSoundStream.h). It may make stream calls, and shares what else it needs
+// with the main thread through atomics or a lock of its own.
 #include "ofSoundBuffer.h"
 
 class ofBaseSoundInput {

@@ -4,13 +4,13 @@
 // the next, older form, down to audioRequested, which leaves it as it is,
 // so code written against any of them is called.
 //
-// Thread safety: a stream calls these on its audio thread, the one that
-// renders the sound device's blocks, from the stream's start to its stop.
-// The device waits for the call: an implementation must not lock, allocate,
-// free, log, touch a file or wait, or the sound breaks up (the kit's own
-// part of the call does none of these). It shares what it needs with the
-// main thread through atomics. NaN and infinities it writes are taken as
-// silence.
+// Thread safety: a stream calls these on a thread of its own, ahead of the
+// sound device (see ofSoundStream.h), from the stream's start to its stop.
+// Nothing else waits for the call: one slower than its block's time makes
+// only the stream's own sound break up, never the players'. It may make
+// stream calls (stop, close, setup, the device list...), and shares what
+// else it needs with the main thread through atomics or a lock of its own.
+// NaN and infinities it writes are taken as silence.
 #include "ofSoundBuffer.h"
 
 class ofBaseSoundOutput {

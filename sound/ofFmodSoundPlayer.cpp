@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "audio_engine_mix.h"
 #include "ofDataPath.h"
 #include "ofLog.h"
 #include "ofMath.h"
@@ -15,6 +16,8 @@ static constexpr int defaultBuffersize = 1024;
 static int buffersize = defaultBuffersize;
 
 static constexpr int channelCount = 32;
+// ofSoundSetVolume's, for every system from now on.
+static float masterVolume = 1;
 
 // Results here are not examined: a system that failed to start refuses
 // every later call, and the load that follows reports the failure the user
@@ -28,6 +31,7 @@ void ofFmodSoundPlayer::initializeFmod() {
     FMOD_System_SetDSPBufferSize(sys, buffersize, numBuffers);
     FMOD_System_Init(sys, channelCount, FMOD_INIT_NORMAL, nullptr);
     bFmodInitialized_ = true;
+    if (masterVolume != 1) DuetAudio_SetMasterVolume(sys, masterVolume);
 }
 
 void ofFmodSoundPlayer::closeFmod() {
@@ -41,6 +45,15 @@ FMOD_SYSTEM* ofFmodSoundPlayer::getSystem(unsigned int blockFrames) {
     if (!bFmodInitialized_) buffersize = int(blockFrames);
     initializeFmod();
     return sys;
+}
+
+FMOD_SYSTEM* ofFmodSoundPlayer::openSystem() {
+    return bFmodInitialized_ ? sys : nullptr;
+}
+
+void ofFmodSoundPlayer::setMasterVolume(float volume) {
+    masterVolume = volume;
+    if (bFmodInitialized_) DuetAudio_SetMasterVolume(sys, volume);
 }
 
 // ---- Lifetime and loading ------------------------------------------------
@@ -73,7 +86,9 @@ bool ofFmodSoundPlayer::load(std::string fileName, bool stream) {
     if (result != FMOD_OK) {
         sampleHandle = nullptr;
         sampleLoaded = false;
-        ofLogError("ofFmodSoundPlayer") << "loadSound(): could not load \"" << fileName << "\"";
+        // A load cut short by the program's own end is no fault of the file.
+        if (result != DUET_ERR_CANCELLED)
+            ofLogError("ofFmodSoundPlayer") << "loadSound(): could not load \"" << fileName << "\"";
         return false;
     }
     sampleLoaded = true;

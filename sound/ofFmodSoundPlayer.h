@@ -16,6 +16,19 @@ public:
     ofFmodSoundPlayer();
     ~ofFmodSoundPlayer() override;
 
+    // Loads the file: decoded whole into memory, or with `stream` opened
+    // to be decoded as it plays, a few hundred milliseconds ahead, on a
+    // thread of its own. A whole decode holds the calling thread (the frame
+    // loop, in setup() or a frame) until it is done, at a cost that grows
+    // with the file's length: measured here (AMD EPYC Zen 5, shared),
+    // about 0.055 s for each minute of a stereo MP3 and 0.045 s for a
+    // minute of 16-bit stereo WAV at 48 kHz, so some 3.5 s resp. 2.6 s for
+    // an hour (docs/benchmarks.md); and it takes the memory of its
+    // samples, 23 MB a minute (stereo at 48 kHz in 4-byte floats), at its
+    // peak too. A long file is for `stream`, which opens at
+    // once whatever its length and holds about 150 KB. Files of three to
+    // eight channels play mixed down to stereo. A load cut short by a
+    // termination signal (ofSoundCancelLoads) fails without an error line.
     bool load(std::string fileName, bool stream = false) override;
     void unload() override;
     void play() override;
@@ -46,6 +59,11 @@ public:
     // initialised with device blocks of blockFrames unless it exists
     // already, whose blocks then stay as they are.
     static FMOD_SYSTEM* getSystem(unsigned int blockFrames);
+    // The shared system while it is open, else null (nothing is made).
+    static FMOD_SYSTEM* openSystem();
+    // The volume over every voice: set on the open system, and on every
+    // system opened later.
+    static void setMasterVolume(float volume);
 
 private:
     bool multiPlayEnabled;

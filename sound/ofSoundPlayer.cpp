@@ -1,6 +1,12 @@
 #include "ofSoundPlayer.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "audio_engine_mix.h"
 #include "ofFmodSoundPlayer.h"
+#include "ofLog.h"
 #include "ofMath.h"
 #include "ofSoundStream.h"
 
@@ -91,4 +97,40 @@ void ofSoundShutdown() {
     // The streams' listeners are not called once the system closes.
     ofSoundStreamStopAll();
     ofFmodSoundPlayer::closeFmod();
+}
+
+float* ofSoundGetSpectrum(int nBands) {
+    // Made once and never destroyed, so that a call from any destructor at
+    // exit still finds it.
+    static std::vector<float>& bands = *new std::vector<float>();
+    static std::optional<int> lastRefused;
+    const int taken = std::clamp(nBands, 1, DUET_SPECTRUM_MAX_BANDS);
+    if (taken != nBands && nBands != lastRefused)
+        ofLog(OF_LOG_WARNING, "ofSoundPlayer") << "ofSoundGetSpectrum(): " << nBands << " bands asked for; giving "
+                                               << taken << " (1 to " << DUET_SPECTRUM_MAX_BANDS << ")";
+    lastRefused = taken != nBands ? std::optional(nBands) : std::nullopt;
+    bands.assign(std::size_t(taken), 0.0f);
+    if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem())
+        if (DuetAudio_GetSpectrum(system, bands.data(), taken) != FMOD_OK) std::fill(bands.begin(), bands.end(), 0.0f);
+    return bands.data();
+}
+
+void ofSoundSetVolume(float volume) {
+    ofFmodSoundPlayer::setMasterVolume(volume);
+}
+
+void ofSoundStopAll() {
+    if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem()) DuetAudio_StopAllChannels(system);
+}
+
+void ofSoundUpdate() {
+    if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem()) FMOD_System_Update(system);
+}
+
+void ofSoundCancelLoads() {
+    DuetAudio_SetLoadsCancelled(1);
+}
+
+void ofSoundAllowLoads() {
+    DuetAudio_SetLoadsCancelled(0);
 }

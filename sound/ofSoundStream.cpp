@@ -1,7 +1,9 @@
 #include "ofSoundStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iomanip>
+#include <mutex>
 
 #include "audio_engine_streams.h"
 #include "ofFmodSoundPlayer.h"
@@ -16,13 +18,16 @@ constexpr std::size_t minFrames = 16;
 constexpr std::size_t maxFrames = 8192;
 constexpr std::size_t maxChannels = 32;
 
-ofBaseSoundOutput* defaultOutput = nullptr;
-ofBaseSoundInput* defaultInput = nullptr;
+// Set by the runner on the main thread, read by a setup inside a listener.
+std::atomic<ofBaseSoundOutput*> defaultOutput{nullptr};
+std::atomic<ofBaseSoundInput*> defaultInput{nullptr};
 
 // Every stream alive, so the runner can stop them all before the
-// application (their usual listener) goes. Main thread.
+// application (their usual listener) goes. Main thread. Never destroyed:
+// the kit's exit sequence stops them from an exit() called at any moment,
+// after the statics made since the kit's start are gone.
 std::vector<ofSoundStream*>& liveStreams() {
-    static std::vector<ofSoundStream*> streams;
+    static auto& streams = *new std::vector<ofSoundStream*>;
     return streams;
 }
 
@@ -51,43 +56,59 @@ const char* refusal(const ofSoundStreamSettings& s, ofBaseSoundOutput* out, ofBa
 
 } // namespace
 
+// A stream's state, which the main thread and the listeners' threads (a
+// stream call inside audioOut or audioIn) may both touch: under the lock,
+// which is never held while an end closes (that waits for the listener's
+// call under way, which may be making a stream call).
 class ofSoundStream::Impl {
 public:
+    std::mutex lock;
     ofSoundStreamSettings settings;
     ofBaseSoundOutput* outListener = nullptr;
     ofBaseSoundInput* inListener = nullptr;
     bool configured = false;
-    std::unique_ptr<ofSoundStreamOutput> output;
-    std::unique_ptr<ofSoundStreamInput> input;
+    std::shared_ptr<ofSoundStreamOutput> output;
+    std::shared_ptr<ofSoundStreamInput> input;
 
     ofSoundStreamShape shape(std::size_t channels, const ofSoundDevice* device) const {
         return {int(channels), int(settings.bufferSize), int(settings.sampleRate), device ? device->deviceID : 0};
     }
 
-    bool startOutput() {
+    // Under the lock.
+    bool startOutput(std::shared_ptr<ofSoundStreamOutput>& started) {
         if (settings.numOutputChannels == 0) return true;
-        output = std::make_unique<ofSoundStreamOutput>(*outListener,
-                                                       shape(settings.numOutputChannels, settings.getOutDevice()));
-        FMOD_SYSTEM* system = ofFmodSoundPlayer::getSystem(deviceBlockFor(settings.bufferSize * settings.numBuffers));
-        if (output->attach(system)) return true;
+        started = std::make_shared<ofSoundStreamOutput>(*outListener,
+                                                        shape(settings.numOutputChannels, settings.getOutDevice()));
+        const std::size_t lead = settings.bufferSize * settings.numBuffers;
+        FMOD_SYSTEM* system = ofFmodSoundPlayer::getSystem(deviceBlockFor(lead));
+        if (started->attach(system, unsigned(lead))) return true;
         ofLogError("ofSoundStream") << "start(): the sound system refused the output";
-        output.reset();
+        started.reset();
         return false;
     }
 
-    bool startInput() {
+    // Under the lock.
+    bool startInput(std::shared_ptr<ofSoundStreamInput>& started) {
         if (settings.numInputChannels == 0) return true;
         const ofSoundDevice* device = settings.getInDevice();
-        input = std::make_unique<ofSoundStreamInput>(*inListener, shape(settings.numInputChannels, device));
-        if (input->open(device ? device->name : std::string())) return true;
+        started = std::make_shared<ofSoundStreamInput>(*inListener, shape(settings.numInputChannels, device));
+        if (started->open(device ? device->name : std::string())) return true;
         ofLogError("ofSoundStream") << "start(): the input could not be started";
-        input.reset();
+        started.reset();
         return false;
     }
 
+    // Takes the ends out under the lock and closes them after it.
     void stop() {
-        output.reset();
-        input.reset();
+        std::shared_ptr<ofSoundStreamOutput> out;
+        std::shared_ptr<ofSoundStreamInput> in;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            out = std::move(output);
+            in = std::move(input);
+        }
+        if (out) out->detach();
+        if (in) in->close();
     }
 };
 
@@ -103,13 +124,17 @@ std::ostream& operator<<(std::ostream& out, const ofSoundDevice& device) {
 
 std::vector<ofSoundDevice> ofSoundStream::getDeviceList() const {
     std::vector<ofSoundDevice> devices;
+    // One call, as a rule: each may ask the sound server afresh.
+    std::vector<DUET_DEVICE_INFO> found(64);
     int count = 0;
-    if (DuetAudio_GetDevices(nullptr, 0, &count) != FMOD_OK) {
-        ofLogError("ofSoundStream") << "getDeviceList(): the sound server did not answer";
-        return devices;
+    for (int asked = 0; asked < 2; ++asked) {
+        if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != FMOD_OK) {
+            ofLogError("ofSoundStream") << "getDeviceList(): the sound server did not answer";
+            return devices;
+        }
+        if (std::size_t(count) <= found.size()) break;
+        found.resize(std::size_t(count) + 8); // room for devices that came meanwhile
     }
-    std::vector<DUET_DEVICE_INFO> found(std::size_t(count) + 8); // room for devices that came meanwhile
-    if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != FMOD_OK) return devices;
     found.resize(std::min(found.size(), std::size_t(count)));
     for (const DUET_DEVICE_INFO& info : found) {
         ofSoundDevice device;
@@ -141,8 +166,8 @@ ofSoundStream::~ofSoundStream() {
 
 bool ofSoundStream::setup(const ofSoundStreamSettings& settings) {
     close();
-    ofBaseSoundOutput* out = settings.getOutListener() ? settings.getOutListener() : defaultOutput;
-    ofBaseSoundInput* in = settings.getInListener() ? settings.getInListener() : defaultInput;
+    ofBaseSoundOutput* out = settings.getOutListener() ? settings.getOutListener() : defaultOutput.load();
+    ofBaseSoundInput* in = settings.getInListener() ? settings.getInListener() : defaultInput.load();
     if (const char* why = refusal(settings, out, in)) {
         ofLogError("ofSoundStream") << "setup(): " << why;
         return false;
@@ -152,19 +177,27 @@ bool ofSoundStream::setup(const ofSoundStreamSettings& settings) {
         ofLog(OF_LOG_WARNING, "ofSoundStream") << "setup(): the output plays on the default device, with the "
                                                   "sound players, not on \""
                                                << outDevice->name << "\"";
-    impl->settings = settings;
-    impl->outListener = out;
-    impl->inListener = in;
-    impl->configured = true;
+    {
+        std::lock_guard<std::mutex> held(impl->lock);
+        impl->settings = settings;
+        impl->outListener = out;
+        impl->inListener = in;
+        impl->configured = true;
+    }
     return start();
 }
 
 // A running stream goes on with the new listener.
 void ofSoundStream::setOutput(ofBaseSoundOutput* output) {
     if (!output) return;
-    impl->settings.setOutListener(output);
-    impl->outListener = output;
-    if (impl->output) {
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> held(impl->lock);
+        impl->settings.setOutListener(output);
+        impl->outListener = output;
+        running = impl->output != nullptr;
+    }
+    if (running) {
         impl->stop();
         start();
     }
@@ -172,22 +205,36 @@ void ofSoundStream::setOutput(ofBaseSoundOutput* output) {
 
 void ofSoundStream::setInput(ofBaseSoundInput* input) {
     if (!input) return;
-    impl->settings.setInListener(input);
-    impl->inListener = input;
-    if (impl->input) {
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> held(impl->lock);
+        impl->settings.setInListener(input);
+        impl->inListener = input;
+        running = impl->input != nullptr;
+    }
+    if (running) {
         impl->stop();
         start();
     }
 }
 
 bool ofSoundStream::start() {
-    if (!impl->configured) {
-        ofLogError("ofSoundStream") << "start(): the stream is not set up";
-        return false;
+    std::shared_ptr<ofSoundStreamOutput> out;
+    std::shared_ptr<ofSoundStreamInput> in;
+    {
+        std::lock_guard<std::mutex> held(impl->lock);
+        if (!impl->configured) {
+            ofLogError("ofSoundStream") << "start(): the stream is not set up";
+            return false;
+        }
+        if (impl->output || impl->input) return true;
+        if (impl->startOutput(out) && impl->startInput(in)) {
+            impl->output = std::move(out);
+            impl->input = std::move(in);
+            return true;
+        }
     }
-    if (impl->output || impl->input) return true;
-    if (impl->startOutput() && impl->startInput()) return true;
-    impl->stop();
+    if (out) out->detach();
     return false;
 }
 
@@ -197,31 +244,40 @@ void ofSoundStream::stop() {
 
 void ofSoundStream::close() {
     impl->stop();
+    std::lock_guard<std::mutex> held(impl->lock);
     impl->configured = false;
 }
 
 unsigned long long ofSoundStream::getTickCount() const {
+    std::lock_guard<std::mutex> held(impl->lock);
     if (impl->output) return impl->output->getTickCount();
     return impl->input ? impl->input->getTickCount() : 0;
 }
 
 int ofSoundStream::getNumInputChannels() const {
+    std::lock_guard<std::mutex> held(impl->lock);
     return int(impl->settings.numInputChannels);
 }
 int ofSoundStream::getNumOutputChannels() const {
+    std::lock_guard<std::mutex> held(impl->lock);
     return int(impl->settings.numOutputChannels);
 }
 int ofSoundStream::getSampleRate() const {
+    std::lock_guard<std::mutex> held(impl->lock);
     return int(impl->settings.sampleRate);
 }
 int ofSoundStream::getBufferSize() const {
+    std::lock_guard<std::mutex> held(impl->lock);
     return int(impl->settings.bufferSize);
 }
 
 // ---- The kit's own stream and the free functions -----------------------------
 
+// Never destroyed: an exit() on another thread (the audio thread's, inside
+// the callback) would otherwise close it from there while the main thread
+// runs the kit's exit sequence, which stops it in order.
 ofSoundStream& ofSoundStreamGet() {
-    static ofSoundStream stream;
+    static auto& stream = *new ofSoundStream;
     return stream;
 }
 

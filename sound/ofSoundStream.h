@@ -11,18 +11,35 @@
 //     ofSoundStreamSetup(settings);      // or ofSoundStreamSetup(2, 0);
 //
 // The output plays at the players' rate, 48 kHz; a stream asked for another
-// rate gets its blocks at that rate and is converted. The device buffers
-// numBuffers of the stream's blocks (rounded up to a power of two: 4 of 256
-// frames, 21 ms, by default), and asks for them together, when the stream
-// is set up before the first sound loads; afterwards the players' device
-// keeps its 1024-frame blocks, and asks for the stream's as it needs them. Output goes to the
+// rate gets its blocks at that rate and is converted. Output goes to the
 // default device, whatever the settings name: the players play there.
 //
-// Thread safety: every call here belongs to the main thread. The listeners
-// are called on audio threads (see ofBaseSoundOutput.h, ofBaseSoundInput.h)
-// from start to stop; none is called once stop or close has returned, so a
-// listener may go away then. No call waits on the sound server: a device
-// opens, and reopens after a loss, on a thread of the engine's own.
+// Rendered ahead. audioOut runs on a thread of the stream's own, which
+// keeps numBuffers of its blocks (bufferSize frames each) ready ahead of
+// the mix, and at least one of the device's blocks: that is the latency the
+// stream adds, 21 ms for the default 4 of 256 frames at 48 kHz. The device
+// buffers numBuffers × bufferSize frames too (a power of two: SDL's
+// PulseAudio playback holds one device block) when the stream is set up
+// before the first sound loads; afterwards the players' device keeps its
+// 1024-frame blocks. An audioOut too slow for its blocks' time is only its
+// own sound missing (silence where a block was not ready): the players
+// play on whole. audioIn runs on a thread of the input's own as well; one
+// too slow loses the oldest recorded blocks rather than holding up the
+// recording.
+//
+// Several streams at once: each output stream's sound is mixed with the
+// others' (summed before the limiter), and stopping one leaves the others
+// playing.
+//
+// Thread safety: streams are made and destroyed on the main thread. Their
+// calls (setup, start, stop, close, setOutput, setInput, the device list
+// and the free functions below) may be made on the main thread or inside
+// any stream's audioOut or audioIn; none waits on the sound server. The
+// listeners are called from start to stop; none is called once stop or
+// close has returned (made inside the listener's own call, that call is
+// the last, and may finish after it returns), so a listener may go away
+// then. A device opens, and reopens after a loss, on a thread of the
+// engine's own.
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -53,8 +70,9 @@ public:
     std::size_t numInputChannels = 0;
     std::size_t sampleRate = 48000;
     std::size_t bufferSize = 256;
-    // How many blocks the output device buffers (1 to 16): the output's
-    // latency, and its margin against a busy machine.
+    // How many blocks the output renders ahead of the mix, and the device
+    // buffers (1 to 16): the output's latency, and its margin against a
+    // busy machine and a listener slow now and then.
     std::size_t numBuffers = 4;
 
     void setOutListener(ofBaseSoundOutput* listener) { outListener = listener; }
@@ -108,8 +126,9 @@ public:
     void close();
 
     // Playback devices first, then capture devices, numbered in that order.
-    // Empty, with one error line, when the sound server does not answer
-    // within 2 s.
+    // A frame's time at most (16 ms) once a list has been had: a sound
+    // server slow to answer (or frozen) gives the last list it gave. Empty,
+    // with one error line, when it has never answered, after 2 s.
     std::vector<ofSoundDevice> getDeviceList() const;
     // The device list, one notice line per device.
     void printDeviceList() const;

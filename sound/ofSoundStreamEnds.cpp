@@ -21,26 +21,27 @@ ofSoundStreamOutput::ofSoundStreamOutput(ofBaseSoundOutput& listener, const ofSo
     shapeBuffer(buffer, shape);
 }
 
-bool ofSoundStreamOutput::attach(FMOD_SYSTEM* target) {
+bool ofSoundStreamOutput::attach(FMOD_SYSTEM* target, unsigned leadFrames) {
     detach();
-    const FMOD_RESULT result = DuetAudio_SetOutputCallback(
-        target, fill, this, int(buffer.getNumChannels()), unsigned(buffer.getNumFrames()), int(buffer.getSampleRate()));
-    if (result != FMOD_OK) return false;
-    system = target;
+    DUET_OUTPUT* opened = nullptr;
+    if (DuetAudio_OpenOutput(target, fill, this, int(buffer.getNumChannels()), unsigned(buffer.getNumFrames()),
+                             int(buffer.getSampleRate()), leadFrames, &opened) != FMOD_OK)
+        return false;
+    output.store(opened);
     return true;
 }
 
 void ofSoundStreamOutput::detach() {
-    if (!system) return;
-    DuetAudio_SetOutputCallback(system, nullptr, nullptr, 0, 0, 0);
-    system = nullptr;
+    if (DUET_OUTPUT* open = output.exchange(nullptr)) DuetAudio_CloseOutput(open);
 }
 
-// Audio thread. The listener gets a silent block each time, so one that
-// writes nothing is silence; a listener that resized the buffer (which it
-// must not: that allocates) is copied as far as both go.
+// The output's thread. The listener gets a silent block each time, so one
+// that writes nothing is silence; a listener that resized the buffer is
+// copied as far as both go. The call holds the end, which a stop inside
+// the listener may let go of.
 void ofSoundStreamOutput::fill(void* self, float* samples, unsigned int frames, int channels) {
-    auto& out = *static_cast<ofSoundStreamOutput*>(self);
+    const std::shared_ptr<ofSoundStreamOutput> held = static_cast<ofSoundStreamOutput*>(self)->shared_from_this();
+    ofSoundStreamOutput& out = *held;
     std::vector<float>& data = out.buffer.getBuffer();
     std::fill(data.begin(), data.end(), 0.f);
     const unsigned long long tick = out.ticks.load(std::memory_order_relaxed);
@@ -62,19 +63,23 @@ bool ofSoundStreamInput::open(const std::string& name) {
     close();
     deviceName = name;
     missingTold.store(false);
-    return DuetAudio_OpenCapture(name.c_str(), int(buffer.getSampleRate()), int(buffer.getNumChannels()),
-                                 unsigned(buffer.getNumFrames()), deliver, stateChanged, this, &capture) == FMOD_OK;
+    DUET_CAPTURE* opened = nullptr;
+    if (DuetAudio_OpenCapture(name.c_str(), int(buffer.getSampleRate()), int(buffer.getNumChannels()),
+                              unsigned(buffer.getNumFrames()), deliver, stateChanged, this, &opened) != FMOD_OK)
+        return false;
+    capture.store(opened);
+    return true;
 }
 
 void ofSoundStreamInput::close() {
-    if (!capture) return;
-    DuetAudio_CloseCapture(capture);
-    capture = nullptr;
+    if (DUET_CAPTURE* open = capture.exchange(nullptr)) DuetAudio_CloseCapture(open);
 }
 
-// Audio thread (SDL's capture thread).
+// The capture's delivering thread; the call holds the end, as the
+// output's does.
 void ofSoundStreamInput::deliver(void* self, float* samples, unsigned int frames, int channels) {
-    auto& in = *static_cast<ofSoundStreamInput*>(self);
+    const std::shared_ptr<ofSoundStreamInput> held = static_cast<ofSoundStreamInput*>(self)->shared_from_this();
+    ofSoundStreamInput& in = *held;
     std::vector<float>& data = in.buffer.getBuffer();
     std::copy_n(samples, std::min(std::size_t(frames) * std::size_t(channels), data.size()), data.begin());
     const unsigned long long tick = in.ticks.load(std::memory_order_relaxed);

@@ -34,18 +34,23 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM* system, const char* name, FMOD_
   if (!name || !sound || exinfo) return DUET_ERR_INVALID_PARAM;
   if ((mode & ~kKnownModeBits) != 0 || (mode & kLoopBits) == kLoopBits) return DUET_ERR_INVALID_PARAM;
   engine->collectReleased();  // voices wait for the update: see audio_engine.h
+  if (loadsAreCancelled()) return DUET_ERR_CANCELLED;
 
   std::unique_ptr<DecodedSound> sample;
   std::unique_ptr<StreamSource> stream;
   const FMOD_RESULT made =
       (mode & FMOD_CREATESTREAM) ? openStream(name, &stream, &sample) : decodeSoundFile(name, &sample);
-  if (made != FMOD_OK) return made;
+  // A load that failed as the program ends (an open a signal interrupted)
+  // was cut short by that end.
+  if (made != FMOD_OK) return loadsAreCancelled() ? DUET_ERR_CANCELLED : made;
   SoundRecord* created =
       createSoundRecord(*record, std::move(sample), std::move(stream), (mode & FMOD_LOOP_NORMAL) != 0);
   if (!created) return DUET_ERR_MEMORY;
   *sound = soundHandle(*created);
   return FMOD_OK;
 }
+
+void DuetAudio_SetLoadsCancelled(int cancelled) { setLoadsCancelled(cancelled != 0); }
 
 FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND* sound, unsigned int* length, FMOD_TIMEUNIT lengthtype) {
   SoundRecord* record = nullptr;

@@ -2,6 +2,7 @@
 // captures, the device list. Each checks its preconditions first.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "api/handle_table.h"
 #include "audio_engine_streams.h"
@@ -10,6 +11,13 @@
 #include "output/device_list.h"
 
 using namespace duet::audio;
+
+// An output handle holds the output rendered ahead (the thread holds it
+// too, until its end); in a page, the system whose mix asks the callback.
+struct DUET_OUTPUT {
+  std::shared_ptr<AheadOutput> ahead;
+  FMOD_SYSTEM* page = nullptr;
+};
 
 // A capture handle is the keeper itself: the caller owns it from open to
 // close, and nothing else holds it.
@@ -21,11 +29,19 @@ namespace {
 
 constexpr unsigned kMaxBlockFrames = 8192;
 constexpr unsigned kMinCaptureBlockFrames = 16;
+constexpr unsigned kMaxLeadFrames = 16 * kMaxBlockFrames;
 constexpr int kMaxStreamChannels = 32;
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 384000;
 constexpr auto kCaptureCloseTime = std::chrono::milliseconds(100);
-constexpr auto kListingTime = std::chrono::milliseconds(2000);
+
+#ifdef __EMSCRIPTEN__
+// The output whose callback each system's mix asks, in a page (one thread).
+std::unordered_map<FMOD_SYSTEM*, DUET_OUTPUT*>& pageOutputs() {
+  static auto* outputs = new std::unordered_map<FMOD_SYSTEM*, DUET_OUTPUT*>;
+  return *outputs;
+}
+#endif
 
 bool streamShapeFits(int rate, int channels, unsigned blockframes, unsigned minFrames) {
   return rate >= kMinRate && rate <= kMaxRate && channels >= 1 && channels <= kMaxStreamChannels &&
@@ -43,6 +59,56 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK
   if (!callback) return engine->setSource(nullptr, nullptr, 0, 0, 0);
   if (!streamShapeFits(rate, channels, blockframes, 1)) return DUET_ERR_INVALID_PARAM;
   return engine->setSource(callback, user, channels, blockframes, rate);
+}
+
+FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+                                 unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT** output) {
+  if (!output) return DUET_ERR_INVALID_PARAM;
+  *output = nullptr;
+  Engine* engine = nullptr;
+  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (!callback || !streamShapeFits(rate, channels, blockframes, 1) || leadframes > kMaxLeadFrames)
+    return DUET_ERR_INVALID_PARAM;
+  auto opened = std::make_unique<DUET_OUTPUT>();
+#ifdef __EMSCRIPTEN__
+  // The page renders its one program's sound ahead itself, on its thread.
+  if (FMOD_RESULT set = engine->setSource(callback, user, channels, blockframes, rate); set != FMOD_OK) return set;
+  opened->page = system;
+  pageOutputs()[system] = opened.get();
+#else
+  AheadOutput::Shape shape;
+  shape.fill = callback;
+  shape.user = user;
+  shape.channels = channels;
+  shape.blockFrames = blockframes;
+  shape.rate = rate;
+  shape.leadFrames = leadframes;
+  if (FMOD_RESULT started = engine->openOutput(shape, &opened->ahead); started != FMOD_OK) return started;
+#endif
+  *output = opened.release();
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
+  if (!output) return FMOD_OK;
+  if (output->ahead) output->ahead->close(Engine::kDeviceRate * Engine::kFadeMilliseconds / 1000);
+#ifdef __EMSCRIPTEN__
+  // Only the output the page's mix asks now takes the sound out.
+  Engine* engine = nullptr;
+  if (auto owner = pageOutputs().find(output->page); owner != pageOutputs().end() && owner->second == output) {
+    pageOutputs().erase(owner);
+    if (findEngine(output->page, &engine) == FMOD_OK) engine->setSource(nullptr, nullptr, 0, 0, 0);
+  }
+#endif
+  delete output;
+  return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT* output, unsigned long long* misses) {
+  if (!output) return DUET_ERR_INVALID_HANDLE;
+  if (!misses) return DUET_ERR_INVALID_PARAM;
+  *misses = output->ahead ? output->ahead->queue().misses() : 0;
+  return FMOD_OK;
 }
 
 FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
@@ -79,6 +145,13 @@ FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE* capture, int waitms, int* st
   return FMOD_OK;
 }
 
+FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE* capture, unsigned long long* lost) {
+  if (!capture) return DUET_ERR_INVALID_HANDLE;
+  if (!lost) return DUET_ERR_INVALID_PARAM;
+  *lost = capture->keeper->lost();
+  return FMOD_OK;
+}
+
 FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
   if (!capture) return FMOD_OK;
   capture->keeper->close(CaptureKeeper::Clock::now() + kCaptureCloseTime);
@@ -89,7 +162,7 @@ FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
 FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
   if (!count || capacity < 0 || (capacity > 0 && !devices)) return DUET_ERR_INVALID_PARAM;
   *count = 0;
-  const auto listed = listDevices(kListingTime);
+  const auto listed = listDevices(ListingWaits{});
   if (!listed) return DUET_ERR_OUTPUT;
   *count = int(listed->size());
   for (int i = 0; i < std::min(capacity, *count); ++i) {

@@ -35,9 +35,11 @@ std::atomic<uint64_t> serialCounter{0};
 // Written on the caller's thread only; read by the render thread too.
 std::atomic<SystemRecord*> systems[kMaxSystems];
 
-// The caller's thread only.
+// The caller's thread only. Never destroyed: the mixer may still play the
+// sounds while statics go at exit() (a host closes its systems from its exit
+// sequence, which may run after them), and the close needs the table.
 std::vector<std::unique_ptr<SoundRecord>>& soundTable() {
-  static std::vector<std::unique_ptr<SoundRecord>> table;
+  static auto& table = *new std::vector<std::unique_ptr<SoundRecord>>;
   return table;
 }
 

@@ -8,12 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "capture/block_queue.h"
 #include "capture/capture_device.h"
 #include "output/host_signals.h"
 #include "output/keeper_thread.h"
 #include "output/output_device.h"
 #include "output/playback_blocks.h"
 #include "output/render_turn.h"
+#include "shared/stream_thread.h"
 
 namespace duet::audio {
 namespace {
@@ -23,6 +25,8 @@ namespace {
 constexpr auto kFirstRetry = std::chrono::milliseconds(100);
 constexpr auto kLongestRetry = std::chrono::milliseconds(2000);
 constexpr auto kWatchInterval = std::chrono::milliseconds(50);
+// SDL's blocks are at most this long (deviceFrames below).
+constexpr unsigned kLongestDeviceBlock = 8192;
 
 // The turn's two sides here: the device delivers while it holds the turn;
 // "Clock" stands for nobody (no clock runs for a capture).
@@ -36,12 +40,26 @@ constexpr auto kNobody = RenderTurn::Side::Clock;
 // holds the device it closes.
 struct CaptureKeeper::Shared {
   explicit Shared(const Request& request)
-      : request(request), block(size_t(request.blockFrames) * size_t(request.channels)) {}
+      : request(request),
+        block(size_t(request.blockFrames) * size_t(request.channels)),
+        blocks(block.size(), 2 * burstOf(kLongestDeviceBlock) + 2) {}
+
+  // The stream's blocks in one of SDL's.
+  uint32_t burstOf(unsigned deviceFrames) const {
+    return (deviceFrames + request.blockFrames - 1) / request.blockFrames;
+  }
 
   const Request request;
   RenderTurn turn;  // the device's while it may deliver
   std::vector<float> block;
   uint32_t gathered = 0;  // frames of the block so far; the capture thread's
+  // Whole blocks for the delivering thread, which lets no more than two of
+  // SDL's blocks' worth wait (set at each opening).
+  BlockQueue blocks;
+  std::atomic<uint32_t> backlog{2};
+  std::atomic<bool> deliveriesStopped{false};
+  std::atomic<bool> deliveriesOver{false};  // the delivering thread has left its loop
+  std::atomic<std::thread::id> deliverer{};
   std::atomic<State> state{State::Opening};
   CaptureDevice device;  // the keeper thread's alone
 
@@ -71,8 +89,9 @@ struct CaptureKeeper::Shared {
 
 namespace {
 
-// SDL's capture thread: gathers what arrives into whole blocks. Real-time
-// safe: the block was made before the device opened.
+// SDL's capture thread: gathers what arrives into whole blocks and queues
+// them for the delivering thread. Real-time safe: the block and the queue
+// were made before the device opened, and nothing here waits.
 void receive(void* state, const float* samples, uint32_t frames) {
   auto& shared = *static_cast<CaptureKeeper::Shared*>(state);
   if (!shared.turn.enter(kDevice)) return;
@@ -85,7 +104,7 @@ void receive(void* state, const float* samples, uint32_t frames) {
     frames -= n;
     shared.gathered += n;
     if (shared.gathered == request.blockFrames) {
-      request.deliver(request.user, shared.block.data(), request.blockFrames, request.channels);
+      shared.blocks.push(shared.block.data());
       shared.gathered = 0;
     }
   }
@@ -115,7 +134,27 @@ bool recordOnDevice(CaptureKeeper::Shared& shared) {
 unsigned deviceFrames(unsigned asked) {
   unsigned frames = 16;
   while (frames < asked || frames < longestPlaybackBlock()) frames *= 2;
-  return std::min(frames, 8192u);
+  return std::min(frames, kLongestDeviceBlock);
+}
+
+// The delivering thread: hands each queued block to the program, as soon
+// as it can (the queue is looked at every quarter block, 0.5 to 2 ms).
+void deliverBlocks(std::shared_ptr<CaptureKeeper::Shared> shared) {
+  const CaptureKeeper::Request& request = shared->request;
+  shared->deliverer.store(std::this_thread::get_id(), std::memory_order_release);
+  onStreamThread = true;
+  const double quarter = double(request.blockFrames) / double(request.rate) / 4;
+  const auto nap = std::chrono::duration<double>(std::clamp(quarter, 0.0005, 0.002));
+  while (!shared->deliveriesStopped.load(std::memory_order_acquire)) {
+    float* block = shared->blocks.front(shared->backlog.load(std::memory_order_relaxed));
+    if (!block) {
+      std::this_thread::sleep_for(nap);
+      continue;
+    }
+    request.deliver(request.user, block, request.blockFrames, request.channels);
+    shared->blocks.pop();
+  }
+  shared->deliveriesOver.store(true, std::memory_order_release);
 }
 
 void keep(std::shared_ptr<CaptureKeeper::Shared> shared) {
@@ -123,8 +162,9 @@ void keep(std::shared_ptr<CaptureKeeper::Shared> shared) {
   std::chrono::milliseconds retry = kFirstRetry;
   bool stopping = false;
   while (!stopping) {
-    if (shared->device.open(request.device, request.rate, request.channels, deviceFrames(request.blockFrames), receive,
-                            shared.get())) {
+    const unsigned frames = deviceFrames(request.blockFrames);
+    shared->backlog.store(2 * shared->burstOf(frames), std::memory_order_relaxed);
+    if (shared->device.open(request.device, request.rate, request.channels, frames, receive, shared.get())) {
       retry = kFirstRetry;
       stopping = !recordOnDevice(*shared);
     } else {
@@ -151,9 +191,16 @@ std::unique_ptr<CaptureKeeper> CaptureKeeper::start(const Request& request) {
   }
   std::unique_ptr<CaptureKeeper> keeper(new CaptureKeeper(shared));
   try {
+    startWithHostSignalsHeld([&] { std::thread(deliverBlocks, shared).detach(); });
+  } catch (const std::system_error&) {
+    keeper->closed_ = true;
+    return nullptr;
+  }
+  try {
     startWithHostSignalsHeld([&] { keeper->keeper_ = std::thread(keep, shared); });
   } catch (const std::system_error&) {
     keeper->closed_ = true;
+    shared->deliveriesStopped.store(true);
     return nullptr;
   }
   return keeper;
@@ -166,11 +213,19 @@ void CaptureKeeper::awaitFirstAttempt(std::chrono::milliseconds limit) const {
   shared_->wake.wait_for(held, limit, [this] { return shared_->firstAttemptDone; });
 }
 
+// From inside the program's callback (on the delivering thread) the call
+// under way is the last; anywhere else, close returns once it is over.
 void CaptureKeeper::close(Clock::time_point deadline) {
   if (closed_) return;
   closed_ = true;
-  shared_->turn.close();  // waits only for a block being delivered
+  shared_->deliveriesStopped.store(true, std::memory_order_release);
+  shared_->turn.close();  // waits only for SDL's block being queued
   stopKeeper(*shared_, keeper_, deadline);
+  if (std::this_thread::get_id() == shared_->deliverer.load(std::memory_order_acquire) || onStreamThread) return;
+  while (!shared_->deliveriesOver.load(std::memory_order_acquire))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
+
+uint64_t CaptureKeeper::lost() const { return shared_->blocks.lost(); }
 
 }  // namespace duet::audio

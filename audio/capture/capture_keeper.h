@@ -8,9 +8,12 @@
 // same way.
 //
 // What the device records is handed on in blocks of exactly the asked
-// frames, on SDL's capture thread, only while the device is open and
-// until close: a block is never cut by a loss (the part gathered before is
-// dropped) and never delivered after close returns.
+// frames, on a delivering thread of the capture's own (SDL's capture
+// thread only queues them, so a slow callback never holds it up), from the
+// device's opening until close: a block is never cut by a loss (the part
+// gathered before is dropped) and never delivered after close returns. A
+// callback too slow to keep up loses the oldest blocks (counted): no more
+// than two of SDL's blocks' worth wait for it.
 //
 // In a browser page (capture_keeper_web.cpp) there are no threads: the
 // microphone getUserMedia gives, asked for once, and every call of the
@@ -28,7 +31,7 @@ namespace duet::audio {
 
 class CaptureKeeper {
  public:
-  // Runs on SDL's capture thread, once per block of `frames` frames of
+  // Runs on the delivering thread, once per block of `frames` frames of
   // `channels` interleaved samples (the keeper's own block, which the
   // callback may scribble on: it is filled afresh).
   using Deliver = void (*)(void* user, float* samples, unsigned int frames, int channels);
@@ -68,12 +71,15 @@ class CaptureKeeper {
   // has passed. Caller's thread.
   void awaitFirstAttempt(std::chrono::milliseconds limit) const;
 
-  // Stops every delivery for good (none is made once this returns), then
-  // gives the keeper thread until `deadline` to close the device; one
-  // still closing then (a frozen server) is left to finish on the keeper
-  // thread, which owns all it touches. Caller's thread; idle the second
-  // time.
+  // Stops every delivery for good (none begins once this returns; from
+  // another thread it waits for the one under way, from inside the
+  // callback that one is the last), then gives the keeper thread until
+  // `deadline` to close the device; one still closing then (a frozen
+  // server) is left to finish on the keeper thread, which owns all it
+  // touches. Caller's thread or the callback's; idle the second time.
   void close(Clock::time_point deadline);
+  // Any thread: blocks lost because the callback came late.
+  uint64_t lost() const;
 
   struct Shared;
 

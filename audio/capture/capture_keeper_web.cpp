@@ -124,6 +124,8 @@ CaptureKeeper::State CaptureKeeper::state() const { return shared_->state; }
 // has returned: there is nothing to wait for here.
 void CaptureKeeper::awaitFirstAttempt(std::chrono::milliseconds) const {}
 
+uint64_t CaptureKeeper::lost() const { return 0; }
+
 void CaptureKeeper::close(Clock::time_point) {
   if (closed_) return;
   closed_ = true;

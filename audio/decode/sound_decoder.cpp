@@ -6,13 +6,15 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <stdexcept>
+#include <vector>
 
+#include "decode/downmix.h"
 #include "decode/native_file.h"
 #include "decode/quiet_stderr.h"
 
@@ -48,9 +50,21 @@ FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
   info = SF_INFO{};
   file = openSndfile(pathFromUtf8(path), &info);
   if (!file) return DUET_ERR_FORMAT;
-  if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return DUET_ERR_FORMAT;
+  if (downmixFor(info).soundChannels == 0 || info.samplerate <= 0) return DUET_ERR_FORMAT;
   return FMOD_OK;
 }
+
+namespace {
+
+// Any thread may set it, a signal handler too: a lone lock-free atomic.
+std::atomic<bool> loadsCancelled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may touch only lock-free atomics");
+
+}  // namespace
+
+void setLoadsCancelled(bool cancelled) { loadsCancelled.store(cancelled, std::memory_order_relaxed); }
+
+bool loadsAreCancelled() { return loadsCancelled.load(std::memory_order_relaxed); }
 
 // A float file may hold NaN, infinities or absurd magnitudes; none may
 // reach a mix. Non-finite samples become 0. Finite ones are limited to
@@ -79,26 +93,39 @@ sf_count_t framesWorthReserving(sf_count_t estimate, uintmax_t bytes) {
   return std::clamp<sf_count_t>(estimate, 0, sf_count_t(std::min<uintmax_t>(fileCanHold, kMaxSoundFrames)));
 }
 
+// The room for `frames` more frames past `held`: in steps of a quarter
+// of what is held, so that no step adds more than a quarter to the peak
+// where realloc copies, and few are taken where it moves pages.
+bool makeRoom(SampleBuffer& samples, size_t held, size_t frames, size_t width) {
+  const size_t needed = (held + frames) * width;
+  if (needed <= samples.capacity()) return true;
+  return samples.reserve(std::max(needed, samples.capacity() + samples.capacity() / 4));
+}
+
 // Reads until the decoder gives nothing more: an MP3's header count is
 // only an estimate, and a file cut short holds fewer frames than it says.
 // Memory follows what is decoded: `reserve` (bounded by the file's size)
-// spares the copies of growing for an honest header, and past it the
-// buffer grows as frames come.
-FMOD_RESULT readAllFrames(SNDFILE* file, int channels, sf_count_t reserve, std::vector<float>& samples) {
+// is room set aside, which costs nothing until it is written; past it the
+// buffer grows as frames come, and at the end it is trimmed to them
+// (see SampleBuffer).
+FMOD_RESULT readAllFrames(SNDFILE* file, const Downmix& downmix, sf_count_t reserve, SampleBuffer& samples) {
   constexpr sf_count_t kBlockFrames = 16384;
-  const size_t width = size_t(channels);
-  if (reserve > 0) samples.reserve(size_t(reserve + kBlockFrames) * width);
+  const size_t width = size_t(downmix.soundChannels);
+  std::vector<float> scratch(downmix.mixes() ? size_t(kBlockFrames) * size_t(downmix.fileChannels) : 0);
+  if (!samples.reserve(size_t(std::max<sf_count_t>(reserve, 0) + kBlockFrames) * width)) return DUET_ERR_MEMORY;
   size_t frames = 0;
   for (;;) {
     if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
-    samples.resize((frames + size_t(kBlockFrames)) * width);
-    const sf_count_t got = sf_readf_float(file, samples.data() + frames * width, kBlockFrames);
+    if (loadsAreCancelled()) return DUET_ERR_CANCELLED;
+    if (!makeRoom(samples, frames, size_t(kBlockFrames), width)) return DUET_ERR_MEMORY;
+    const sf_count_t got =
+        readSoundFrames(file, downmix, samples.data() + frames * width, kBlockFrames, scratch.data());
     if (got <= 0) break;
     frames += size_t(got);
   }
   if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
-  samples.resize(frames * width);
-  samples.shrink_to_fit();
+  samples.setSize(frames * width);
+  samples.trim();
   return FMOD_OK;
 }
 
@@ -116,18 +143,18 @@ FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sou
   SndfilePtr file;
   if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
   QuietStderr quiet;
-  std::vector<float> samples;
+  const Downmix downmix = downmixFor(info);
+  SampleBuffer samples;
   try {
     const sf_count_t reserve = framesWorthReserving(info.frames, fileBytes(path));
-    if (FMOD_RESULT read = readAllFrames(file.get(), info.channels, reserve, samples); read != FMOD_OK) return read;
-  } catch (const std::bad_alloc&) {
-    return DUET_ERR_MEMORY;
-  } catch (const std::length_error&) {  // more than a 32-bit address space can index
+    if (FMOD_RESULT read = readAllFrames(file.get(), downmix, reserve, samples); read != FMOD_OK) return read;
+  } catch (const std::bad_alloc&) {  // the scratch of a downmix
     return DUET_ERR_MEMORY;
   }
   if (samples.empty()) return DUET_ERR_FORMAT;
   limitSamples(samples.data(), samples.size());
-  const SoundFormat format{uint32_t(samples.size() / size_t(info.channels)), info.channels, info.samplerate};
+  const int channels = downmix.soundChannels;
+  const SoundFormat format{uint32_t(samples.size() / size_t(channels)), channels, info.samplerate};
   sound->reset(new (std::nothrow) DecodedSound(std::move(samples), format));
   return *sound ? FMOD_OK : DUET_ERR_MEMORY;
 }

@@ -25,10 +25,18 @@ FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info);
 // are limited to +-1000.
 void limitSamples(float* samples, size_t count);
 
-// Decodes the file at `path` whole into *sound. Returns FMOD_OK, or
+// Decodes the file at `path` whole into *sound, a file of three to eight
+// channels mixed down to stereo (decode/downmix.h). Returns FMOD_OK, or
 // DUET_ERR_FILE_NOTFOUND (missing, unreadable, a folder), DUET_ERR_FORMAT
-// (empty, not audio, broken header, nothing decodable, over two channels)
-// or DUET_ERR_MEMORY (too long to hold). Prints nothing.
+// (empty, not audio, broken header, nothing decodable, over eight
+// channels), DUET_ERR_MEMORY (too long to hold) or DUET_ERR_CANCELLED
+// (loads were cancelled, before it or while it decoded). Prints nothing.
 FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound);
+
+// Whether decodes stop: once set, a decode in progress stops at its next
+// chunk (a few milliseconds at most) and every later one at once, until it
+// is cleared. Any thread; async-signal-safe (one lock-free atomic).
+void setLoadsCancelled(bool cancelled);
+bool loadsAreCancelled();
 
 }  // namespace duet::audio

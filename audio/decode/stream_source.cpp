@@ -44,7 +44,7 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
   if (info.frames > sf_count_t(kMaxSoundFrames)) return DUET_ERR_MEMORY;
   {
     QuietStderr quiet;
-    float probe[2 * 64];
+    float probe[kMaxFileChannels * 64];
     if (info.frames <= 0 || sf_readf_float(file.get(), probe, 64) <= 0) return DUET_ERR_FORMAT;
   }
   out->reset(new (std::nothrow) StreamSource(path, std::move(file), info, uint32_t(info.frames)));
@@ -52,8 +52,13 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
 }
 
 StreamSource::StreamSource(const char* path, SndfilePtr file, const SF_INFO& info, uint32_t frames)
-    : path_(path), length_(frames), ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1), file_(std::move(file)) {
-  format_ = {frames, info.channels, info.samplerate};
+    : path_(path),
+      downmix_(downmixFor(info)),
+      length_(frames),
+      ringFrames_(uint32_t(info.samplerate * kAheadSeconds) + 1),
+      file_(std::move(file)),
+      scratch_(downmix_.mixes() ? size_t(kDecodeChunk) * size_t(downmix_.fileChannels) : 0) {
+  format_ = {frames, downmix_.soundChannels, info.samplerate};
   // The probe moved the file on: the first ring positions it again.
   decoder_ = std::thread([this] { run(); });
 }
@@ -138,7 +143,7 @@ bool StreamSource::fill(StreamRing& ring) {
   if (wanted <= 0) return true;
   const size_t width = size_t(ring.format.channels);
   float* at = ring.storage.data() + size_t(slot) * width;
-  const sf_count_t got = sf_readf_float(file_.get(), at, wanted);
+  const sf_count_t got = readFrames(at, wanted);
   if (got <= 0) return reachedEnd(ring);
   limitSamples(at, size_t(got) * width);
   fileFrame_ += uint32_t(got);
@@ -157,8 +162,7 @@ void StreamSource::writeLastFrameFirst(StreamRing& ring) {
   const size_t width = size_t(ring.format.channels);
   const uint32_t last = length() - 1;
   float after[2];
-  const bool proven =
-      moveTo(last) && sf_readf_float(file_.get(), first, 1) == 1 && sf_readf_float(file_.get(), after, 1) == 0;
+  const bool proven = moveTo(last) && readFrames(first, 1) == 1 && readFrames(after, 1) == 0;
   if (proven) {
     limitSamples(first, width);
     ring.knownLength.store(last + 1, std::memory_order_release);
@@ -167,6 +171,10 @@ void StreamSource::writeLastFrameFirst(StreamRing& ring) {
     std::fill(first, first + width, 0.0f);
   }
   ring.written.store(1, std::memory_order_release);
+}
+
+sf_count_t StreamSource::readFrames(float* out, sf_count_t frames) {
+  return readSoundFrames(file_.get(), downmix_, out, frames, scratch_.data());
 }
 
 // Every move starts from a fresh handle: once a decoder has decoded, a
@@ -186,7 +194,7 @@ void StreamSource::reopen() {
   SndfilePtr file;
   SF_INFO info{};
   if (openSoundFile(path_.c_str(), file, info) != FMOD_OK) return;
-  if (info.channels != format_.channels || info.samplerate != format_.rate) return;
+  if (info.channels != downmix_.fileChannels || info.samplerate != format_.rate) return;
   file_ = std::move(file);
 }
 

@@ -17,9 +17,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio_engine.h"
 #include "shared/sound_data.h"
+#include "decode/downmix.h"
 #include "decode/sound_decoder.h"
 
 namespace duet::audio {
@@ -38,7 +40,9 @@ class StreamSource {
   StreamSource(const StreamSource&) = delete;
   StreamSource& operator=(const StreamSource&) = delete;
 
-  // The sound's channels, its rate and the length known at creation.
+  // The sound's channels (one or two: a file of more is mixed down as it
+  // is decoded, see decode/downmix.h), its rate and the length known at
+  // creation.
   const SoundFormat& format() const { return format_; }
 
   // The length in frames: libsndfile's count from the header (an estimate
@@ -68,13 +72,15 @@ class StreamSource {
   void run();
   bool fill(StreamRing& ring);
   void writeLastFrameFirst(StreamRing& ring);
+  sf_count_t readFrames(float* out, sf_count_t frames);
   bool moveTo(uint32_t frame);
   void reopen();
   bool reachedEnd(StreamRing& ring);
   bool filled() const;
 
   const std::string path_;  // for a second handle on the file
-  SoundFormat format_;
+  const Downmix downmix_;
+  SoundFormat format_;  // the sound's: the file's channels mixed down
   std::atomic<uint32_t> length_;
   uint32_t ringFrames_;
   uint64_t ringsMade_ = 0;
@@ -89,6 +95,7 @@ class StreamSource {
 
   // The decoder thread's own:
   SndfilePtr file_;
+  std::vector<float> scratch_;  // the file's frames before their downmix
   uint64_t positionedFor_ = 0;  // the ring the file is positioned for
   uint32_t fileFrame_ = 0;      // the next frame the file gives
   std::thread decoder_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <new>
 #include <thread>
 
@@ -147,6 +148,11 @@ void Engine::stop(int index) {
   mixer_->post(index, c.props);
 }
 
+void Engine::stopAll() {
+  for (int i = 0; i < int(channels_.size()); ++i)
+    if (channels_[size_t(i)].live()) stop(i);
+}
+
 void Engine::update() {
   for (int i = 0; i < int(channels_.size()); ++i) {
     Channel& c = channels_[size_t(i)];
@@ -155,6 +161,7 @@ void Engine::update() {
     mixer_->post(i, c.props);
   }
   collectReleased();
+  collectOutputs();
 }
 
 // ---- The application's own sound ----------------------------------------
@@ -168,7 +175,7 @@ void Engine::fadeOutSource() {
   using Clock = std::chrono::steady_clock;
   const auto blockTime = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(double(blockFrames_) / double(mixer_->outputRate())));
-  source_->fadeOut(mixer_->outputRate() * 5 / 1000);
+  source_->fadeOut(mixer_->outputRate() * kFadeMilliseconds / 1000);
   const auto limit = Clock::now() + std::min<Clock::duration>(3 * blockTime + std::chrono::milliseconds(20),
                                                               std::chrono::milliseconds(200));
   uint64_t seen = mixer_->blocksRendered();
@@ -195,6 +202,49 @@ FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channel
   mixer_->setSource(next.get());
   source_ = std::move(next);
   return FMOD_OK;
+}
+
+FMOD_RESULT Engine::openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened) {
+  collectOutputs();
+  shape.outputRate = mixer_->outputRate();
+  // The mix takes a device block at a time: less queued than that is a
+  // miss every block.
+  const double toMix = double(shape.outputRate) / double(shape.rate);
+  shape.leadFrames = std::max(uint32_t(std::ceil(double(shape.leadFrames) * toMix)), blockFrames_);
+  std::shared_ptr<AheadOutput> output = AheadOutput::start(shape);
+  if (!output) return DUET_ERR_MEMORY;
+  {
+    std::lock_guard<std::mutex> held(outputsLock_);
+    if (!mixer_->addAppSound(&output->queue())) {
+      output->close(0);
+      return DUET_ERR_MEMORY;
+    }
+    outputs_.push_back(output);
+  }
+  *opened = std::move(output);
+  return FMOD_OK;
+}
+
+bool Engine::outputsFaded() {
+  std::lock_guard<std::mutex> held(outputsLock_);
+  return std::all_of(outputs_.begin(), outputs_.end(),
+                     [](const std::shared_ptr<AheadOutput>& output) { return output->queue().faded(); });
+}
+
+void Engine::collectOutputs() {
+  std::lock_guard<std::mutex> held(outputsLock_);
+  std::erase_if(outputs_, [](const std::shared_ptr<AheadOutput>& output) { return output->queue().released(); });
+}
+
+// Each output's last call ends, and its sound fades with the voices'.
+void Engine::closeOutputs() {
+  std::vector<std::shared_ptr<AheadOutput>> open;
+  {
+    std::lock_guard<std::mutex> held(outputsLock_);
+    open = outputs_;
+  }
+  const int fade = output_ ? mixer_->outputRate() * kFadeMilliseconds / 1000 : 0;
+  for (const std::shared_ptr<AheadOutput>& output : open) output->close(fade);
 }
 
 // ---- Releasing sounds ------------------------------------------------------
@@ -236,11 +286,14 @@ void Engine::shutdown() {
   if (!mixer_) return;
   // A program's own sound still in the mix fades out with the voices, and
   // its callback is called no more once the output has closed.
-  if (source_ && output_) source_->fadeOut(mixer_->outputRate() * 5 / 1000);
+  if (source_ && output_) source_->fadeOut(mixer_->outputRate() * kFadeMilliseconds / 1000);
+  closeOutputs();
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].live()) stop(i);
   if (!output_) {
     setSource(nullptr, nullptr, 0, 0, 0);
+    mixer_->dropAppSounds();
+    collectOutputs();
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + kCloseTime;
@@ -249,6 +302,8 @@ void Engine::shutdown() {
   mixer_->relayTo(nullptr);
   mixer_->setSource(nullptr);  // nothing renders any more
   source_.reset();
+  mixer_->dropAppSounds();
+  collectOutputs();
   if (playbackNoted_) notePlaybackBlock(blockFrames_, -1);
   playbackNoted_ = false;
 }
@@ -278,7 +333,9 @@ void Engine::drainFades(std::chrono::steady_clock::time_point deadline) {
   };
   // A block that began after the stops is the first that may be silent.
   const uint64_t atStop = mixer_->blocksRendered();
-  if (!waitFor([&] { return mixer_->blocksRendered() >= atStop + 2 && mixer_->soundingVoices() == 0; })) return;
+  if (!waitFor(
+          [&] { return mixer_->blocksRendered() >= atStop + 2 && mixer_->soundingVoices() == 0 && outputsFaded(); }))
+    return;
   const uint64_t silentFrom = mixer_->blocksRendered();
   waitFor([&] { return mixer_->blocksRendered() >= silentFrom + kDrainBlocks; });
 }

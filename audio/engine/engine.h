@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "audio_engine.h"
+#include "engine/ahead_output.h"
 #include "output/system_output.h"
+#include "engine/spectrum_analyser.h"
 #include "mixer/mixer.h"
 
 namespace duet::audio {
@@ -97,6 +100,13 @@ class Engine {
   // still waiting for an update.
   void changed(int index);
   void stop(int index);
+  // Stops every live voice, pending ones included.
+  void stopAll();
+
+  // The spectrum of the output's newest frames (engine/spectrum_analyser.h):
+  // `count` bands, 1 to SpectrumAnalyser::kMaxBands. False when the
+  // transform cannot be made.
+  bool spectrum(float* bands, int count) { return analyser_.analyse(mixer_->outputTap(), bands, count); }
 
   // The application's own sound in the mix (mixer/callback_source.h), in
   // place of the one before; null fill: none. The one before fades out
@@ -104,6 +114,16 @@ class Engine {
   // call returns once the mixer no longer calls it. DUET_ERR_MEMORY when
   // the new one's block cannot be made.
   FMOD_RESULT setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate);
+
+  // A program's own sound rendered ahead on a thread of its own
+  // (engine/ahead_output.h), mixed with the others and the voices; its
+  // lead is the shape's `leadFrames`, given at the callback's rate, and
+  // never less than the device's block. Any thread (a callback of another output's included).
+  // DUET_ERR_MEMORY when the mix holds Mixer::kMaxAppSounds already, or
+  // the thread or memory cannot be had.
+  FMOD_RESULT openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened);
+  // Any thread: the output fades out and is let go of once the mix has.
+  static constexpr int kFadeMilliseconds = 5;
 
   // Publishes the voices pending since the last update (they start in the
   // mixer's next block), then frees what collectReleased frees.
@@ -136,6 +156,9 @@ class Engine {
   int pickFreeChannel();
   void drainFades(std::chrono::steady_clock::time_point deadline);
   void fadeOutSource();
+  void collectOutputs();
+  bool outputsFaded();
+  void closeOutputs();
 
   struct Released {
     std::unique_ptr<PlayableSound> data;
@@ -149,6 +172,11 @@ class Engine {
   unsigned blockFrames_ = 0;
   bool playbackNoted_ = false;  // in output/playback_blocks.h's count
   std::unique_ptr<CallbackSource> source_;
+  SpectrumAnalyser analyser_;
+  // The outputs rendered ahead, until the mix has let go of their queues;
+  // opened and collected on any thread.
+  std::mutex outputsLock_;
+  std::vector<std::shared_ptr<AheadOutput>> outputs_;
   // After the mixer, which it renders: it is closed (and renders no more)
   // before the mixer goes.
   std::unique_ptr<SystemOutput> output_;

@@ -92,7 +92,13 @@
  * carry (24 frames a byte, the densest MP3), and the buffer grows past
  * that only with frames actually decoded. So a small file with a lying
  * header (an MP3's Xing frame count can say anything) costs little, on a
- * 32-bit address space as on a 64-bit one. A stream holds only its ring.
+ * 32-bit address space as on a 64-bit one. Room reserved and not written
+ * takes no memory, and the buffer grows in steps of a quarter and is
+ * trimmed to what was decoded by moving its pages, not copying them
+ * (glibc's realloc): a decode peaks at its decoded size and a block, not
+ * twice it (where realloc copies, on Windows and in a browser page, a
+ * step may hold the old buffer and the new for a moment). A stream holds
+ * only its ring.
  *
  * Every call returns FMOD_OK or one of the DUET_ERR_* codes below, and
  * prints nothing.
@@ -126,6 +132,7 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 #define DUET_ERR_INITIALIZED 7    /* the call is only allowed before init */
 #define DUET_ERR_OUTPUT 8         /* the output's threads could not be started */
 #define DUET_ERR_HAS_OUTPUT 9     /* the system renders to its own device; it cannot be rendered by hand */
+#define DUET_ERR_CANCELLED 10     /* loads are cancelled: see DuetAudio_SetLoadsCancelled */
 
 /* ---- Constants ---------------------------------------------------------- */
 #define FMOD_INIT_NORMAL 0u
@@ -198,21 +205,29 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
 /* ---- Sounds ------------------------------------------------------------- */
 
 /* Decodes the file whole into memory (libsndfile: WAV in its variants, MP3,
- * FLAC, Ogg and more; mono or stereo; 16-bit, 24-bit or float source; any
- * rate). An MP3's length is the frames actually decoded, not its header's
+ * FLAC, Ogg and more; one to eight channels, three and more mixed down to
+ * stereo as they are decoded, by the rule and gains that
+ * audio/decode/downmix.h gives: ITU's, the LFE channel dropped, no
+ * normalisation; 16-bit, 24-bit or float source; any rate). An MP3's length is the frames actually decoded, not its header's
  * estimate. Mode: FMOD_SOFTWARE, FMOD_CREATESTREAM (below) and at most one
  * of FMOD_LOOP_OFF / FMOD_LOOP_NORMAL, the loop mode new voices of the
  * sound start with (off unless asked); exinfo must be null. Refusals, with
  * *sound set to null: DUET_ERR_FILE_NOTFOUND for a missing or unreadable
  * file or a folder, DUET_ERR_FORMAT for an empty, non-audio or
- * cut-short-in-its-header file or more than two channels, DUET_ERR_MEMORY
- * for a sound too long to hold (over 2^30 frames). A file cut short inside
+ * cut-short-in-its-header file or more than eight channels, DUET_ERR_MEMORY
+ * for a sound too long to hold (over 2^30 frames), DUET_ERR_CANCELLED once
+ * loads are cancelled (DuetAudio_SetLoadsCancelled below). A file cut short inside
  * its audio data decodes as far as it goes. Non-finite samples are taken as
  * 0 and finite ones limited to +-1000 (60 dB over full scale), so no sum in
  * the mixer can overflow. Nothing is printed: the decoder's own complaints
  * about damaged MP3 frames are silenced while decoding, by pointing the
  * process's stderr at /dev/null for that time (a trade-off: another
- * thread's stderr output is lost during a load). Caller's thread.
+ * thread's stderr output is lost during a load). Caller's thread, which
+ * the decode holds for as long as it takes: measured here (AMD EPYC Zen 5)
+ * about 0.055 s a minute of stereo MP3 and 0.045 s a minute of 16-bit
+ * stereo WAV at 48 kHz, so a file of an hour holds it some 3.5 s resp.
+ * 2.6 s; a long file is for FMOD_CREATESTREAM. The memory it takes peaks
+ * at about the decoded size (see "Memory" above).
  *
  * FMOD_CREATESTREAM streams instead: creation reads the file's header and
  * one short block (so its cost does not grow with the file's length, and
@@ -240,6 +255,16 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * with it. */
 FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_MODE mode, void *exinfo,
                                     FMOD_SOUND **sound);
+
+/* Cancels loads (cancelled non-zero) or lets them go on again (zero), for
+ * every system of the process: while cancelled, FMOD_System_CreateSound
+ * refuses with DUET_ERR_CANCELLED at once, and a whole decode already in
+ * progress stops at its next chunk of the file (a few milliseconds) and
+ * refuses the same way. For a program that is ending: a termination
+ * signal's handler calls it, so that a long load in progress does not hold
+ * the end up. Any thread; async-signal-safe (it stores one lock-free
+ * atomic and does nothing else). */
+void DuetAudio_SetLoadsCancelled(int cancelled);
 
 /* Writes the length in FMOD_TIMEUNIT_PCM (frames) or FMOD_TIMEUNIT_MS
  * (rounded down). Caller's thread. */

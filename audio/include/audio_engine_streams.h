@@ -5,11 +5,14 @@
  *
  * Threads. The calls below are made from the caller's thread, as those of
  * audio_engine.h; none of them waits on the sound server longer than it
- * says. The callbacks run on audio threads: the output callback on the
- * thread that renders the system (the device callback, the system's
- * real-time clock, or the render call's caller), the capture callback on
- * SDL's capture thread. A callback must not lock, allocate, free, print or
- * touch a file: it holds up the sound while it runs.
+ * says. An output opened with DuetAudio_OpenOutput and a capture call
+ * their callbacks on a thread of their own each, never on an audio thread,
+ * so a slow callback delays only its own sound; those calls, and
+ * DuetAudio_GetDevices, may also be made from inside any such callback.
+ * The callback of DuetAudio_SetOutputCallback runs inside the render (the
+ * device callback, the system's real-time clock, or the render call's
+ * caller) and must not lock, allocate, free, print or touch a file: it
+ * holds up the sound while it runs.
  *
  * In a browser page the output callback runs in the Web Audio context's
  * callback on the page's one thread (see audio_engine.h). So do a
@@ -57,6 +60,45 @@ typedef void (*DUET_BLOCK_CALLBACK)(void *user, float *samples, unsigned int fra
 FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
                                         unsigned int blockframes, int rate);
 
+/* A program's own sound rendered ahead. From now on a thread of the
+ * output's own asks `callback` for blocks of `blockframes` frames (1 to
+ * 8192) of `channels` channels (1 to 32) at `rate` Hz (8000 to 384000),
+ * one after the other, and queues them (made finite, stereo and at the
+ * system's rate as above) until `leadframes` frames (at `rate`; up to
+ * 131072) are queued ahead of the mix, and never fewer than one device
+ * block of the system nor than one of the callback's blocks. The mix adds
+ * what is queued to the voices before the peak limiter, beside every other
+ * output of the system (up to 16 at once: DUET_ERR_MEMORY past them). The
+ * sound is heard that lead later than it was made: the latency this adds,
+ * about 21 ms for 4 blocks of 256 frames at 48 kHz on a system of
+ * 1024-frame device blocks. Nothing is heard until the queue has held the
+ * lead once. A callback too slow to keep the queue ahead leaves it short:
+ * the mix plays the frames it finds and silence for the rest of the block,
+ * counts a miss (DuetAudio_GetOutputMisses) and renders the voices on
+ * time whatever the callback does. Caller's thread, or inside any output's
+ * or capture's callback.
+ * In a browser page the system's mix asks the callback itself, on the
+ * page's thread ahead of the audio worklet, as with
+ * DuetAudio_SetOutputCallback: one output at a time there (another opened
+ * replaces it). */
+typedef struct DUET_OUTPUT DUET_OUTPUT;
+FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
+                                 unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT **output);
+
+/* No call of the output's callback begins once this returns: from another
+ * thread it waits for the call under way to end; from inside the callback,
+ * that call is the last, and the thread ends once it returns (then `user`
+ * may go); from inside another output's or capture's callback it does not
+ * wait (two closing each other would wait for ever), and the call under
+ * way may end after it returns. What is queued fades out over 5 ms in the mix, which lets go of
+ * it on its own; closing the system lets go of every output. The handle is
+ * freed; null is ignored. Any thread, the callback's own included. */
+FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT *output);
+
+/* Writes how many of the mix's passes (a block, or a part of one) found
+ * the output's queue short since it started. Any thread. */
+FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT *output, unsigned long long *misses);
+
 /* ---- Capture ------------------------------------------------------------ */
 
 typedef struct DUET_CAPTURE DUET_CAPTURE;
@@ -75,7 +117,12 @@ typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
  * DuetAudio_GetDevices; null or empty: the default capture device) at
  * `rate` Hz with `channels` channels (1 to 32; SDL converts the device's
  * own), handing `callback` every block of exactly `blockframes` frames
- * (16 to 8192) on SDL's capture thread. Returns at once: the device opens
+ * (16 to 8192) on a thread of the capture's own: SDL's capture thread only
+ * queues the blocks, so a slow callback never holds it up, and one that
+ * comes late loses the oldest blocks, no more than two of SDL's blocks
+ * waiting for it (DuetAudio_GetCaptureLost counts them). The thread looks
+ * for a block every quarter of one (0.5 to 2 ms): the latency this adds.
+ * Returns at once: the device opens
  * on a keeper thread of the capture's own, which watches it and opens it
  * again when it is lost (the sound server died or was restarted), at once
  * and then after 0.1 s, the wait doubling up to 2 s; a device that is
@@ -108,12 +155,19 @@ FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, un
  * it, not at all). Caller's thread. */
 FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE *capture, int waitms, int *state);
 
-/* Stops the deliveries (none is made once the call returns) and closes the
- * device; the call takes at most about 0.1 s: a device that has not closed
+/* Writes how many recorded blocks were lost, the callback being late, since
+ * the capture opened (0 in a page). Any thread. */
+FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE *capture, unsigned long long *lost);
+
+/* Stops the deliveries (none begins once the call returns: from another
+ * thread it waits for the one under way, from inside the callback that one
+ * is the last, from inside another capture's or output's callback it does
+ * not wait, as DuetAudio_CloseOutput) and closes the device; the call takes at most about 0.1 s: a device that has not closed
  * by then (SDL waiting on a frozen sound server) is left to close on the
  * keeper thread, which holds all it needs for that. In a page it is at
  * once: the tracks are stopped and the context closed. The capture is
- * freed; null is ignored. Caller's thread. */
+ * freed; null is ignored. Caller's thread, or inside any callback of a
+ * capture or an output. */
 FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE *capture);
 
 /* ---- Devices ------------------------------------------------------------ */
@@ -129,9 +183,12 @@ typedef struct DUET_DEVICE_INFO {
 /* Writes up to `capacity` devices (playback first, then capture) into
  * `devices` and how many there are into *count (which may exceed
  * capacity; devices may be null when capacity is 0). SDL is asked on a
- * thread of its own, waited for up to 2 s (a frozen sound server does not
- * answer): DUET_ERR_OUTPUT then, with *count 0. No SDL or no device: 0
- * devices. Caller's thread.
+ * thread of its own, one at a time for the whole process, and its last
+ * answer kept: the call waits for a fresh answer up to 16 ms (a frame) and
+ * otherwise gives the last one, or gives it at once while the thread is
+ * still asking (a frozen sound server does not answer); before any answer
+ * has come it waits up to 2 s, and DUET_ERR_OUTPUT then, with *count 0.
+ * No SDL or no device: 0 devices. Any thread, inside the callbacks too.
  * In a browser page, at once, only what a program can pick there: "Default
  * output" (2 channels, the page's context's) and, where a microphone can
  * be asked for, "Default input", both default, rates and the input's

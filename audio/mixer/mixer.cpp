@@ -43,6 +43,8 @@ void Mixer::render(float* out, uint32_t frames) {
     done += uint32_t(n);
   }
   sourceBlocks_.fetch_add(1, std::memory_order_release);
+  tap_.write(out, frames);
+  releaseFadedAppSounds();
   publishReports();
   blocks_.fetch_add(1, std::memory_order_seq_cst);
 }
@@ -65,12 +67,43 @@ void Mixer::followLimiterSwitch() {
   if (blocks_.load(std::memory_order_relaxed) != 0) switchFrame_ = 0;
 }
 
+void Mixer::setMasterVolume(float volume) {
+  const float taken = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  masterWanted_.store(taken, std::memory_order_relaxed);
+  if (relay_) relay_->masterVolume(taken);
+}
+
+// At 1 and steady (the usual case) it leaves the sum alone, so that the
+// mix is the same to the bit as without a master gain.
+void Mixer::applyMasterGain(MixScratch& s, int frames) {
+  const float wanted = masterWanted_.load(std::memory_order_relaxed);
+  if (masterRampLeft_ == 0 && wanted != masterGain_) {
+    masterRampLeft_ = rampFrames_;
+    masterTarget_ = wanted;
+    masterStep_ = (wanted - masterGain_) / float(rampFrames_);
+  }
+  if (masterRampLeft_ == 0 && masterGain_ == 1.0f) return;
+  int i = 0;
+  for (; i < frames && masterRampLeft_ > 0; ++i) {
+    // The last step lands on the target exactly, whatever the rounding.
+    masterGain_ = --masterRampLeft_ == 0 ? masterTarget_ : masterGain_ + masterStep_;
+    s.mixLeft[i] *= masterGain_;
+    s.mixRight[i] *= masterGain_;
+  }
+  if (masterGain_ == 1.0f) return;
+  for (; i < frames; ++i) {
+    s.mixLeft[i] *= masterGain_;
+    s.mixRight[i] *= masterGain_;
+  }
+}
+
 void Mixer::relayTo(VoiceRelay* relay) {
   if (relay_) relay_->attach(nullptr, 0);
   relay_ = relay;
   if (!relay_) return;
   relay_->attach(this, voiceCount_);
   relay_->limiterWanted(limiterWanted_.load(std::memory_order_relaxed));
+  relay_->masterVolume(masterWanted_.load(std::memory_order_relaxed));
   if (CallbackSource* source = source_.load(std::memory_order_relaxed)) setSource(source);
 }
 
@@ -101,6 +134,34 @@ void Mixer::setSource(CallbackSource* source) {
   while (sourceBlocks_.load(std::memory_order_acquire) == blocks) std::this_thread::yield();
 }
 
+bool Mixer::addAppSound(AppSoundQueue* queue) {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_) {
+    AppSoundQueue* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, queue, std::memory_order_acq_rel)) return true;
+  }
+  return false;
+}
+
+void Mixer::dropAppSounds() {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_)
+    if (AppSoundQueue* queue = slot.exchange(nullptr, std::memory_order_acq_rel)) queue->release();
+}
+
+void Mixer::addAppSounds(float* left, float* right, int frames) {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_)
+    if (AppSoundQueue* queue = slot.load(std::memory_order_acquire)) queue->addTo(left, right, frames);
+}
+
+// After the block's last read of them: a queue released is never touched
+// again here.
+void Mixer::releaseFadedAppSounds() {
+  for (std::atomic<AppSoundQueue*>& slot : appSounds_) {
+    AppSoundQueue* queue = slot.load(std::memory_order_acquire);
+    if (queue && queue->faded() && slot.compare_exchange_strong(queue, nullptr, std::memory_order_acq_rel))
+      queue->release();
+  }
+}
+
 void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames) {
   MixScratch& s = *scratch_;
   s.passFrames = frames;
@@ -117,7 +178,9 @@ void Mixer::mixChunk(const MixKernels& kernels, CallbackSource* source, float* o
     kernels.addCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
   else
     kernels.spreadCentre(s.mixCentre, s.mixLeft, s.mixRight, frames);
+  applyMasterGain(s, frames);
   if (source) source->addTo(s.mixLeft, s.mixRight, frames);
+  addAppSounds(s.mixLeft, s.mixRight, frames);
   if (crossfading()) {
     limitCrossfading(kernels, s, frames);
     kernels.interleaveClamped(s.mixLeft, s.mixRight, out, frames);

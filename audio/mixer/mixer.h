@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "shared/cross_thread.h"
+#include "shared/output_tap.h"
 #include "shared/sound_data.h"
 #include "shared/voice_relay.h"
+#include "mixer/app_sound_queue.h"
 #include "mixer/callback_source.h"
 #include "mixer/kernels/mix_kernels.h"
 #include "mixer/peak_limiter.h"
@@ -52,6 +54,17 @@ class Mixer final : private RelayHome {
     if (relay_) relay_->limiterWanted(enabled);
   }
 
+  // Any thread: a gain over every voice's sound (not the application's
+  // own sound), before the limiter: 1 from the start, taken from [0, 1]
+  // (NaN is 0), ramped over 5 ms from the next block on as a voice's
+  // volume is.
+  void setMasterVolume(float volume);
+  float masterVolume() const { return masterWanted_.load(std::memory_order_relaxed); }
+
+  // Any thread: the newest frames this mixer (or its far mixer) sent to
+  // the output, kept once a reader wants them (OutputTap::want).
+  OutputTap& outputTap() { return tap_; }
+
   // Any thread: the kernel table the next blocks mix through (by default
   // processorKernels()). For the engine's tests and benchmarks, which set
   // one instruction set's kernels against another's.
@@ -62,6 +75,16 @@ class Mixer final : private RelayHome {
   // once no block reads the source set before, which may be freed then:
   // it waits only for a block in progress.
   void setSource(CallbackSource* source);
+
+  // Any thread: a program's sound rendered ahead (mixer/app_sound_queue.h),
+  // added to the voices' sum before the limiter from the next block on,
+  // beside the others and the source; false when kMaxAppSounds are in the
+  // mix already. The mix lets go of one by itself once it has faded out,
+  // and says so (AppSoundQueue::released); only then may it be freed.
+  static constexpr int kMaxAppSounds = 16;
+  bool addAppSound(AppSoundQueue* queue);
+  // Caller's thread, once nothing renders any more: lets go of all.
+  void dropAppSounds();
 
   // Caller's thread: the voices render in a far mixer from now on
   // (shared/voice_relay.h), which this one relays every post, source and
@@ -98,11 +121,15 @@ class Mixer final : private RelayHome {
   void finish(MixVoice& voice);
   void followLimiterSwitch();
   void mixChunk(const MixKernels& kernels, CallbackSource* source, float* out, int frames);
+  void addAppSounds(float* left, float* right, int frames);
+  void releaseFadedAppSounds();
   void limitCrossfading(const MixKernels& kernels, MixScratch& s, int frames);
   bool crossfading() const { return switchFrame_ >= 0; }
   void publishReports();
   void farReport(int voice, const VoiceReport& report, uint64_t endedSerial) override;
   void farProgress(uint64_t blocks, int sounding) override;
+  void farOutput(const float* stereo, uint32_t frames) override { tap_.write(stereo, frames); }
+  void applyMasterGain(MixScratch& s, int frames);
   void relayLost() override { relay_ = nullptr; }
 
   const int voiceCount_;
@@ -118,6 +145,12 @@ class Mixer final : private RelayHome {
   PeakLimiter limiter_;
   std::atomic<bool> limiterWanted_{true};
   bool limiterOn_ = true;  // audio thread's copy
+  std::atomic<float> masterWanted_{1.0f};
+  float masterGain_ = 1.0f;    // audio thread's: the gain reached, ramping toward masterWanted_
+  float masterTarget_ = 1.0f;  // where the ramp under way ends
+  float masterStep_ = 0.0f;    // per frame while a ramp is under way
+  int masterRampLeft_ = 0;
+  OutputTap tap_;
   // Frames into the crossfade of the last switch of the limiter; -1: none
   // under way.
   int switchFrame_ = -1;
@@ -129,6 +162,7 @@ class Mixer final : private RelayHome {
   // only, however closely the next follows it.
   std::atomic<CallbackSource*> source_{nullptr};
   std::atomic<uint64_t> sourceBlocks_{0};
+  std::atomic<AppSoundQueue*> appSounds_[kMaxAppSounds] = {};
   std::atomic<uint64_t> blocks_{0};
   std::atomic<int> sounding_{0};
   VoiceRelay* relay_ = nullptr;

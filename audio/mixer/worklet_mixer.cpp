@@ -64,8 +64,8 @@ struct WorkletMixer {
   Mixer mixer;
   std::unordered_map<uint32_t, std::unique_ptr<DecodedSound>> sounds;
   std::vector<Retired> retired;
-  std::vector<float> staging;  // the next sound's samples, as they come
-  std::vector<float> out;      // a quantum, interleaved
+  SampleBuffer staging;    // the next sound's samples, as they come
+  std::vector<float> out;  // a quantum, interleaved
   std::vector<VoiceReport> sent;
   std::vector<uint64_t> sentEnded;
   std::vector<double> rows;
@@ -100,8 +100,12 @@ EMSCRIPTEN_KEEPALIVE int duet_worklet_start(int voices, int rate) {
 // Where the next sound's `floats` samples are to be written (null: no
 // memory); duet_worklet_sound then takes them.
 EMSCRIPTEN_KEEPALIVE float* duet_worklet_staging(uint32_t floats) {
-  worklet->staging.assign(floats, 0.0f);
-  return worklet->staging.data();
+  duet::audio::SampleBuffer& staging = worklet->staging;
+  staging = duet::audio::SampleBuffer();
+  if (!staging.reserve(floats)) return nullptr;
+  staging.setSize(floats);
+  std::fill(staging.data(), staging.data() + floats, 0.0f);
+  return staging.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void duet_worklet_sound(uint32_t id, uint32_t frames, int channels, int rate) {
@@ -143,6 +147,7 @@ EMSCRIPTEN_KEEPALIVE void duet_worklet_voice(int voice, double serial, uint32_t 
 }
 
 EMSCRIPTEN_KEEPALIVE void duet_worklet_limiter(int enabled) { worklet->mixer.setLimiterEnabled(enabled != 0); }
+EMSCRIPTEN_KEEPALIVE void duet_worklet_master(float volume) { worklet->mixer.setMasterVolume(volume); }
 
 // The application's sound in the mix, or out of it; either way the queue
 // starts afresh, from frame 0.

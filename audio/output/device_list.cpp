@@ -1,6 +1,7 @@
 #include "output/device_list.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -13,13 +14,6 @@
 
 namespace duet::audio {
 namespace {
-
-struct Listing {
-  std::mutex lock;
-  std::condition_variable done;
-  bool finished = false;
-  std::vector<DeviceEntry> devices;
-};
 
 // The name SDL gives the default device of one direction, empty when it
 // cannot tell (an SDL before 2.24, a driver without the notion).
@@ -72,24 +66,46 @@ std::vector<DeviceEntry> askSdl() {
 
 }  // namespace
 
-std::optional<std::vector<DeviceEntry>> listDevices(std::chrono::milliseconds limit) {
-  auto listing = std::make_shared<Listing>();
+struct DeviceLister::State {
+  explicit State(Ask ask) : ask(ask) {}
+  const Ask ask;
+  std::mutex lock;
+  std::condition_variable answered;
+  bool asking = false;
+  uint64_t answers = 0;
+  std::optional<std::vector<DeviceEntry>> last;
+};
+
+DeviceLister::DeviceLister(Ask ask) : state_(std::make_shared<State>(ask)) {}
+
+std::optional<std::vector<DeviceEntry>> DeviceLister::list(ListingWaits waits) {
+  std::unique_lock<std::mutex> held(state_->lock);
+  if (state_->asking) return state_->last;
   try {
     startWithHostSignalsHeld([&] {
-      std::thread([listing] {
-        std::vector<DeviceEntry> devices = askSdl();
-        std::lock_guard<std::mutex> held(listing->lock);
-        listing->devices = std::move(devices);
-        listing->finished = true;
-        listing->done.notify_all();
+      std::thread([state = state_] {
+        std::vector<DeviceEntry> devices = state->ask();
+        std::lock_guard<std::mutex> answering(state->lock);
+        state->last = std::move(devices);
+        state->asking = false;
+        ++state->answers;
+        state->answered.notify_all();
       }).detach();
     });
   } catch (const std::system_error&) {
-    return std::nullopt;
+    return state_->last;
   }
-  std::unique_lock<std::mutex> held(listing->lock);
-  if (!listing->done.wait_for(held, limit, [&] { return listing->finished; })) return std::nullopt;
-  return std::move(listing->devices);
+  state_->asking = true;
+  const uint64_t before = state_->answers;
+  state_->answered.wait_for(held, state_->last ? waits.later : waits.first, [&] { return state_->answers != before; });
+  return state_->last;
+}
+
+std::optional<std::vector<DeviceEntry>> listDevices(ListingWaits waits) {
+  // Made once and never destroyed: a lister thread may outlive the
+  // program's own end (a frozen server), and the exit sequence may list.
+  static DeviceLister* const lister = new DeviceLister(askSdl);
+  return lister->list(waits);
 }
 
 }  // namespace duet::audio

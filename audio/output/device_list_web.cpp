@@ -17,7 +17,7 @@ extern "C" int duet_web_capture_available();
 
 namespace duet::audio {
 
-std::optional<std::vector<DeviceEntry>> listDevices(std::chrono::milliseconds) {
+std::optional<std::vector<DeviceEntry>> listDevices(ListingWaits) {
   // The browser converts to and from its devices' channels and rates,
   // which it does not tell: 0, as for a device SDL cannot tell of; the
   // output's 2 are the page's context's, which the mixer fills.

@@ -8,8 +8,11 @@ namespace duet::audio {
 namespace {
 
 std::mutex lock;
+// Never destroyed: a system may still close (and count its block off) after
+// the statics made since it started are gone, from a host's exit sequence
+// that runs at exit().
 std::map<unsigned, int>& alive() {
-  static std::map<unsigned, int> blocks;  // frames -> systems with them
+  static auto& blocks = *new std::map<unsigned, int>;  // frames -> systems with them
   return blocks;
 }
 

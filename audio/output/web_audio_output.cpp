@@ -16,6 +16,7 @@ void duet_web_audio_retire(int context, uint32_t id);
 void duet_web_audio_voice(int context, int voice, double serial, uint32_t sound, float volume, float pan,
                           float frequency, uint32_t seekFrame, uint32_t seekSerial, int flags);
 void duet_web_audio_limiter(int context, int enabled);
+void duet_web_audio_master(int context, float volume);
 void duet_web_audio_application_sound(int context, int on, int generation);
 void duet_web_audio_queue(int context, const float* frames, uint32_t count);
 void duet_web_audio_close(int context);
@@ -100,7 +101,7 @@ uint32_t WebAudioOutput::soundId(const PlayableSound& sound) {
   auto [found, fresh] = soundIds_.try_emplace(&sound, nextSoundId_);
   if (fresh) {
     ++nextSoundId_;
-    const std::vector<float>& samples = decodedOf(sound).samples;
+    const SampleBuffer& samples = decodedOf(sound).samples;
     duet_web_audio_sound(context_, found->second, samples.data(), uint32_t(samples.size()), sound.format.frames,
                          sound.format.channels, sound.format.rate);
   }
@@ -124,6 +125,10 @@ void WebAudioOutput::retiring(const PlayableSound& sound) {
 
 void WebAudioOutput::limiterWanted(bool enabled) {
   if (!closed_) duet_web_audio_limiter(context_, enabled ? 1 : 0);
+}
+
+void WebAudioOutput::masterVolume(float volume) {
+  if (!closed_) duet_web_audio_master(context_, volume);
 }
 
 // The worklet plays the application's sound on one timeline from the
@@ -185,6 +190,16 @@ double* WebAudioOutput::reportRows(int rows) {
   return rows_.data();
 }
 
+float* WebAudioOutput::outputFrames(int frames) {
+  farOutput_.resize(size_t(std::max(frames, 0)) * 2);
+  return farOutput_.data();
+}
+
+void WebAudioOutput::takeOutput(int frames) {
+  if (home_ && frames > 0 && size_t(frames) * 2 <= farOutput_.size())
+    home_->farOutput(farOutput_.data(), uint32_t(frames));
+}
+
 void WebAudioOutput::takeReports(int rows, double blocks, int sounding) {
   if (!home_ || size_t(rows) * kRowFields > rows_.size()) return;
   for (int r = 0; r < rows; ++r) {
@@ -227,5 +242,9 @@ EMSCRIPTEN_KEEPALIVE double* duet_web_audio_report_rows(void* output, int rows) 
 EMSCRIPTEN_KEEPALIVE void duet_web_audio_take_reports(void* output, int rows, double blocks, int sounding) {
   outputAt(output).takeReports(rows, blocks, sounding);
 }
+EMSCRIPTEN_KEEPALIVE float* duet_web_audio_output_frames(void* output, int frames) {
+  return outputAt(output).outputFrames(frames);
+}
+EMSCRIPTEN_KEEPALIVE void duet_web_audio_take_output(void* output, int frames) { outputAt(output).takeOutput(frames); }
 EMSCRIPTEN_KEEPALIVE void duet_web_audio_relay_lost(void* output) { outputAt(output).relayLost(); }
 }

@@ -78,6 +78,10 @@ class WebAudioOutput final : private VoiceRelay {
   // taking them in.
   double* reportRows(int rows);
   void takeReports(int rows, double blocks, int sounding);
+  // Where `frames` frames of what the worklet played (interleaved stereo)
+  // are to be written, and taking them in, for the output's tap.
+  float* outputFrames(int frames);
+  void takeOutput(int frames);
   // The worklet could not start: the mixer renders here from now on.
   void relayLost();
 
@@ -88,6 +92,7 @@ class WebAudioOutput final : private VoiceRelay {
   void posted(int voice, const VoiceProps& props) override;
   void retiring(const PlayableSound& sound) override;
   void limiterWanted(bool enabled) override;
+  void masterVolume(float volume) override;
   void applicationSound(AddSound add, void* source) override;
   uint32_t soundId(const PlayableSound& sound);
   void queueApplicationSound(uint32_t frames);
@@ -104,6 +109,7 @@ class WebAudioOutput final : private VoiceRelay {
   std::unordered_map<const PlayableSound*, uint32_t> soundIds_;
   uint32_t nextSoundId_ = 1;
   std::vector<double> rows_;
+  std::vector<float> farOutput_;
   AddSound addApplicationSound_ = nullptr;
   void* applicationSource_ = nullptr;
   // The application's sound: which timeline of it the worklet plays (a

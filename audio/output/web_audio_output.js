@@ -88,6 +88,11 @@ mergeInto(LibraryManager.library, {
         HEAPF64.set(m.reports, _duet_web_audio_report_rows(state.output, rows) >> 3);
         _duet_web_audio_take_reports(state.output, rows, m.blocks, m.sounding);
         _duet_web_audio_queue_progress(state.output, m.played, m.underruns, m.generation);
+        if (m.output && m.output.length) {
+          var frames = m.output.length / 2;
+          HEAPF32.set(m.output, _duet_web_audio_output_frames(state.output, frames) >> 2);
+          _duet_web_audio_take_output(state.output, frames);
+        }
       }
     },
 
@@ -190,6 +195,11 @@ mergeInto(LibraryManager.library, {
   duet_web_audio_limiter__deps: ['$duetWebAudio'],
   duet_web_audio_limiter: function(context, enabled) {
     duetWebAudio.send(Module.duetAudioContexts[context - 1], {limiter: enabled !== 0});
+  },
+
+  duet_web_audio_master__deps: ['$duetWebAudio'],
+  duet_web_audio_master: function(context, volume) {
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {master: volume});
   },
 
   duet_web_audio_application_sound__deps: ['$duetWebAudio'],

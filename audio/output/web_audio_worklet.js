@@ -11,6 +11,7 @@
 //   {retire: id}                                  no voice starts on it again
 //   {voice, serial, soundId, volume, pan, frequency, seekFrame, seekSerial, flags}
 //   {limiter: bool}
+//   {master: volume}  the gain over every voice
 //   {applicationSound: bool, generation}  the application's sound in the mix
 //                   or not; its queue starts afresh
 //   {queue: Float32Array}  the application's sound's next frames,
@@ -18,10 +19,14 @@
 //   {close: true}   the stops are posted: play their fades (and fade the
 //                   input out), then be silent
 // and to it:
-//   {reports: Float64Array, blocks, sounding, played, underruns, generation}
+//   {reports: Float64Array, blocks, sounding, played, underruns, generation,
+//    output: Float32Array}
 //                   rows of changed reports; while the application's sound
 //                   is on, also how far its queue has played (and how often
-//                   it ran dry) since that generation's restart
+//                   it ran dry) since that generation's restart; and what
+//                   was played since the last message, interleaved stereo
+//                   (for the page's spectrum), empty once the output has
+//                   been silent long enough to clear it
 //   {closed: true}  the fades have been heard (or the mixer could not start)
 // The application's own sound is rendered ahead on the page's thread and
 // queued here: the page keeps it far enough ahead that its thread coming
@@ -36,6 +41,12 @@ const IDLE_QUANTA = 32;
 // After close, quanta of silence rendered past the last fade before the
 // page is told, so the fades have left the processor.
 const SILENT_QUANTA_AFTER_CLOSE = 2;
+// What was played goes back with the reports, at least every
+// POSITION_QUANTA quanta while anything sounds, and until the page's tap
+// (as long as its longest read, 16384 frames) holds silence only: the
+// quantum a sound ends in counts as silent, so one more than that.
+const OUTPUT_QUANTA = 32;
+const SILENT_QUANTA_TO_CLEAR = 16384 / 128 + 1;
 
 class DuetMixerProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -46,6 +57,9 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     this.closing = false;
     this.silentQuanta = 0;
     this.done = false;
+    this.output = new Float32Array(OUTPUT_QUANTA * 128 * 2);
+    this.outputFrames = 0;
+    this.quietQuanta = SILENT_QUANTA_TO_CLEAR;
     this.port.onmessage = (event) => this.receive(event.data);
     try {
       this.instance = new WebAssembly.Instance(o.module, {env: stubs(o.module, 'env'), wasi_snapshot_preview1: stubs(o.module, 'wasi_snapshot_preview1')});
@@ -77,12 +91,16 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       x.duet_worklet_voice(m.voice, m.serial, m.soundId, m.volume, m.pan, m.frequency, m.seekFrame, m.seekSerial, m.flags);
     } else if (m.sound !== undefined) {
       const at = x.duet_worklet_staging(m.samples.length);
-      this.floats().set(m.samples, at >> 2);
-      x.duet_worklet_sound(m.sound, m.frames, m.channels, m.rate);
+      if (at) {  // else no memory for it: its voices play nothing
+        this.floats().set(m.samples, at >> 2);
+        x.duet_worklet_sound(m.sound, m.frames, m.channels, m.rate);
+      }
     } else if (m.retire !== undefined) {
       x.duet_worklet_retire(m.retire);
     } else if (m.limiter !== undefined) {
       x.duet_worklet_limiter(m.limiter ? 1 : 0);
+    } else if (m.master !== undefined) {
+      x.duet_worklet_master(m.master);
     } else if (m.queue !== undefined) {
       const at = x.duet_worklet_queue_space(m.queue.length / 2);
       if (at) {
@@ -110,6 +128,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       left[i] = f32[block + 2 * i];
       right[i] = f32[block + 2 * i + 1];
     }
+    this.keepOutput(f32, block, left.length);
     this.quanta++;
     this.report();
     if (this.closing) {
@@ -119,18 +138,30 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     return true;
   }
 
+  // The quantum just played, kept for the next message while the page's
+  // tap has not yet heard enough silence.
+  keepOutput(f32, block, frames) {
+    this.quietQuanta = this.exports.duet_worklet_silent() ? this.quietQuanta + 1 : 0;
+    if (this.quietQuanta > SILENT_QUANTA_TO_CLEAR || this.outputFrames + frames > this.output.length / 2) return;
+    this.output.set(f32.subarray(block, block + 2 * frames), 2 * this.outputFrames);
+    this.outputFrames += frames;
+  }
+
   report() {
     const x = this.exports;
     const every = this.quanta % POSITION_QUANTA === 0;
     const rows = x.duet_worklet_reports(every ? 1 : 0);
     const queueing = x.duet_worklet_application_sound_on() !== 0;
-    if (rows === 0 && this.quanta % IDLE_QUANTA !== 0 && !(queueing && every)) return;
+    const playing = this.outputFrames > 0;
+    if (rows === 0 && this.quanta % IDLE_QUANTA !== 0 && !((queueing || playing) && every)) return;
     this.floats();
     const at = x.duet_worklet_rows() >> 3;
     this.port.postMessage({
       reports: this.f64.slice(at, at + rows * 6), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding(),
       played: x.duet_worklet_queue_played(), underruns: x.duet_worklet_queue_underruns(), generation: this.generation,
+      output: this.output.slice(0, 2 * this.outputFrames),
     });
+    this.outputFrames = 0;
   }
 
   finish() {

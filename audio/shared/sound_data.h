@@ -8,13 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "shared/sample_buffer.h"
+
 namespace duet::audio {
 
 // Longest sound we hold: keeps every 32.32 fixed-point position, and a
 // position plus a whole chunk of steps, far inside 64 bits.
 inline constexpr uint32_t kMaxSoundFrames = 1u << 30;
 
-// A sound's shape: its length in frames, one or two channels, its rate.
+// A sound's shape: its length in frames, one or two channels (a file of
+// more is mixed down to two as it is decoded), its rate.
 struct SoundFormat {
   uint32_t frames = 0;
   int channels = 0;
@@ -45,9 +48,9 @@ struct PlayableSound {
 // decoding, so the mixer reads them without any synchronisation beyond the
 // publication of the voice that uses them.
 struct DecodedSound final : PlayableSound {
-  DecodedSound(std::vector<float> decoded, const SoundFormat& f)
+  DecodedSound(SampleBuffer decoded, const SoundFormat& f)
       : PlayableSound(Kind::Decoded, f), samples(std::move(decoded)) {}
-  const std::vector<float> samples;
+  const SampleBuffer samples;
 };
 
 // The window of a streamed sound that its decoder thread fills ahead of

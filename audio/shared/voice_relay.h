@@ -6,7 +6,9 @@
 // the far mixer's reports back to the near one, its RelayHome, which
 // serves them as its own. What crosses is the voices' settings, the sounds
 // they play (copied across once, on a voice's first post), the sounds'
-// retirement, the limiter switch and the application's own sound.
+// retirement, the limiter switch, the master volume and the application's
+// own sound; what comes back is the voices' reports and the output's
+// newest frames.
 //
 // Thread: everything here runs on the caller's thread (the page's main
 // thread), the near mixer's side.
@@ -26,6 +28,9 @@ class RelayHome {
   virtual void farReport(int voice, const VoiceReport& report, uint64_t endedSerial) = 0;
   // The far mixer's blocks so far and its voices sounding in the last.
   virtual void farProgress(uint64_t blocks, int sounding) = 0;
+  // The newest frames the far mixer sent to its output, interleaved
+  // stereo, for the near mixer's output tap.
+  virtual void farOutput(const float* stereo, uint32_t frames) = 0;
   // The far mixer is gone for good (it could not be started): the near
   // one renders from here on, from the newest settings posted to it.
   virtual void relayLost() = 0;
@@ -45,6 +50,7 @@ class VoiceRelay {
   // far voices are done with it.
   virtual void retiring(const PlayableSound& sound) = 0;
   virtual void limiterWanted(bool enabled) = 0;
+  virtual void masterVolume(float volume) = 0;
   // The application's own sound, which the far mixer adds before its
   // limiter: `add` adds `frames` frames at the mixer's rate into the two
   // sides of a bus (null: none). Called on the caller's thread, as the

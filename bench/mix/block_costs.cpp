@@ -102,7 +102,7 @@ void measureBlockCosts(const std::string &engine, const MixKernels &k) {
   // as in the few-voice scenes.
   std::vector<float> samples(44100);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * std::sin(0.05f * float(i));
-  const DecodedSound sound(samples, SoundFormat{uint32_t(samples.size()), 1, 44100});
+  const DecodedSound sound(duet::audio::SampleBuffer(samples), SoundFormat{uint32_t(samples.size()), 1, 44100});
   MixVoice voice;
   voice.sound = &sound;
   voice.state = PlayState::Playing;

@@ -10,7 +10,8 @@
 // this process's resident set from before creation until the sound is
 // playing with its ring filled (or decoded whole), measured once per kind
 // before anything else, since freed memory need not go back to the system
-// and would be handed out again.
+// and would be handed out again; for the whole decode also the peak the
+// creation reached.
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -90,6 +91,19 @@ double residentBytes() {
   return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
+// The peak of the resident set so far (VmHWM), in bytes; 0 where the
+// system does not say.
+double peakResidentBytes() {
+  double kb = 0;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) break;
+    std::fclose(status);
+  }
+  return kb * 1024;
+}
+
 FMOD_SOUND* create(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode) {
   FMOD_SOUND* sound = nullptr;
   if (FMOD_System_CreateSound(system, path.c_str(), mode, nullptr, &sound) != FMOD_OK) {
@@ -115,9 +129,14 @@ double medianSecondsToCreate(FMOD_SYSTEM* system, const std::string& path, FMOD_
 // Growth of the resident set from before creation to a voice sounding,
 // its ring filled and a second of it rendered. The sound is left playing,
 // so what it holds is not handed out again to the next one measured.
-double bytesToPlay(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode, FMOD_SOUND** playing) {
+// *peak: the growth of the resident set's peak over the creation, from
+// what the process held before it (meaningful while nothing earlier
+// peaked higher: the streams, measured first, hold little).
+double bytesToPlay(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode, FMOD_SOUND** playing,
+                   double* peak = nullptr) {
   const double before = residentBytes();
   FMOD_SOUND* sound = create(system, path, mode);
+  if (peak) *peak = peakResidentBytes() - before;
   FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, nullptr);
   FMOD_System_Update(system);
   std::vector<float> out(2 * 1024);
@@ -151,7 +170,10 @@ int main(int argc, char** argv) {
   FMOD_SOUND* playing[3] = {};
   std::printf("duet.stream_play_short_rss_kb %.0f\n", bytesToPlay(system, shortFile, stream, &playing[0]) / 1024);
   std::printf("duet.stream_play_long_rss_kb %.0f\n", bytesToPlay(system, longFile, stream, &playing[1]) / 1024);
-  std::printf("duet.whole_play_long_rss_kb %.0f\n", bytesToPlay(system, longFile, whole, &playing[2]) / 1024);
+  double wholePeak = 0;
+  std::printf("duet.whole_play_long_rss_kb %.0f\n",
+              bytesToPlay(system, longFile, whole, &playing[2], &wholePeak) / 1024);
+  std::printf("duet.whole_create_long_peak_rss_kb %.0f\n", wholePeak / 1024);
   for (FMOD_SOUND* sound : playing) FMOD_Sound_Release(sound);
   std::vector<float> out(2 * 1024);
   for (int block = 0; block < 4; ++block) DuetAudio_Render(system, out.data(), 1024);

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build libraries from Debian's own source
 # packages for another system (scripts/windows/libraries.sh,
 # scripts/web/libraries.sh). Sources come through a private deb-src list

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build libraries for another system from
 # Debian's sources into a prefix of a cache folder, keyed by what went into
 # them (scripts/windows/libraries.sh, scripts/web/libraries.sh). The caller
@@ -16,6 +17,7 @@
 #   cmake_library NAME SOURCE ARGUMENTS...
 #   build_sndfile                libsndfile with MPEG (once mpg123 and lame
 #                                are in the prefix)
+#   build_kissfft                kissfft's float library, static
 #   build_in_background NAME     runs build_NAME beside the others
 #   await NAME...                waits for those; exits when one failed
 #   library_done                 marks the prefix complete and prints it
@@ -24,7 +26,7 @@
 declare -A version source_dir builds
 
 library_versions() {
-    debian_sources_init "$cache"
+    debian_sources_init "${cache:?}"
     local p
     for p in "$@"; do
         version[$p]=$(source_version "$p")
@@ -34,7 +36,7 @@ library_versions() {
 
 library_prefix() {
     local key
-    key=$( { echo "$versions"; cat "$@"; } | sha256sum | cut -c1-16)
+    key=$( { echo "${versions:?}"; cat "$@"; } | sha256sum | cut -c1-16)
     prefix=$cache/libs-$key
     work=$cache/build-$key
     if [ -f "$prefix/complete" ]; then
@@ -71,8 +73,9 @@ timed() {
 cmake_library() {
     local name=$1 source=$2
     shift 2
+    # shellcheck disable=SC2154 # cmake_common is the caller's (above)
     cmake -S "$source" -B "$work/$name" "${cmake_common[@]}" "$@" &&
-        cmake --build "$work/$name" -j"$jobs" && cmake --install "$work/$name"
+        cmake --build "$work/$name" -j"${jobs:?}" && cmake --install "$work/$name"
 }
 
 # MPEG needs both lame and mpg123; the find modules libsndfile brings go into
@@ -85,6 +88,14 @@ build_sndfile() {
             -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
             -DINSTALL_MANPAGES=OFF "-DCMAKE_MODULE_PATH=$prefix/lib/cmake/modules" &&
         grep -q 'ENABLE_MPEG:BOOL=ON' "$work/sndfile/CMakeCache.txt"
+}
+
+# Its install folders come from GNUInstallDirs on Unix-like systems only, so
+# they are named for every system.
+build_kissfft() {
+    cmake_library kissfft "${source_dir[kissfft]}" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON \
+        -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_OPENMP=OFF -DCMAKE_INSTALL_LIBDIR=lib \
+        -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_BINDIR=bin
 }
 
 # Side by side: a configure step runs one check at a time, so on a machine

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries Duet links in the browser from Debian's own source
-# packages with Debian's emscripten, static: mpg123, lame and libsndfile,
+# packages with Debian's emscripten, static: mpg123, lame, libsndfile and kissfft,
 # and GoogleTest (from the sources libgtest-dev installs in
 # /usr/src/googletest) for the unit tests, which run in node. The window
 # (GLFW) and the sound output are emscripten's and the browser's own.
@@ -19,7 +19,7 @@ cache=${1:?usage: libraries.sh <cache folder>}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 jobs=${DUET_WEB_JOBS:-$(nproc)}
-packages=(mpg123 lame libsndfile)
+packages=(mpg123 lame libsndfile kissfft)
 say() { echo "web libraries: $*" >&2; }
 
 . "$here/../lib/library_builds.sh"
@@ -55,10 +55,10 @@ build_googletest() {
 }
 
 # Only libsndfile needs others (mpg123 and lame).
-for step in googletest mpg123 lame; do
+for step in googletest mpg123 lame kissfft; do
     build_in_background "$step"
 done
 await mpg123 lame
 build_in_background sndfile
-await googletest sndfile
+await googletest kissfft sndfile
 library_done

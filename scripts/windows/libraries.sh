@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries Duet links on Windows from Debian's own source
 # packages: GLFW, SDL2 (a DLL, which the engine loads at run time), mpg123,
-# lame and libsndfile (static), and GoogleTest (static, from the sources
+# lame, libsndfile and kissfft (static), and GoogleTest (static, from the sources
 # libgtest-dev installs in /usr/src/googletest) for the unit tests.
 #
 # Usage: scripts/windows/libraries.sh <cache folder>
@@ -19,7 +19,7 @@ cache=${1:?usage: libraries.sh <cache folder>}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 jobs=${DUET_WINDOWS_JOBS:-$(nproc)}
-packages=(glfw3 libsdl2 mpg123 lame libsndfile)
+packages=(glfw3 libsdl2 mpg123 lame libsndfile kissfft)
 say() { echo "windows libraries: $*" >&2; }
 
 . "$here/../lib/library_builds.sh"
@@ -62,10 +62,10 @@ build_googletest() {
 
 # Only libsndfile needs others (mpg123 and lame); none looks for what the
 # others install.
-for step in sdl2 googletest mpg123 lame glfw; do
+for step in sdl2 googletest mpg123 lame glfw kissfft; do
     build_in_background "$step"
 done
 await mpg123 lame
 build_in_background sndfile
-await sdl2 googletest glfw sndfile
+await sdl2 googletest glfw kissfft sndfile
 library_done

@@ -97,6 +97,20 @@ const Damage kDamages[] = {
        put16(b, chunkAt(b, "fmt ") + 10, 0);
        return b;
      }},
+    // The mono seed's data read as 5.1 (a sixth of the frames, mixed
+    // down), and as nine channels, one more than a downmix takes.
+    {"SixChannels", Expect::RefusedOrPlaysSanely,
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put16(b, chunkAt(b, "fmt ") + 10, 6);
+       return b;
+     }},
+    {"NineChannels", Expect::Refused,
+     [](SeedFiles& f) {
+       Bytes b = f.seed("pcm16_mono.wav");
+       put16(b, chunkAt(b, "fmt ") + 10, 9);
+       return b;
+     }},
     {"SixtyFiveThousandChannels", Expect::Refused,
      [](SeedFiles& f) {
        Bytes b = f.seed("pcm16_mono.wav");

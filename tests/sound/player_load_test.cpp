@@ -62,6 +62,17 @@ TEST_F(PlayerOnRecordingEngine, FailedLoadLogsOneLineAndLeavesNoSample) {
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
 
+// A load cut short by the program's own end (a termination signal) is no
+// fault of the file: it fails without a line.
+TEST_F(PlayerOnRecordingEngine, CancelledLoadFailsQuietly) {
+    recordingEngine::script().createSoundResult = DUET_ERR_CANCELLED;
+    testing::internal::CaptureStderr();
+    bool loaded = player.load(sampleName);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(player.isLoaded());
+}
+
 TEST_F(PlayerOnRecordingEngine, SuccessfulLoadPrintsNothing) {
     testing::internal::CaptureStderr();
     player.load(sampleName);

@@ -1,5 +1,7 @@
 #include "recording_engine.h"
 
+#include "audio_engine_mix.h"
+
 #include <deque>
 #include <sstream>
 
@@ -16,6 +18,9 @@ struct FMOD_CHANNEL {
 struct DUET_CAPTURE {
     int number;
 };
+struct DUET_OUTPUT {
+    int number;
+};
 
 namespace recordingEngine {
 namespace {
@@ -28,11 +33,13 @@ struct State {
     std::deque<FMOD_SOUND> sounds;
     std::deque<FMOD_CHANNEL> channels;
     std::deque<DUET_CAPTURE> captures;
+    std::deque<DUET_OUTPUT> outputs;
     StreamHooks hooks;
     int systemCount = 0;
     int soundCount = 0;
     int channelCount = 0;
     int captureCount = 0;
+    int outputCount = 0;
 };
 
 State& state() {
@@ -49,6 +56,9 @@ std::string name(const FMOD_SOUND* sound) {
 }
 std::string name(const FMOD_CHANNEL* channel) {
     return channel ? "channel" + std::to_string(channel->number) : "null";
+}
+std::string name(const DUET_OUTPUT* output) {
+    return output ? "output" + std::to_string(output->number) : "null";
 }
 std::string name(const DUET_CAPTURE* capture) {
     return capture ? "capture" + std::to_string(capture->number) : "null";
@@ -107,7 +117,7 @@ void reset() {
     State& s = state();
     s.script = Script{};
     s.calls.clear();
-    s.systemCount = s.soundCount = s.channelCount = s.captureCount = 0;
+    s.systemCount = s.soundCount = s.channelCount = s.captureCount = s.outputCount = 0;
     s.hooks = StreamHooks{};
 }
 
@@ -249,6 +259,31 @@ FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL* channel, FMOD_BOOL* isplaying) 
     return FMOD_OK;
 }
 
+// ---- The whole mix --------------------------------------------------------
+
+// A spectrum whose band k reads k + 1, so a caller's copy is told from zeros.
+FMOD_RESULT DuetAudio_GetSpectrum(FMOD_SYSTEM* system, float* spectrum, int numbands) {
+    Call("DuetAudio_GetSpectrum") << name(system) << numbands;
+    for (int k = 0; k < numbands; ++k) spectrum[k] = float(k + 1);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_SetMasterVolume(FMOD_SYSTEM* system, float volume) {
+    Call("DuetAudio_SetMasterVolume") << name(system) << volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetMasterVolume(FMOD_SYSTEM* system, float* volume) {
+    Call("DuetAudio_GetMasterVolume") << name(system);
+    *volume = 1;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_StopAllChannels(FMOD_SYSTEM* system) {
+    Call("DuetAudio_StopAllChannels") << name(system);
+    return FMOD_OK;
+}
+
 // ---- Streams -----------------------------------------------------------------
 
 const recordingEngine::StreamHooks& recordingEngine::hooks() {
@@ -265,6 +300,36 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK
     state().hooks.output = callback;
     state().hooks.outputUser = user;
     return system ? FMOD_OK : DUET_ERR_INVALID_HANDLE;
+}
+
+FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+                                 unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT** output) {
+    Call("DuetAudio_OpenOutput") << name(system) << channels << blockframes << rate << leadframes;
+    if (!system) return DUET_ERR_INVALID_HANDLE;
+    state().outputs.push_back(DUET_OUTPUT{++state().outputCount});
+    *output = &state().outputs.back();
+    state().hooks.output = callback;
+    state().hooks.outputUser = user;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
+    Call("DuetAudio_CloseOutput") << name(output);
+    state().hooks.output = nullptr;
+    state().hooks.outputUser = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT* output, unsigned long long* misses) {
+    Call("DuetAudio_GetOutputMisses") << name(output);
+    *misses = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE* capture, unsigned long long* lost) {
+    Call("DuetAudio_GetCaptureLost") << name(capture);
+    *lost = 0;
+    return FMOD_OK;
 }
 
 FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
@@ -293,6 +358,10 @@ FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
     state().hooks.captureUser = nullptr;
     return FMOD_OK;
 }
+
+// Not recorded: the kit's start and its signal handler call it, and the
+// player's calls are what the tests read.
+void DuetAudio_SetLoadsCancelled(int) {}
 
 FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
     Call("DuetAudio_GetDevices") << capacity;

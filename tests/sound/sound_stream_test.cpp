@@ -93,7 +93,7 @@ TEST_F(SoundStreamOnRecordingEngine, ASetUpOpensTheSystemWithTheStreamsBlocksThe
                                                 "FMOD_System_GetDSPBufferSize(system1)",
                                                 "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
                                                 "FMOD_System_Init(system1, 32, 0, null)",
-                                                "DuetAudio_SetOutputCallback(system1, callback, 2, 256, 48000)",
+                                                "DuetAudio_OpenOutput(system1, 2, 256, 48000, 1024)",
                                                 "DuetAudio_OpenCapture(\"\", 48000, 1, 256)",
                                             }));
 }
@@ -124,7 +124,7 @@ TEST_F(SoundStreamOnRecordingEngine, AStreamSetUpAfterALoadJoinsThePlayersSystem
     ASSERT_TRUE(player.load("sample.wav"));
     recordingEngine::takeCalls();
     ofSoundStreamSetup(2, 0, &listener, 44100, 512, 4);
-    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_SetOutputCallback(system1, callback, 2, 512, 44100)"}));
+    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_OpenOutput(system1, 2, 512, 44100, 2048)"}));
 }
 
 // The players' device is the output's: another one asked for is said, and
@@ -242,11 +242,11 @@ TEST_F(SoundStreamOnRecordingEngine, StopLetsGoOfBothEndsAndStartTakesThemUpAgai
     recordingEngine::takeCalls();
     ofSoundStreamStop();
     EXPECT_EQ(recordingEngine::takeCalls(),
-              (Calls{"DuetAudio_SetOutputCallback(system1, null)", "DuetAudio_CloseCapture(capture1)"}));
+              (Calls{"DuetAudio_CloseOutput(output1)", "DuetAudio_CloseCapture(capture1)"}));
     EXPECT_FALSE(recordingEngine::hooks().output);
     EXPECT_FALSE(recordingEngine::hooks().capture);
     ofSoundStreamStart();
-    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_SetOutputCallback(system1, callback, 2, 256, 48000)",
+    EXPECT_EQ(recordingEngine::takeCalls(), (Calls{"DuetAudio_OpenOutput(system1, 2, 256, 48000, 1024)",
                                                    "DuetAudio_OpenCapture(\"\", 48000, 1, 256)"}));
     ofSoundStreamClose();
     recordingEngine::takeCalls();
@@ -267,7 +267,7 @@ TEST_F(SoundStreamOnRecordingEngine, TheShutdownStopsEveryStreamBeforeTheSystemC
     recordingEngine::takeCalls();
     ofSoundShutdown();
     const Calls calls = recordingEngine::takeCalls();
-    EXPECT_EQ(calls, (Calls{"DuetAudio_SetOutputCallback(system1, null)", "DuetAudio_CloseCapture(capture1)",
+    EXPECT_EQ(calls, (Calls{"DuetAudio_CloseOutput(output1)", "DuetAudio_CloseCapture(capture1)",
                             "FMOD_System_Close(system1)"}));
 }
 
@@ -294,6 +294,19 @@ TEST_F(SoundStreamOnRecordingEngine, TheDeviceListNumbersPlaybackThenCaptureDevi
     EXPECT_TRUE(devices[2].sampleRates.empty());
     EXPECT_TRUE(devices[2].isDefaultInput);
     EXPECT_FALSE(devices[2].isDefaultOutput);
+}
+
+// Each call may ask the sound server afresh: one call, unless the devices
+// are more than it made room for.
+TEST_F(SoundStreamOnRecordingEngine, ADeviceListAsksTheEngineOnceUnlessThereAreMoreDevicesThanRoom) {
+    for (std::size_t many : {std::size_t(3), std::size_t(70)}) {
+        recordingEngine::script().devices.assign(many, DUET_DEVICE_INFO{});
+        recordingEngine::takeCalls();
+        EXPECT_EQ(ofSoundStreamGet().getDeviceList().size(), many);
+        const Calls expected = many <= 64 ? Calls{"DuetAudio_GetDevices(64)"}
+                                          : Calls{"DuetAudio_GetDevices(64)", "DuetAudio_GetDevices(78)"};
+        EXPECT_EQ(recordingEngine::takeCalls(), expected) << many << " devices";
+    }
 }
 
 TEST_F(SoundStreamOnRecordingEngine, ADeviceListTheServerDoesNotAnswerIsEmptyWithOneErrorLine) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -54,15 +55,15 @@ struct Received {
   }
 };
 
-// The disk driver recording `samples` (raw floats in a scratch file) as
-// fast as it is read, while this lives.
+// The disk driver recording `samples` (raw floats in a scratch file) while
+// this lives, `delay` ms after each of its blocks (0: as fast as it is read).
 class DiskRecording {
  public:
-  explicit DiskRecording(const std::vector<float>& samples)
+  explicit DiskRecording(const std::vector<float>& samples, const char* delay = "0")
       : file_(folder_.path("in.raw")),
         driver_("SDL_AUDIODRIVER", "disk"),
         in_("SDL_DISKAUDIOFILEIN", file_.c_str()),
-        delay_("SDL_DISKAUDIODELAY", "0") {
+        delay_("SDL_DISKAUDIODELAY", delay) {
     std::ofstream(file_, std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
   }
@@ -77,7 +78,9 @@ TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
   DUET_SKIP_WITHOUT_DISK_CAPTURE();
   std::vector<float> recorded(2 * 6000);
   for (size_t i = 0; i < recorded.size(); ++i) recorded[i] = float(i % 1000) / 1000.0f - 0.5f;
-  DiskRecording disk(recorded);
+  // About the pace of a device (128 frames every 2.7 ms): the callback
+  // keeps up, and nothing is lost.
+  DiskRecording disk(recorded, "3");
   Received received;
   DUET_CAPTURE* capture = nullptr;
   // 100 frames a block: SDL's blocks are 128, cut and joined to 100.
@@ -112,6 +115,62 @@ TEST(DeviceCapture, DeliversNothingOnceClosed) {
   EXPECT_GE(atClose, 640u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(received.count(), atClose);
+}
+
+// A callback held for 0.3 s on its first block: SDL's capture thread
+// records on meanwhile (its blocks queued, not handed over), and the block
+// handed over next is one recorded late, the oldest being lost and
+// counted.
+TEST(DeviceCapture, ACallbackComeLateLosesTheOldestBlocksAndNeverHoldsTheRecording) {
+  DUET_SKIP_WITHOUT_DISK_CAPTURE();
+  std::vector<float> recorded(48000 * 3);
+  for (size_t i = 0; i < recorded.size(); ++i) recorded[i] = float(i) / 1e6f;  // each frame its number
+  DiskRecording disk(recorded, "3");
+  struct Late {
+    std::atomic<int> blocks{0};
+    std::atomic<long> firstFrame[2] = {-1, -1};
+    static void block(void* user, float* samples, unsigned, int) {
+      auto& late = *static_cast<Late*>(user);
+      const int n = late.blocks++;
+      if (n < 2) late.firstFrame[n] = std::lround(double(samples[0]) * 1e6);
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  } late;
+  DUET_CAPTURE* capture = nullptr;
+  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 128, Late::block, nullptr, &late, &capture), FMOD_OK);
+  const auto limit = Clock::now() + std::chrono::seconds(5);
+  while (late.blocks < 2 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  unsigned long long lost = 0;
+  ASSERT_EQ(DuetAudio_GetCaptureLost(capture, &lost), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_GE(late.blocks, 2);
+  // 0.3 s is about 110 of the disk driver's blocks of 128 frames.
+  EXPECT_GT(late.firstFrame[1] - late.firstFrame[0], 128 * 50) << "the block after the late one";
+  EXPECT_GT(lost, 40u);
+}
+
+// Closed from inside its own callback, the capture returns at once and
+// hands over nothing more.
+TEST(DeviceCapture, ClosedFromInsideItsCallbackItReturnsAndDeliversNoMore) {
+  DUET_SKIP_WITHOUT_DISK_CAPTURE();
+  DiskRecording disk(std::vector<float>(48000, 0.25f), "3");
+  struct Closing {
+    DUET_CAPTURE* capture = nullptr;
+    std::atomic<int> blocks{0};
+    std::atomic<bool> returned{false};
+    static void block(void* user, float*, unsigned, int) {
+      auto& c = *static_cast<Closing*>(user);
+      if (++c.blocks != 3) return;
+      DuetAudio_CloseCapture(c.capture);
+      c.returned = true;
+    }
+  } closing;
+  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 64, Closing::block, nullptr, &closing, &closing.capture), FMOD_OK);
+  const auto limit = Clock::now() + std::chrono::seconds(5);
+  while (!closing.returned && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(closing.returned);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(closing.blocks, 3);
 }
 
 // No capture device (the dummy driver has none): the state says so, the

@@ -209,10 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const ScratchFolder& d) {
                       return cutShort(d, "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 200);
                     }},
-        BadFileCase{"FourChannels", DUET_ERR_FORMAT,
+        // Eight are mixed down (downmix_test); more are not.
+        BadFileCase{"NineChannels", DUET_ERR_FORMAT,
                     [](const ScratchFolder& d) {
-                      writeSoundFile(d.path("quad.wav"), std::vector<float>(4 * 480, 0.1f), 48000, 4);
-                      return d.path("quad.wav");
+                      writeSoundFile(d.path("nine.wav"), std::vector<float>(9 * 480, 0.1f), 48000, 9);
+                      return d.path("nine.wav");
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 

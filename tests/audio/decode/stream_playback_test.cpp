@@ -200,6 +200,9 @@ TEST_F(StreamBehaviour, RefusesWhatCannotBeDecodedAsAWholeSoundWould) {
   fputs("not a sound at all, just words", file);
   fclose(file);
   EXPECT_EQ(FMOD_System_CreateSound(system.get(), text.c_str(), kStream, nullptr, &sound), DUET_ERR_FORMAT);
+  const std::string nine = dir.path("nine.wav");
+  writeSoundFile(nine, std::vector<float>(9 * 480, 0.1f), 48000, 9);
+  EXPECT_EQ(FMOD_System_CreateSound(system.get(), nine.c_str(), kStream, nullptr, &sound), DUET_ERR_FORMAT);
   EXPECT_EQ(sound, nullptr);
 }
 

@@ -21,7 +21,7 @@ DecodedSound sineSound() {
   std::vector<float> samples(kOutputRate);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = float(0.8 * std::sin(2 * M_PI * 1000.0 * double(i) / kOutputRate));
-  return DecodedSound(std::move(samples), SoundFormat{uint32_t(kOutputRate), 1, kOutputRate});
+  return DecodedSound(SampleBuffer(samples), SoundFormat{uint32_t(kOutputRate), 1, kOutputRate});
 }
 
 class LoopbackRelay final : public VoiceRelay {
@@ -41,6 +41,7 @@ class LoopbackRelay final : public VoiceRelay {
     limiterCalls.push_back(enabled);
     far_.setLimiterEnabled(enabled);
   }
+  void masterVolume(float volume) override { far_.setMasterVolume(volume); }
   void applicationSound(AddSound add, void* source) override {
     add_ = add;
     source_ = source;
@@ -53,6 +54,7 @@ class LoopbackRelay final : public VoiceRelay {
     far_.render(out.data(), uint32_t(frames));
     for (int v = 0; v < far_.voiceCount(); ++v) home_->farReport(v, far_.report(v), far_.endedSerial(v));
     home_->farProgress(far_.blocksRendered(), far_.soundingVoices());
+    home_->farOutput(out.data(), uint32_t(frames));
     return out;
   }
   // A block of the application's sound as the relay would take it.
@@ -157,6 +159,21 @@ TEST_F(MixerRelay, TheApplicationsSoundGoesAcrossAsAnAddFunction) {
   EXPECT_FLOAT_EQ(sides.back(), 0.25f);
   near.setSource(nullptr);
   EXPECT_EQ(relay.add_, nullptr);
+}
+
+// What the far mixer played is what the near one's tap holds, for the
+// spectrum of the page's sound; and the master volume goes across.
+TEST_F(MixerRelay, TheFarOutputFillsTheNearTapAndTheMasterVolumeGoesAcross) {
+  near.outputTap().want();
+  near.post(0, voiceOf(4, 1.0f));
+  near.setMasterVolume(0.5f);
+  EXPECT_EQ(far.masterVolume(), 0.5f);
+  const std::vector<float> played = relay.pump(2048);
+  std::vector<float> tapped(1024);
+  near.outputTap().read(tapped.data(), 1024);
+  for (size_t i = 0; i < tapped.size(); ++i)
+    ASSERT_EQ(tapped[i], (played[2 * (1024 + i)] + played[2 * (1024 + i) + 1]) * 0.5f) << i;
+  EXPECT_EQ(near.outputTap().framesWritten(), 2048u);
 }
 
 TEST_F(MixerRelay, OnceTheRelayIsLostTheNearMixerRendersTheNewestSettings) {

@@ -2,9 +2,10 @@
 // (32 voices, streams among them, stops, steals, seeks and setting changes
 // between blocks) is rendered with every allocation, free, lock and file
 // call (read, write, open, stdio) of the rendering thread counted, and any
-// one during DuetAudio_Render fails. So is a sound stream's output: the
-// kit's own part of the call, from the mix to the listener's audioOut and
-// back, and of the input's, from the capture to audioIn.
+// one during DuetAudio_Render fails. So is a sound stream's output, whose
+// blocks the listener's audioOut makes on a thread of the output's own and
+// the render reads from their queue, and the kit's part of the input's,
+// from the capture to audioIn.
 //
 // The counting replaces the allocator and the lock calls of this program:
 // malloc and its kin here forward to glibc's own (__libc_malloc, ...), and
@@ -23,14 +24,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "audio_engine_streams.h"
+#include "audio_engine_mix.h"
 #include "audio_test_support.h"
 #include "ofSoundStreamEnds.h"
 
@@ -308,6 +313,13 @@ TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
     if (block % 50 == 40) {
       ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), FMOD_OK);
     }
+    // The spectrum asked for (the output kept in its tap from then on) and
+    // the master volume gliding.
+    if (block % 40 == 20) {
+      float bands[64];
+      ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands, 64), FMOD_OK);
+      ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), block % 80 == 20 ? 0.5f : 1.0f), FMOD_OK);
+    }
     ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
     ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
     const unsigned frames = sizes[block % 6];
@@ -345,10 +357,21 @@ class LevelIn : public ofBaseSoundInput {
   double sum = 0;
 };
 
-// The output of a stream on a busy system, its blocks asked of the
-// listener inside the render, at the mix's rate and another, every render
+// Until the ticks stop moving for a while: an output rendered ahead has
+// filled its queue to the lead and waits for the mix.
+template <typename End>
+void waitUntilStill(const End& end) {
+  for (unsigned long long seen = ~0ull; seen != end.getTickCount();) {
+    seen = end.getTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The output of a stream on a busy system, at the mix's rate and another:
+// its blocks, asked of the listener on the output's own thread ahead of
+// the mix, are read from the queue inside the render, every render
 // watched; and a voice beside it, so the mix holds both.
-TEST_F(RealTimeRender, AStreamsOutputRendersWithoutAllocatingLockingOrFileCalls) {
+TEST_F(RealTimeRender, AStreamsQueuedOutputIsMixedWithoutAllocatingLockingOrFileCalls) {
   ScratchFolder folder;
   FMOD_SOUND* loop = nullptr;
   SineOut sine;
@@ -360,18 +383,21 @@ TEST_F(RealTimeRender, AStreamsOutputRendersWithoutAllocatingLockingOrFileCalls)
       loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.5}),
                          FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
       system.play(loop);
-      ofSoundStreamOutput output(*listener, ofSoundStreamShape{2, 256, rate, 0});
-      ASSERT_TRUE(output.attach(system.get()));
+      auto output = std::make_shared<ofSoundStreamOutput>(*listener, ofSoundStreamShape{2, 256, rate, 0});
+      ASSERT_TRUE(output->attach(system.get(), 4096));
+      waitUntilStill(*output);
       std::vector<float> out(2 * 1024);
+      std::vector<float> first;
       for (unsigned frames : {1024u, 100u, 512u, 37u, 1024u, 256u}) {
         FMOD_RESULT rendered = FMOD_OK;
         const Counts counts = watched([&] { rendered = DuetAudio_Render(system.get(), out.data(), frames); });
         ASSERT_EQ(rendered, FMOD_OK);
         ASSERT_FALSE(counts.any()) << rate << " Hz, " << frames << " frames: " << counts;
+        if (first.empty()) first.assign(out.begin(), out.begin() + 2 * 256);
       }
-      EXPECT_GT(output.getTickCount(), 8u);
-      EXPECT_GT(peak(channelOf(std::vector<float>(out.begin(), out.begin() + 2 * 256), 0)), 0.5);  // both heard
-      output.detach();
+      EXPECT_GE(output->getTickCount(), 16u);
+      EXPECT_GT(peak(channelOf(first, 0)), 0.5);  // both heard
+      output->detach();
     }
 }
 
@@ -379,13 +405,13 @@ TEST_F(RealTimeRender, AStreamsOutputRendersWithoutAllocatingLockingOrFileCalls)
 // thread hands it over.
 TEST_F(RealTimeRender, AStreamsInputDeliversWithoutAllocatingLockingOrFileCalls) {
   LevelIn level;
-  ofSoundStreamInput input(level, ofSoundStreamShape{2, 256, kOutputRate, 3});
+  auto input = std::make_shared<ofSoundStreamInput>(level, ofSoundStreamShape{2, 256, kOutputRate, 3});
   std::vector<float> recorded(2 * 256, 0.25f);
   for (int block = 0; block < 10; ++block) {
-    const Counts counts = watched([&] { ofSoundStreamInput::deliver(&input, recorded.data(), 256, 2); });
+    const Counts counts = watched([&] { ofSoundStreamInput::deliver(input.get(), recorded.data(), 256, 2); });
     ASSERT_FALSE(counts.any()) << "block " << block << ": " << counts;
   }
-  EXPECT_EQ(input.getTickCount(), 10u);
+  EXPECT_EQ(input->getTickCount(), 10u);
   EXPECT_NEAR(level.sum, 10 * 512 * 0.0625, 1e-6);
 }
 

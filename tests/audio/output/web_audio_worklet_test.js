@@ -257,6 +257,40 @@ test('reports: with nothing to say, the blocks now and then', () => {
   assert.deepEqual(w.reports().map((m) => [m.blocks, m.reports.length, m.sounding]), [[32, 0, 0], [64, 0, 0]]);
 });
 
+// The page's spectrum reads what the worklet played, sent back beside the
+// reports: every frame in order while anything sounds, then silence until
+// the page's tap (16384 frames) holds nothing else, then nothing more.
+test('what was played goes back to the page, then silence long enough to clear it, then nothing', () => {
+  const w = new Worklet();
+  w.send({limiter: false});
+  w.sound(1, tone({seconds: 0.1}), RATE);
+  w.voice({volume: 1});
+  const heard = w.render(300);
+  const sent = w.reports().flatMap((m) => Array.from(m.output));
+  const frames = sent.length / 2;
+  assert.ok(frames >= 4800 + 16384 && frames <= 4800 + 16384 + 4 * QUANTUM, `${frames} frames sent`);
+  for (let i = 0; i < frames; i++) {
+    assert.equal(sent[2 * i], heard.left[i], `left at frame ${i}`);
+    assert.equal(sent[2 * i + 1], heard.right[i], `right at frame ${i}`);
+  }
+  const later = w.reports().filter((m) => m.blocks > (frames / QUANTUM) + 8);
+  assert.ok(later.length > 0 && later.every((m) => m.output.length === 0), 'nothing once the page has heard silence');
+  const whileSending = w.reports().filter((m) => m.output.length > 0).map((m) => m.blocks);
+  for (let i = 1; i < whileSending.length; i++) assert.ok(whileSending[i] - whileSending[i - 1] <= 4, 'every 4 quanta');
+});
+
+test('the master volume scales the voices in the worklet too', () => {
+  const w = new Worklet();
+  w.send({limiter: false});
+  w.sound(1, tone(), RATE);
+  w.voice({volume: 1});
+  const full = w.render(40);
+  w.send({master: 0.25});
+  w.render(4);  // the 5 ms glide
+  const quarter = w.render(40);
+  assertNear(rms(quarter.left), rms(full.left.subarray(QUANTUM)) * 0.25, 0.005, 'a quarter of the level');
+});
+
 test('a stop fades the voice out within 5 ms without a step, then silence', () => {
   const w = new Worklet();
   w.send({limiter: false});

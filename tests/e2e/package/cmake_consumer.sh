@@ -12,13 +12,7 @@ unset DUET
 
 rig_begin
 install_duet "$RIG_DIR/prefix"
-if ! "$CMAKE" -S "$DUET_SOURCE_DIR/examples/play_sound" -B "$RIG_DIR/consumer" -G Ninja \
-        -DCMAKE_PREFIX_PATH="$RIG_DIR/prefix" -DPLAY_SOUND_SAMPLE= >"$RIG_DIR/configure.log" 2>&1 ||
-   ! "$CMAKE" --build "$RIG_DIR/consumer" >"$RIG_DIR/build.log" 2>&1; then
-    cat "$RIG_DIR/configure.log" "$RIG_DIR/build.log" 2>/dev/null
-    rig_fail "the example did not configure and build against the installed package"
-    rig_finish
-fi
+build_example play_sound "$RIG_DIR/consumer" -DPLAY_SOUND_SAMPLE=
 RIG_PROGRAM=$(duet_copy_into "$RIG_DIR/consumer/play_sound" "$RIG_DIR/app")
 cp "$RIG_DIR/app/data/$LEFT_FILE" "$RIG_DIR/app/data/sound.wav"
 

@@ -20,3 +20,18 @@ begin_installed() {
     PREFIX=$WORK/prefix
     install_duet "$PREFIX"
 }
+
+# For a rig's test: configures examples/$1 against the installation in
+# $RIG_DIR/prefix into $2 and builds it; further arguments go to the
+# configuration. On failure the logs are printed and the test ends.
+build_example() {
+    local example=$1 build=$2
+    shift 2
+    if ! "$CMAKE" -S "$DUET_SOURCE_DIR/examples/$example" -B "$build" -G Ninja \
+            -DCMAKE_PREFIX_PATH="$RIG_DIR/prefix" "$@" >"$RIG_DIR/configure.log" 2>&1 ||
+       ! "$CMAKE" --build "$build" >"$RIG_DIR/build.log" 2>&1; then
+        cat "$RIG_DIR/configure.log" "$RIG_DIR/build.log" 2>/dev/null
+        rig_fail "examples/$example did not configure and build against the installed package"
+        rig_finish
+    fi
+}

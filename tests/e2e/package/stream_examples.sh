@@ -18,13 +18,7 @@ unset DUET
 rig_begin
 install_duet "$RIG_DIR/prefix"
 for example in synth level_meter; do
-    if ! "$CMAKE" -S "$DUET_SOURCE_DIR/examples/$example" -B "$RIG_DIR/$example" -G Ninja \
-            -DCMAKE_PREFIX_PATH="$RIG_DIR/prefix" >"$RIG_DIR/configure.log" 2>&1 ||
-       ! "$CMAKE" --build "$RIG_DIR/$example" >"$RIG_DIR/build.log" 2>&1; then
-        cat "$RIG_DIR/configure.log" "$RIG_DIR/build.log" 2>/dev/null
-        rig_fail "examples/$example did not configure and build against the installed package"
-        rig_finish
-    fi
+    build_example "$example" "$RIG_DIR/$example"
 done
 
 xvfb_start

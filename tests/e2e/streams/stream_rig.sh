@@ -31,12 +31,16 @@ stream_start_app() {
     STREAM_WINDOW=$(x_window_of "$STREAM_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
 }
 
-# Escape to the program; fails unless it ends with status 0 within $1 s
-# (hundredths allowed).
+# Escape to the program (or the signal $2, TERM say); fails unless it ends
+# with status 0 within $1 s (hundredths allowed).
 stream_stop_app() {
     local limit=${1:-5} waited=0 status=0 ticks
     ticks=$(awk "BEGIN { printf \"%d\", ${1:-5} * 100 }")
-    xdotool mousemove --window "$STREAM_WINDOW" 100 100 key Escape 2>/dev/null || true
+    if [ -n "${2:-}" ]; then
+        kill -"$2" "$STREAM_PID" 2>/dev/null || true
+    else
+        xdotool mousemove --window "$STREAM_WINDOW" 100 100 key Escape 2>/dev/null || true
+    fi
     while is_running "$STREAM_PID" && [ "$waited" -lt "$ticks" ]; do
         sleep 0.01
         waited=$(( waited + 1 ))

@@ -25,6 +25,23 @@
 #   frozen_at_start  the server is frozen before the program starts: its
 #             stream's set-up does not wait for it (the window shows), and
 #             it ends on Escape within a second
+#   slow10, slow50  audioOut takes 10 (50) ms a 256-frame block, far more
+#             than its 5.3 ms, beside a looping sample: the player is heard
+#             whole, at its level and pitch (the stream's own sound breaks up)
+#   inside_stop, inside_close, inside_start, inside_setup, inside_list
+#             audioOut makes that stream call itself, beside a looping
+#             sample: the call returns, the player plays on; after a stop
+#             or close audioOut is called no more and its sine is gone,
+#             after the others it goes on; SIGTERM ends the program with
+#             status 0 within a second
+#   inside_in_stop  audioIn stops the stream: the call returns, audioIn is
+#             called no more, SIGTERM ends the program as above
+#   two_streams  the kit's stream (600 Hz) and a second of the program's own
+#             (1200 Hz) are heard together; the first stopped, the second
+#             plays on alone
+#   list_frozen  the device list asked for every frame while the server is
+#             frozen: the frames go on at their pace (no gap of more than
+#             0.1 s) and the threads do not pile up (one more at most)
 set -euo pipefail
 . "$(dirname "$0")/stream_rig.sh"
 
@@ -151,6 +168,86 @@ frozen_at_start)
     sleep 0.5
     stream_stop_app 1
     pulse_thaw
+    ;;
+slow10 | slow50)
+    stream_start_app --out 2000 0.1 --slow "${case_name#slow}" --play "$RIG_DIR/app/data/$LEFT_FILE"
+    from=$(calc "$(stream_now) + 0.4")
+    to=$(calc "$from + 1.2")
+    sleep 1.8
+    rig_stop_recording
+    stream_stop_app
+    rig_check "the player is heard at its level beside the slow audioOut" level "${LEFT_BAND[@]}" --from "$from" \
+        --to "$to" --expect "$LEFT_RMS" --tol 0.05
+    rig_check "at its pitch" freq --band 300 600 --from "$from" --to "$to" --expect "$LEFT_FREQ" --tol 0.005
+    read -r -a falls <<<"$(rig_steps falls "${LEFT_BAND[@]}" --from "$from" --to "$to" --min "$(calc "$LEFT_RMS / 2")")"
+    rig_check_count "whole: its level never falls" 0 "${falls[@]}"
+    ;;
+inside_stop | inside_close | inside_start | inside_setup | inside_list | inside_in_stop)
+    call=${case_name##*_}
+    if [ "$case_name" = inside_in_stop ]; then
+        stream_start_app --in "$RIG_DIR/in.wav" --inside-in stop 0.4 --play "$RIG_DIR/app/data/$LEFT_FILE"
+    else
+        stream_start_app --out 2000 0.2 --inside "$call" 0.4 --play "$RIG_DIR/app/data/$LEFT_FILE"
+    fi
+    after=$(calc "$(stream_now) + 0.9")
+    sleep 1.6
+    rig_stop_recording
+    stream_stop_app 1 TERM
+    cat "$RIG_DIR/app.out"
+    rig_check "the player plays on after the call" level "${LEFT_BAND[@]}" --from "$after" \
+        --to "$(calc "$after + 0.6")" --expect "$LEFT_RMS" --tol 0.05
+    summary=$(grep '^inside ' "$RIG_DIR/app.out" || true)
+    case $call in
+    stop | close)
+        [ "$summary" = "inside $call returned, 0 calls after" ] || rig_fail "the call returned, and no call after it"
+        if [ "$case_name" != inside_in_stop ]; then
+            rig_check "the stream's sine is gone" level --band 1800 2200 --from "$after" --to "$(calc "$after + 0.6")" \
+                --at-most 0.005
+        fi
+        ;;
+    *)
+        [[ "$summary" =~ ^"inside $call returned, "[1-9][0-9]*" calls after"$ ]] ||
+            rig_fail "the call returned, and audioOut goes on"
+        rig_check "the stream's sine goes on" level --band 1800 2200 --from "$after" --to "$(calc "$after + 0.6")" \
+            --expect 0.141421 --tol 0.05
+        ;;
+    esac
+    ;;
+two_streams)
+    stream_start_app --out 600 0.2 --second 1200 0.2 --stop-first 1.0
+    start=$(stream_now)
+    sleep 1.9
+    rig_stop_recording
+    stream_stop_app
+    both=(--from "$(calc "$start + 0.3")" --to "$(calc "$start + 0.9")")
+    alone=(--from "$(calc "$start + 1.3")" --to "$(calc "$start + 1.9")")
+    rig_check "the first stream's sine is heard" level --band 500 700 "${both[@]}" --expect 0.141421 --tol 0.05
+    rig_check "together with the second's" level --band 1100 1300 "${both[@]}" --expect 0.141421 --tol 0.05
+    rig_check "the first stopped, the second plays on" level --band 1100 1300 "${alone[@]}" --expect 0.141421 \
+        --tol 0.05
+    rig_check "without the first" level --band 500 700 "${alone[@]}" --at-most 0.005
+    ;;
+list_frozen)
+    stream_start_app --out 440 0.2 --list-every-frame
+    sleep 1
+    frozen=${EPOCHREALTIME/,/.}
+    pulse_freeze
+    sleep 3
+    thawed=${EPOCHREALTIME/,/.}
+    pulse_thaw
+    sleep 0.3
+    stream_stop_app
+    read -r frames gap before most <<<"$(awk -v from="$frozen" -v to="$thawed" '
+        /^frame / { t = $2; n = $4
+                    if (t < from) { last = t; before = n; next }
+                    if (t > to) next
+                    if (last != "" && t - last > gap) gap = t - last
+                    last = t; frames++; if (n > most) most = n }
+        END { printf "%d %.3f %d %d\n", frames, gap, before, most }' "$RIG_DIR/app.out")"
+    echo "- while frozen: $frames frames, the longest gap $gap s; threads $before before, $most at most"
+    [ "$frames" -ge 90 ] || rig_fail "the frames go on while the server is frozen (3 s)"
+    awk "BEGIN { exit !($gap <= 0.1) }" || rig_fail "no frame held longer than 0.1 s by the device list"
+    [ "$most" -le $((before + 1)) ] || rig_fail "the threads do not pile up (one lister at most)"
     ;;
 *)
     echo "unknown case $case_name" >&2

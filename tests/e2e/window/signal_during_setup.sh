@@ -5,11 +5,13 @@
 # per case:
 #   sample_being_read      the test holds the pipe open, so the program's
 #                          read waits for data; after the signal the test
-#                          writes the sample into it: status 0.
+#                          writes the sample into it, and the load, cut
+#                          short, fails without an error line: status 0.
 #   sample_without_writer  nobody ever opens the other end, so the
 #                          program's open waits for a writer; the signal
-#                          must end that wait (the load then fails, with
-#                          its one error line), not restart it: status 0.
+#                          must end that wait (the load then fails, cut
+#                          short by the program's end: no error line), not
+#                          restart it: status 0.
 #   second_signal          the first signal comes as the program starts,
 #                          before the sound system starts; the read waits
 #                          on, and a second signal once the sound device is
@@ -23,7 +25,7 @@
 # case                    waits in   first signal once     second signal once   status   error lines
 CASES='
 sample_being_read         read       waiting_in_read       -                    0        0
-sample_without_writer     open       waiting_in_open       -                    0        1
+sample_without_writer     open       waiting_in_open       -                    0        0
 second_signal             read       handler_installed     sound_device_open    143      0
 '
 
@@ -76,9 +78,14 @@ if [ "$second_when" != - ]; then
     kill -TERM "$PROGRAM_PID"
 elif [ "$waits_in" = read ]; then
     # The whole sample, then its end: the read sees end of file only once
-    # no writer is left.
-    cat "$DUET_DATA/$wav" >&3
+    # no writer is left. The signal cancelled the load, so the program may
+    # stop reading before the sample's end: the write goes through a
+    # descriptor of its own, the test's reader closed first, so that it
+    # then ends on a broken pipe instead of filling the pipe for good.
+    exec 4>"$data/$wav"
     exec 3>&-
+    cat "$DUET_DATA/$wav" >&4 2>/dev/null || true
+    exec 4>&-
 fi
 wait_for_exit_within "$PROGRAM_PID" 5
 [ "$PROGRAM_STATUS" -eq "$expected_status" ] || fail "exit status $PROGRAM_STATUS, expected $expected_status"

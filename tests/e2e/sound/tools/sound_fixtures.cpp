@@ -2,7 +2,14 @@
 // length are known exactly, under the names the program loads.
 //
 //   duet_e2e_sound_fixtures DATA_DIR      the two samples
+//   duet_e2e_sound_fixtures --surround DATA_DIR
+//                                         the left sample as 5.1 instead
 //   duet_e2e_sound_fixtures --describe    their figures, as shell assignments
+//
+// The left sample as 5.1 (WAV, channels L R C LFE Ls Rs): the same tone in
+// the centre and the left surround channel, the others silent but for a
+// 60 Hz tone in the LFE channel. Mixed down, the left side holds the tone
+// at 2 × 0.707 of its level, the right side at 0.707, and no 60 Hz.
 //
 // Left (WAV, looped by the program): a 440 Hz sine with a 25 ms mark at
 // 880 Hz at its very start, 0.5 s long. Every segment holds whole cycles
@@ -55,6 +62,31 @@ std::vector<float> rightSample() {
     return mono;
 }
 
+const int surroundChannels = 6, centre = 2, lfe = 3, leftSurround = 4;
+const double lfeFrequency = 60, lfeAmplitude = 0.4; // 30 whole cycles in the sample
+const double surroundLeftGain = 2 / std::sqrt(2.0), surroundRightGain = 1 / std::sqrt(2.0);
+
+bool writeSurround(const std::string& path, const std::vector<float>& mono) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = surroundChannels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "duet_e2e_sound_fixtures: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    std::vector<float> frames(mono.size() * surroundChannels, 0.0f);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        float* frame = &frames[i * surroundChannels];
+        frame[centre] = frame[leftSurround] = mono[i];
+        frame[lfe] = static_cast<float>(lfeAmplitude * std::sin(2 * pi * lfeFrequency * double(i) / rate));
+    }
+    sf_count_t written = sf_writef_float(file, frames.data(), static_cast<sf_count_t>(mono.size()));
+    sf_close(file);
+    return written == static_cast<sf_count_t>(mono.size());
+}
+
 bool writeStereo(const std::string& path, int format, const std::vector<float>& mono) {
     SF_INFO info{};
     info.samplerate = rate;
@@ -89,14 +121,18 @@ void describe() {
     std::printf("RIGHT_FILE=%s\nRIGHT_FROM=%g\nRIGHT_TO=%g\n", rightName, rightFrom, rightTo);
     std::printf("RIGHT_SECONDS=%g\nRIGHT_RMS=%.6f\n", static_cast<double>(rightFrames) / rate,
                 rightAmplitude / std::sqrt(2.0));
+    std::printf("SURROUND_LEFT_GAIN=%.6f\nSURROUND_RIGHT_GAIN=%.6f\nSURROUND_LFE_FREQ=%g\n", surroundLeftGain,
+                surroundRightGain, lfeFrequency);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string arg = argc == 2 ? argv[1] : "";
+    if (argc == 3 && std::string(argv[1]) == "--surround")
+        return writeSurround(std::string(argv[2]) + "/" + leftName, leftSample()) ? 0 : 1;
     if (arg.empty()) {
-        std::fprintf(stderr, "usage: duet_e2e_sound_fixtures DATA_DIR | --describe\n");
+        std::fprintf(stderr, "usage: duet_e2e_sound_fixtures DATA_DIR | --surround DATA_DIR | --describe\n");
         return 2;
     }
     if (arg == "--describe") {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The left sample as a 6-channel (5.1) WAV, its tone in the centre and the
+# left surround channel and a 60 Hz tone in the LFE channel: a press at
+# (256, 384) plays it mixed down to stereo, the left side at 2 × 0.707 of
+# the tone's level and the right at 0.707 (half of each: volume 0.5), at its
+# own pitch, and nothing of the LFE channel.
+# Tolerances: level 3 %, pitch 0.5 %.
+set -euo pipefail
+. "$(dirname "$0")/../lib/sound_rig.sh"
+
+rig_require_duet
+rig_begin
+"$SOUND_FIXTURES" --surround "$RIG_DIR/app/data"
+xvfb_start
+rig_start_sound
+rig_start_duet
+rig_press 256 384
+sleep 1.2
+rig_stop_recording
+
+tone=$(calc "0.5 * $LEFT_RMS")
+read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$tone / 4")")"
+rig_check_count "the press starts the sample once" 1 "${on[@]}"
+[ "$RIG_FAILED" -eq 0 ] || rig_finish
+from=$(calc "${on[0]} + 0.03")
+to=$(calc "${on[0]} + 0.9")
+rig_check "left: the centre and the left surround" level --ch 0 "${LEFT_BAND[@]}" --from "$from" --to "$to" \
+    --expect "$(calc "$tone * $SURROUND_LEFT_GAIN")" --tol 0.03
+rig_check "right: the centre alone" level --ch 1 "${LEFT_BAND[@]}" --from "$from" --to "$to" \
+    --expect "$(calc "$tone * $SURROUND_RIGHT_GAIN")" --tol 0.03
+rig_check "the sample's own pitch" freq --band 300 600 --from "$from" --to "$to" --expect "$LEFT_FREQ" --tol 0.005
+rig_check "no LFE" level --band 30 100 --from "$from" --to "$to" --at-most 0.002
+rig_escape
+rig_wait_exit 2
+if [ -s "$RIG_DIR/duet.err" ]; then
+    rig_fail "the program printed: $(cat "$RIG_DIR/duet.err")"
+fi
+rig_finish
