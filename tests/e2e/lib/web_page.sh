@@ -33,6 +33,7 @@ WEB_ANSWER=""
 WEB_DIR=""
 WEB_OWN_XVFB=0
 WEB_OWN_PULSE=0
+WEB_DRIVER_STUCK=0
 
 # The samples of DIR/data as the page's data package (duet.data with its
 # loader duet-data.js, as the build makes them), which the page loads into
@@ -57,12 +58,17 @@ web_serve() {
     WEB_URL=http://${DUET_WEB_HOST:-127.0.0.1}:$port/
 }
 
+# A driver that has not answered in a minute is taken as stuck: no command
+# waits that long, and its late answer would be taken for the next one's.
 web_do() {
-    if [ -z "${WEB_DRIVER[1]:-}" ]; then
+    if [ -z "${WEB_DRIVER[1]:-}" ] || [ "$WEB_DRIVER_STUCK" = 1 ]; then
         WEB_ANSWER="error the driver ended"
     else
         echo "$*" >&"${WEB_DRIVER[1]}"
-        IFS= read -r WEB_ANSWER <&"${WEB_DRIVER[0]}" || WEB_ANSWER="error the driver ended"
+        if ! IFS= read -t 60 -r WEB_ANSWER <&"${WEB_DRIVER[0]}"; then
+            WEB_ANSWER="error the driver ended"
+            [ -z "${WEB_DRIVER[0]:-}" ] || { WEB_DRIVER_STUCK=1; WEB_ANSWER="error no answer within 60 s"; }
+        fi
     fi
     case "$WEB_ANSWER" in ok*) return 0 ;; *) echo "page driver: $* -> $WEB_ANSWER" >&2; return 1 ;; esac
 }
@@ -108,6 +114,7 @@ web_page_load() {
     # bash forgets WEB_DRIVER_PID once the coprocess ends.
     WEB_DRIVER_CHILD=$WEB_DRIVER_PID
     WEB_CONSOLE_CHECKED=0
+    WEB_DRIVER_STUCK=0
     web_do open "$WEB_URL$page"
 }
 
