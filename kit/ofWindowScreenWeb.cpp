@@ -30,6 +30,17 @@ const char* const canvasSelector = "#canvas";
 double pageRatio = 1;
 ofWindowScreenInput* screenInput = nullptr;
 
+// The viewport in whole CSS pixels, rounded down: at a ratio of 2 a window
+// of 1031 device pixels is a viewport of 515.5 CSS pixels, which
+// innerHeight rounds up to 516, and a canvas of 516 would lose half a row.
+// The visual viewport has the fraction (at its pinch scale, which the
+// canvas's touch-action keeps at 1).
+EM_JS(double, viewportSide, (int vertical), {
+    var v = window.visualViewport;
+    if (!v) return vertical ? innerHeight : innerWidth;
+    return Math.floor((vertical ? v.height : v.width) * v.scale + 0.001);
+});
+
 // The drawable through emscripten's own resize (which GLFW listens to, and
 // reports as a framebuffer resize), then the shown size, which that resize
 // resets. The ratio is kept first, for the window to read as it hears of
@@ -37,8 +48,8 @@ ofWindowScreenInput* screenInput = nullptr;
 void fillViewport() {
     double ratio = emscripten_get_device_pixel_ratio();
     pageRatio = ratio > 0 ? ratio : 1;
-    double cssWidth = EM_ASM_DOUBLE({ return window.innerWidth; });
-    double cssHeight = EM_ASM_DOUBLE({ return window.innerHeight; });
+    double cssWidth = viewportSide(0);
+    double cssHeight = viewportSide(1);
     int pixelsWide = static_cast<int>(std::lround(cssWidth * pageRatio));
     int pixelsHigh = static_cast<int>(std::lround(cssHeight * pageRatio));
     EM_ASM({ Browser.setCanvasSize($0, $1); }, pixelsWide, pixelsHigh);
