@@ -3,13 +3,13 @@
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include "ofExitSequence.h"
 #include "ofExitWatchdog.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
-#include "ofWindowScreen.h"
 #ifdef _WIN32
 #include <windows.h>
 #elif !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
@@ -133,6 +133,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     glfwWindowHint(GLFW_DECORATED, GLFW_TRUE);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    ofPrepareWindowForScreen();
     GLFWmonitor* monitor = mode == OF_FULLSCREEN ? glfwGetPrimaryMonitor() : nullptr;
     GLFWwindow* handle = glfwCreateWindow(width, height, "", monitor, nullptr);
     if (!handle) {
@@ -142,15 +143,8 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     endCreation();
     std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
     glfwMakeContextCurrent(handle);
-    ofAttachWindowToScreen(handle, width, height);
-
-    // Measured once: a window that moves to a screen of another density
-    // keeps the scale it started with, as mouse and drawing pixels must agree.
-    int unitsWide = 0, pixelsWide = 0, unused = 0;
-    glfwGetWindowSize(handle, &unitsWide, &unused);
-    glfwGetFramebufferSize(handle, &pixelsWide, &unused);
-    window->pixelScale_ = unitsWide > 0 && pixelsWide > unitsWide ? pixelsWide / unitsWide : 1;
-    if (window->pixelScale_ > 1) glfwSetWindowSize(handle, width / window->pixelScale_, height / window->pixelScale_);
+    ofAttachWindowToScreen(handle, width, height, window.get());
+    window->readSizeWithinLimits();
     window->limitToViewport();
     window->readSizeWithinLimits();
     window->installCallbacks();
@@ -199,26 +193,41 @@ void ofAppGLFWWindow::show() {
 // resize is reported, which is before the next frame is drawn unless the
 // resize lands in the instant between the event processing and that
 // frame's first drawing. The drawing and the application see no more than
-// the limits meanwhile.
+// the limits meanwhile. The limits are in device pixels, GLFW's in its
+// window units.
 void ofAppGLFWWindow::limitToViewport() {
     GLint dims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
     if (dims[0] <= 0 || dims[1] <= 0) return; // no answer: nothing to keep within
     maxWidth_ = dims[0];
     maxHeight_ = dims[1];
-    glfwSetWindowSizeLimits(window_, GLFW_DONT_CARE, GLFW_DONT_CARE, maxWidth_ / pixelScale_, maxHeight_ / pixelScale_);
+    int unitsWide = 0, unitsHigh = 0;
+    glfwGetWindowSize(window_, &unitsWide, &unitsHigh);
+    double perUnitX = unitsWide > 0 && pixelsWide_ > 0 ? double(pixelsWide_) / unitsWide : 1;
+    double perUnitY = unitsHigh > 0 && pixelsHigh_ > 0 ? double(pixelsHigh_) / unitsHigh : 1;
+    glfwSetWindowSizeLimits(window_, GLFW_DONT_CARE, GLFW_DONT_CARE, int(maxWidth_ / perUnitX),
+                            int(maxHeight_ / perUnitY));
 }
 
-// True when the window was past the limits, and has been asked to shrink.
+// The sizes now: the drawable's, the logical one at the screen's scale, and
+// the cursor's units. True when the drawable was past the limits, and the
+// window has been asked to shrink.
 bool ofAppGLFWWindow::readSizeWithinLimits() {
-    int w = 0, h = 0;
-    glfwGetWindowSize(window_, &w, &h);
-    width_ = w * pixelScale_;
-    height_ = h * pixelScale_;
-    if ((maxWidth_ <= 0 || width_ <= maxWidth_) && (maxHeight_ <= 0 || height_ <= maxHeight_)) return false;
-    width_ = std::min(width_, maxWidth_);
-    height_ = std::min(height_, maxHeight_);
-    glfwSetWindowSize(window_, width_ / pixelScale_, height_ / pixelScale_);
+    int unitsWide = 0, unitsHigh = 0;
+    glfwGetWindowSize(window_, &unitsWide, &unitsHigh);
+    glfwGetFramebufferSize(window_, &pixelsWide_, &pixelsHigh_);
+    const double scale = ofWindowScreenScale(window_);
+    const double perUnit = unitsWide > 0 && pixelsWide_ > 0 ? double(pixelsWide_) / unitsWide : 1;
+    cursorScale_ = perUnit / scale;
+    width_ = static_cast<int>(std::lround(pixelsWide_ / scale));
+    height_ = static_cast<int>(std::lround(pixelsHigh_ / scale));
+    if ((maxWidth_ <= 0 || pixelsWide_ <= maxWidth_) && (maxHeight_ <= 0 || pixelsHigh_ <= maxHeight_)) return false;
+    const int limitedWide = std::min(pixelsWide_, maxWidth_), limitedHigh = std::min(pixelsHigh_, maxHeight_);
+    width_ = static_cast<int>(std::lround(limitedWide / scale));
+    height_ = static_cast<int>(std::lround(limitedHigh / scale));
+    glfwSetWindowSize(window_, int(limitedWide / perUnit), int(limitedHigh / perUnit));
+    pixelsWide_ = limitedWide;
+    pixelsHigh_ = limitedHigh;
     return true;
 }
 
@@ -229,7 +238,7 @@ bool ofAppGLFWWindow::readSizeWithinLimits() {
 // thread, or else in the swap itself.
 void ofAppGLFWWindow::beginFrame() {
     ofWindowSystemCall inWindowSystem;
-    ofGetGLRenderer().startFrame(width_, height_);
+    ofGetGLRenderer().startFrame(width_, height_, pixelsWide_, pixelsHigh_);
 }
 
 void ofAppGLFWWindow::endFrame() {
@@ -265,9 +274,9 @@ ofMouseEventArgs ofAppGLFWWindow::mouseAtCursor() const {
 }
 
 void ofAppGLFWWindow::storeCursor(double x, double y) {
-    // Whole pixels, as the drawing uses them.
-    cursorX_ = static_cast<float>(static_cast<int>(x * pixelScale_));
-    cursorY_ = static_cast<float>(static_cast<int>(y * pixelScale_));
+    // Whole logical pixels, as the drawing uses them.
+    cursorX_ = static_cast<float>(std::floor(x * cursorScale_));
+    cursorY_ = static_cast<float>(std::floor(y * cursorScale_));
 }
 
 void ofAppGLFWWindow::onCursor(double x, double y) {
@@ -290,13 +299,60 @@ void ofAppGLFWWindow::onButton(int button, int action) {
         glfwGetCursorPos(window_, &x, &y);
     }
     storeCursor(x, y);
-    lastButton_ = ofButtonFromGlfw(button);
-    if (action == GLFW_PRESS) ++buttonsHeld_;
+    mouseButton(ofButtonFromGlfw(button), action == GLFW_PRESS);
+}
+
+// At the cursor as stored.
+void ofAppGLFWWindow::mouseButton(int kitButton, bool pressed) {
+    lastButton_ = kitButton;
+    if (pressed) ++buttonsHeld_;
     else if (buttonsHeld_ > 0) --buttonsHeld_;
     if (!app_) return;
     ofMouseEventArgs mouse = mouseAtCursor();
-    if (action == GLFW_PRESS) app_->mousePressed(mouse);
+    if (pressed) app_->mousePressed(mouse);
     else app_->mouseReleased(mouse);
+}
+
+// Called from the browser's touch event itself, so a finger's press is
+// heard as soon as a mouse's.
+void ofAppGLFWWindow::screenTouch(ofTouchPhase phase, int id, float x, float y) {
+    ofWindowSystemCallback inKit;
+    ofTouchEventArgs touch;
+    touch.x = std::floor(x);
+    touch.y = std::floor(y);
+    touch.id = id;
+    if (app_) {
+        switch (phase) {
+        case ofTouchPhase::down: app_->touchDown(touch); break;
+        case ofTouchPhase::moved: app_->touchMoved(touch); break;
+        case ofTouchPhase::up: app_->touchUp(touch); break;
+        case ofTouchPhase::cancelled: app_->touchCancelled(touch); break;
+        }
+    }
+    touchAsMouse(phase, id, touch.x, touch.y);
+}
+
+void ofAppGLFWWindow::touchAsMouse(ofTouchPhase phase, int id, float x, float y) {
+    if (phase == ofTouchPhase::down) {
+        if (mouseFinger_ >= 0 || buttonsHeld_ > 0) return;
+        mouseFinger_ = id;
+    } else if (id != mouseFinger_) {
+        return;
+    }
+    cursorX_ = x;
+    cursorY_ = y;
+    if (phase == ofTouchPhase::moved) {
+        ofMouseEventArgs mouse = mouseAtCursor();
+        if (app_) app_->mouseDragged(mouse);
+        return;
+    }
+    if (phase != ofTouchPhase::down) mouseFinger_ = -1;
+    mouseButton(0, phase == ofTouchPhase::down);
+}
+
+void ofAppGLFWWindow::screenScaleChanged() {
+    ofWindowSystemCallback inKit;
+    onFramebufferResized();
 }
 
 void ofAppGLFWWindow::onKey(int key, int action, int mods) {
@@ -313,7 +369,9 @@ void ofAppGLFWWindow::onKey(int key, int action, int mods) {
 void ofAppGLFWWindow::onFramebufferResized() {
     // The application hears of the size the window is shrunk to when that
     // resize is reported in turn.
+    const int wasWide = width_, wasHigh = height_;
     if (readSizeWithinLimits()) return;
+    if (width_ == wasWide && height_ == wasHigh) return;
     ofResizeEventArgs resize;
     resize.width = width_;
     resize.height = height_;

@@ -1,11 +1,29 @@
 #pragma once
 // The window on GLFW: the only file that knows the platform's window system.
+//
+// Its size, the cursor and touches are in logical pixels, drawing too; the
+// drawable holds the screen's scale times as many (ofWindowScreen.h). The
+// size asked for is logical, as GLFW's convention for a window that knows
+// its scale is: on a screen scaled 2 a window asked for at 1024 x 768 is
+// 2048 x 1536 device pixels (on macOS 1024 x 768 points, on X11 and Windows
+// GLFW scales it to the monitor), and the application draws, and hears
+// presses, in 1024 x 768. A change of scale (a move to another screen)
+// takes effect at once; the application hears of it through windowResized
+// only when the logical size changes.
+//
+// Touches: GLFW 3.3 has no touch events, so on a desktop a touch screen's
+// touches come as the window system's emulated mouse and the touch handlers
+// are not called. In a page every finger reaches touchDown, touchMoved and
+// touchUp (touchCancelled when the browser takes it) with its id, and the
+// first finger down, while no button is held, is the mouse as well:
+// mousePressed, mouseDragged and mouseReleased, the left button.
 #include <memory>
 #include "ofAppBaseWindow.h"
+#include "ofWindowScreen.h"
 
 struct GLFWwindow;
 
-class ofAppGLFWWindow : public ofAppBaseWindow {
+class ofAppGLFWWindow : public ofAppBaseWindow, private ofWindowScreenInput {
 public:
     // Starts GLFW and creates the window, hidden, with a 2.1 context made
     // current and vertical sync on. nullptr, after logging one line that
@@ -42,14 +60,24 @@ private:
     void storeCursor(double x, double y);
     void onCursor(double x, double y);
     void onButton(int button, int action);
+    void mouseButton(int kitButton, bool pressed);
     void onKey(int key, int action, int mods);
     void onFramebufferResized();
+    void screenTouch(ofTouchPhase phase, int id, float x, float y) override;
+    void screenScaleChanged() override;
+    void touchAsMouse(ofTouchPhase phase, int id, float x, float y);
     ofMouseEventArgs mouseAtCursor() const;
 
     GLFWwindow* window_;
-    int pixelScale_ = 1;
+    // Logical size, the drawable's in device pixels, and logical pixels per
+    // unit of GLFW's window coordinates (the cursor's).
     int width_ = 0;
     int height_ = 0;
+    int pixelsWide_ = 0;
+    int pixelsHigh_ = 0;
+    double cursorScale_ = 1;
+    // The finger that is the mouse, -1 when none is.
+    int mouseFinger_ = -1;
     // GL_MAX_VIEWPORT_DIMS, in pixels; 0 when the context did not say.
     int maxWidth_ = 0;
     int maxHeight_ = 0;

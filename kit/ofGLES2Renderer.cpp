@@ -2,8 +2,9 @@
 // as the fixed-function renderer (ofGLRenderer.cpp), pixel for pixel,
 // through one small shader that fills flat-coloured triangles given in
 // window pixels. There are no matrices here: the kit draws in the frame's
-// screen units (pixels from the top-left corner, y downwards), which the
-// shader's viewport uniform maps to the drawable, and a line is the
+// screen units (logical pixels from the top-left corner, y downwards), which
+// the shader's viewport uniform maps to the drawable (at the screen's scale,
+// so a logical pixel covers scale x scale device pixels), and a line is the
 // rectangle the fixed-function line covers (WebGL has 1-pixel lines only,
 // and no rule for which end pixel they light).
 //
@@ -65,10 +66,10 @@ const FlatShader& flatShader() {
     return made;
 }
 
-// The viewport of the frame being drawn, in pixels.
+// The viewport of the frame being drawn, in logical pixels.
 GLint frameViewport[4] = {0, 0, 0, 0};
 
-// Two triangles of a rectangle, in window pixels (y upwards).
+// Two triangles of a rectangle, in logical window pixels (y upwards).
 void addRectangle(std::vector<GLfloat>& out, float x0, float y0, float x1, float y1) {
     const GLfloat corners[] = {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1};
     out.insert(out.end(), std::begin(corners), std::end(corners));
@@ -107,15 +108,22 @@ ofGLRenderer& ofGetGLRenderer() {
     return renderer;
 }
 
-// The members' initialisers are the defaults, written once.
+// The members' initialisers are the defaults, written once; the frame's
+// scale is the screen's, not a style (and this renderer needs none: its
+// viewport uniform is the logical size).
 void ofGLRenderer::setupDefaults() {
+    const float scaleX = scaleX_, scaleY = scaleY_;
     *this = ofGLRenderer();
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
 }
 
-void ofGLRenderer::startFrame(int width, int height) {
+void ofGLRenderer::startFrame(int width, int height, int pixelsWide, int pixelsHigh) {
     frameViewport[2] = width;
     frameViewport[3] = height;
-    glViewport(0, 0, width, height);
+    scaleX_ = width > 0 ? static_cast<float>(pixelsWide) / static_cast<float>(width) : 1.f;
+    scaleY_ = height > 0 ? static_cast<float>(pixelsHigh) / static_cast<float>(height) : 1.f;
+    glViewport(0, 0, pixelsWide, pixelsHigh);
     glClearColor(background_.r / 255.f, background_.g / 255.f, background_.b / 255.f, background_.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

@@ -13,13 +13,19 @@ ofGLRenderer& ofGetGLRenderer() {
     return renderer;
 }
 
-// The members' initialisers are the defaults, written once.
+// The members' initialisers are the defaults, written once; the frame's
+// scale is the screen's, not a style.
 void ofGLRenderer::setupDefaults() {
+    const float scaleX = scaleX_, scaleY = scaleY_;
     *this = ofGLRenderer();
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
 }
 
-void ofGLRenderer::startFrame(int width, int height) {
-    glViewport(0, 0, width, height);
+void ofGLRenderer::startFrame(int width, int height, int pixelsWide, int pixelsHigh) {
+    scaleX_ = width > 0 ? static_cast<float>(pixelsWide) / static_cast<float>(width) : 1.f;
+    scaleY_ = height > 0 ? static_cast<float>(pixelsHigh) / static_cast<float>(height) : 1.f;
+    glViewport(0, 0, pixelsWide, pixelsHigh);
     glClearColor(background_.r / 255.f, background_.g / 255.f, background_.b / 255.f, background_.a / 255.f);
     // The default framebuffer packs depth and stencil into one word; clearing
     // depth alone makes a software rasteriser read every pixel back to keep
@@ -43,7 +49,7 @@ static void prepareFlatColor(const ofColor& color) {
 
 void ofGLRenderer::drawLine(float x1, float y1, float x2, float y2) const {
     prepareFlatColor(color_);
-    glLineWidth(lineWidth_);
+    glLineWidth(lineWidth_ * scaleX_);
     // Pixel p covers [p, p + 1). Across its run a line goes through pixel
     // centres, so that a line at x = 512 lights column 512, not 511; along
     // its run it spans whole pixels, so that one from y = 0 to y = 768
@@ -122,25 +128,27 @@ void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) c
     glDisable(GL_POLYGON_STIPPLE);
     glDisable(GL_POLYGON_SMOOTH);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    // The anchor is taken to the nearest pixel corner, so that one landing a
-    // rounding error off its whole number still starts on the intended
-    // pixel; the glyphs keep whole pixels, unscaled and unrotated. Window y
-    // grows upwards: the cell's top row is the one just under its top edge,
-    // the ascent above the baseline.
-    const float cellLeft = std::floor(anchorX + 0.5f);
-    const float cellTop = std::floor(anchorY + 0.5f) + ofBitmapFontAscent;
+    // The anchor is taken to the nearest logical pixel corner, so that one
+    // landing a rounding error off its whole number still starts on the
+    // intended pixel; the glyphs keep whole logical pixels (each a block of
+    // the frame's scale), unscaled and unrotated. Window y grows upwards:
+    // the cell's top row is the one just under its top edge, the ascent
+    // above the baseline.
+    const float sx = scaleX_, sy = scaleY_;
+    const float cellLeft = std::floor(anchorX / sx + 0.5f) * sx;
+    const float cellTop = (std::floor(anchorY / sy + 0.5f) + ofBitmapFontAscent) * sy;
     glBegin(GL_QUADS);
     float left = cellLeft;
     for (char c : text) {
         for (const ofGlyphRect& rect : ofBitmapFontGlyphRects(c)) {
-            float x0 = left + rect.left, x1 = x0 + rect.width;
-            float y0 = cellTop - rect.top, y1 = y0 - rect.height;
+            float x0 = left + rect.left * sx, x1 = x0 + rect.width * sx;
+            float y0 = cellTop - rect.top * sy, y1 = y0 - rect.height * sy;
             glVertex2f(x0, y0);
             glVertex2f(x1, y0);
             glVertex2f(x1, y1);
             glVertex2f(x0, y1);
         }
-        left += ofBitmapFontAdvance;
+        left += ofBitmapFontAdvance * sx;
     }
     glEnd();
     glPopAttrib();

@@ -13,9 +13,14 @@ class ofGLRenderer {
 public:
     // The default style: white drawing, light grey background, 1-pixel lines.
     void setupDefaults();
-    // Viewport over the whole drawable area, cleared, and pixel units with
-    // the origin at the top-left corner and y growing downwards.
-    void startFrame(int width, int height);
+    // Viewport over the whole drawable area (pixelsWide x pixelsHigh device
+    // pixels), cleared, and logical pixel units (width x height over it)
+    // with the origin at the top-left corner and y growing downwards. Lines
+    // and the font's pixels are then as many device pixels across as a
+    // logical pixel holds, so they keep their size at every scale.
+    void startFrame(int width, int height, int pixelsWide, int pixelsHigh);
+    // Device pixels and logical ones the same.
+    void startFrame(int width, int height) { startFrame(width, height, width, height); }
     void drawLine(float x1, float y1, float x2, float y2) const;
     void drawBitmapString(const std::string& text, float x, float y) const;
 
@@ -23,6 +28,9 @@ private:
     ofColor color_;
     ofColor background_{200, 200, 200, 255};
     float lineWidth_ = 1;
+    // Device pixels per logical pixel, across and down, of this frame.
+    float scaleX_ = 1;
+    float scaleY_ = 1;
 };
 
 // The one renderer, shared by every drawing call.

@@ -31,7 +31,7 @@ packages=(
   # the font the glyph table is made from
   console-setup-linux
   # test rig: a real X server and a real sound server, and their tools
-  xvfb xdotool x11-apps imagemagick x11-utils
+  xvfb xdotool x11-apps imagemagick x11-utils x11-xserver-utils
   pulseaudio pulseaudio-utils sox
   # the mixer's instruction counts (bench/profile_mix.sh)
   valgrind

@@ -4,7 +4,11 @@
 // capture's timeline.
 //
 //   bench_latency_analyse --name duet --capture out.raw --times out.times
-//                         --starts starts.txt
+//                         --starts starts.txt [--each latencies.txt]
+//                         [--threshold LEVEL]
+//
+// --each appends every latency found, in ms, one a line, so that a script
+// can pool several runs.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,7 +25,9 @@ using namespace bench;
 
 constexpr double kRate = 48000.0, kBlockSeconds = 1024.0 / kRate;
 // Anything above the server's silence (exact zeros) is the burst: even the
-// first sample of a start ramp is far above this.
+// first sample of a start ramp is far above this. A browser's output is not
+// silent between sounds (a residue of its limiter and resampler), so its
+// runs give a threshold of their own (--threshold).
 constexpr float kThreshold = 1e-4f;
 
 std::string option(int argc, char **argv, const std::string &name) {
@@ -46,13 +52,13 @@ std::vector<double> loadStarts(const std::string &path) {
 // little before the start (a negative answer would expose a misaligned
 // timeline) to well after it; NaN when the burst is not found or the capture
 // does not cover the start.
-double latencyOf(double start, double origin, const std::vector<float> &left) {
+double latencyOf(double start, double origin, const std::vector<float> &left, float threshold) {
   if (!std::isfinite(origin)) return NAN;
   auto frameAt = [origin](double seconds) { return long((seconds - origin) * kRate); };
   long from = std::max(0L, frameAt(start - 0.005));
   long to = std::min(long(left.size()), frameAt(start + 0.28));
   for (long k = from; k < to; ++k)
-    if (std::fabs(left[size_t(k)]) > kThreshold) return origin + double(k) / kRate - start;
+    if (std::fabs(left[size_t(k)]) > threshold) return origin + double(k) / kRate - start;
   return NAN;
 }
 
@@ -67,13 +73,18 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: nothing to analyse\n", name.c_str());
     return 1;
   }
+  const float threshold = float(argumentOr(argc, argv, "threshold", kThreshold));
   std::vector<double> latencies, origins;
   for (double start : starts) {
     double origin = timeline.originAround(start);
-    double latency = latencyOf(start, origin, left);
+    double latency = latencyOf(start, origin, left, threshold);
     if (std::isnan(latency)) continue;
     latencies.push_back(latency * 1000.0);
     origins.push_back(origin * 1000.0);
+  }
+  if (std::string each = option(argc, argv, "each"); !each.empty()) {
+    std::ofstream out(each, std::ios::app);
+    for (double ms : latencies) out << ms << "\n";
   }
   printFigure(name, "starts", double(starts.size()));
   printFigure(name, "bursts_found", double(latencies.size()));
@@ -86,6 +97,8 @@ int main(int argc, char **argv) {
   printFigure(name, "median_low_ms", quantile(latencies, 0.395));
   printFigure(name, "median_high_ms", quantile(latencies, 0.605));
   printFigure(name, "p10_ms", quantile(latencies, 0.1));
+  printFigure(name, "p25_ms", quantile(latencies, 0.25));
+  printFigure(name, "p75_ms", quantile(latencies, 0.75));
   printFigure(name, "p90_ms", quantile(latencies, 0.9));
   printFigure(name, "min_ms", quantile(latencies, 0.0));
   printFigure(name, "max_ms", quantile(latencies, 1.0));

@@ -12,12 +12,13 @@ std::vector<float> burstFrames(int channels) {
 }
 
 void runStartSchedule(int starts, double leadSeconds, unsigned seed, const std::function<void()> &startVoice,
-                      double shortestPause) {
+                      double shortestPause, const std::function<void()> &beforeStart) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> pause(shortestPause, shortestPause + 0.2);
   double next = monotonicSeconds() + leadSeconds;
   for (int i = 0; i < starts; ++i) {
     sleepUntil(next);
+    if (beforeStart) beforeStart();
     double before = monotonicSeconds();
     startVoice();
     double after = monotonicSeconds();

@@ -19,8 +19,9 @@ std::vector<float> burstFrames(int channels);
 
 // Waits `leadSeconds`, then makes `starts` calls to `startVoice`, with pauses
 // drawn uniformly from `shortestPause` to that plus 0.2 s (by default
-// 0.3-0.5 s, long past the burst and any latency).
+// 0.3-0.5 s, long past the burst and any latency). `beforeStart`, when
+// given, runs just before each start, outside its stamps.
 void runStartSchedule(int starts, double leadSeconds, unsigned seed, const std::function<void()> &startVoice,
-                      double shortestPause = 0.3);
+                      double shortestPause = 0.3, const std::function<void()> &beforeStart = {});
 
 }  // namespace bench

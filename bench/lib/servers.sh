@@ -16,11 +16,12 @@ bench_stop_servers() {
   bench_pulse_pid=""
 }
 
-# Xvfb on the first free display from 90 on; exports DISPLAY.
+# Xvfb on the first free display from 90 on, its screen 1280x1024 or the
+# size given (WxH); exports DISPLAY.
 bench_start_xvfb() {
   local number=90
   while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-  Xvfb ":$number" -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
+  Xvfb ":$number" -screen 0 "${1:-1280x1024}x24" +extension GLX -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
   bench_started_pids+=($!)
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
   export DISPLAY=":$number"

@@ -1,108 +1,176 @@
 #!/usr/bin/env bash
-# Press-to-sound in the browser: Duet's page against a bare page that plays
-# the same sample from an AudioBufferSourceNode on each press
-# (bare_page.html), in the same run, and Duet's page once more without its
-# audio worklet's files, as a page with no worklets renders (a script
-# processor on the page's thread), in Debian's chromium (headless, over
-# DevTools: the page tests' driver), its sound recorded from a private
-# PulseAudio null sink. Rounds alternate the three pages, a fresh browser and
-# audio context for each, so a load that comes and goes touches all alike.
+# Press-to-sound in the browser as a person presses: Duet's page and a bare
+# page that plays the same sample from an AudioBufferSourceNode on each
+# press (bare_page.html), side by side in two windows of one headed
+# chromium on a private Xvfb, pressed in turn through the X server (XTest,
+# bench_click_duet, each press stamped on CLOCK_MONOTONIC), their sound in
+# one recording of a private PulseAudio null sink, stamped as it is read
+# (bench_pulse_capture). Each round is a fresh browser; the two pages swap
+# sides from round to round.
 #
-# A press's latency: from the moment the driver is told to press (the wall
-# clock, laid on the recording's clock by its first frame's time) to the
-# onset of the right sample's sweep in the recording. The first press of
-# each page also resumes its context.
+# The sample is the end-to-end fixtures' right one, a sweep that sounds
+# from its first frame, written as a WAV (under the MP3's name, which Duet
+# loads; both decoders read the file's own format), so both pages play the
+# very same frames. A press's latency runs from its stamp to the first
+# sample past 0.01 in the recording (bench_latency_analyse; the browser's output is not
+# exactly silent between sounds). The first
+# press of each page, which also starts its audio context, is not counted.
 #
-# Usage: bench/web/press_to_sound.sh [--rounds N] [--presses N] [--latency S]
-#   (defaults 3 and 8; --latency: the output buffer Duet's two pages ask
-#   for, Module.duetAudioLatency, in seconds; default the shortest). Needs build-web (scripts/web.sh test builds it and
-#   the driver) and the Linux tree's fixture and analysis tools in build/
-#   (DUET_WEB_TREE and DUET_HOST_TREE move them).
-# Prints "web.press_to_sound.<page>.ms median|min|max V" lines and the ratio.
+# Usage: bench/web/press_to_sound.sh [--rounds N] [--presses N] [--latency S] [--duet DIR]
+#                                    [--approach MS] [--realtime-worklet]
+#   (defaults 3 rounds of 20 presses a page; --approach: the pointer comes
+#   onto each press in motion over its last MS milliseconds, as a hand's
+#   does, default 30, 0 for a pointer that rests there; --realtime-worklet:
+#   chromium's audio worklet thread at real-time priority, as the page
+#   tests run it, not as Debian's chromium comes; --latency: the output buffer
+#   Duet's page asks for, Module.duetAudioLatency, in seconds; --duet: a
+#   folder holding another build's index.html, duet.js, duet.wasm and the
+#   worklet's two files, to measure it instead of build-web's). Needs
+#   build-web (scripts/web.sh test builds it and the driver) and the Linux
+#   tree's bench and fixture tools in build/ (DUET_WEB_TREE and
+#   DUET_HOST_TREE move them).
+# Prints "web.press_to_sound.<page>.ms median|p25|p75|min|max V" lines
+# over all rounds, the ratio of the medians, and every latency.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-rounds=3 presses=8 latency=
+rounds=3 presses=20 latency= duet_dir= approach=30
 while [ $# -gt 0 ]; do
     case $1 in
         --rounds) rounds=$2; shift ;;
         --presses) presses=$2; shift ;;
         --latency) latency=$2; shift ;;
+        --duet) duet_dir=$(cd "$2" && pwd); shift ;;
+        --approach) approach=$2; shift ;;
+        --realtime-worklet) export BENCH_WORKLET_REALTIME=1 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift
 done
 tree=$(cd "${DUET_WEB_TREE:-$root/build-web}" && pwd)
-host=$(cd "${DUET_HOST_TREE:-$root/build}/bin" && pwd)
-export DUET_WEB_DRIVER=$tree/page-driver
-. "$root/tests/e2e/lib/pulse.sh"
-. "$root/tests/e2e/lib/web_page.sh"
+BIN=$(cd "${DUET_HOST_TREE:-$root/build}/bin" && pwd)
+duet_dir=${duet_dir:-$tree/bin}
+export NODE_PATH=$tree/page-driver/node_modules
 
-run=$(mktemp -d "${TMPDIR:-/tmp}/duet-web-bench.XXXXXX")
-trap 'web_page_stop; pulse_stop; rm -rf "$run"' EXIT
-eval "$("$host/duet_e2e_sound_fixtures" --describe)"
-for page in duet processor bare; do
-    mkdir -p "$run/$page/app/data"
-    "$host/duet_e2e_sound_fixtures" "$run/$page/app/data"
-done
-cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$tree/bin/duet-mixer.wasm" \
-    "$tree/bin/duet-mixer-worklet.js" "$run/duet/app/"
-cp "$tree/bin/duet.js" "$tree/bin/duet.wasm" "$tree/bin/index.html" "$run/processor/app/"
-cp "$here/bare_page.html" "$run/bare/app/index.html"
-if [ -n "$latency" ]; then
-    sed -i "s|  var Module = {|  var Module = { duetAudioLatency: $latency,|" "$run/duet/app/index.html" "$run/processor/app/index.html"
-    grep -q "duetAudioLatency: $latency" "$run/duet/app/index.html" || { echo "could not set the latency" >&2; exit 1; }
-fi
-pulse_start "$run"
-
-# One page's round: its presses at (768, 384), 0.9 s apart (the sweep lasts
-# 0.6 s), each latency in ms appended to <page>.ms.
-round() {
-    local page=$1 i t0 at onset
-    rm -rf "$run/$page/profile"
-    web_page_start "$run/$page/app"
-    sleep 1 # the bare page decodes its sample after its first frame
-    rm -f "$run/$page/rec.wav"
-    pulse_record_start "$run/$page/rec.wav"
-    t0=$PULSE_RECORD_T0
-    local times=()
-    for i in $(seq "$presses"); do
-        sleep 0.9
-        times+=("$(awk "BEGIN { printf \"%.6f\", ${EPOCHREALTIME/,/.} - $t0 }")")
-        web_do press 768 384 >/dev/null
-    done
-    sleep 0.9
-    pulse_record_stop
-    web_page_stop
-    local onsets
-    onsets=$("$host/duet_e2e_sound_analyse" "$run/$page/rec.wav" rises --band 1400 3100 \
-        --min "$(awk "BEGIN { print 0.25 * $RIGHT_RMS }")" | tr '\n' ' ')
-    for at in "${times[@]}"; do
-        # The first onset after the press.
-        onset=$(echo "$onsets" | awk -v at="$at" '{ for (i = 1; i <= NF; i++) if ($i > at) { print $i; exit } }')
-        [ -n "$onset" ] || { echo "$page: no sound after the press at $at s" >&2; continue; }
-        awk "BEGIN { printf \"%.1f\n\", 1000 * ($onset - $at) }" >>"$run/$page.ms"
-    done
+RUN=$(mktemp -d "${TMPDIR:-/tmp}/duet-web-bench.XXXXXX")
+. "$root/bench/lib/servers.sh"
+servers=()
+browser_in=""
+stop_all() {
+    [ -n "$browser_in" ] && { exec {browser_in}>&- || true; }
+    for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+    bench_stop_servers
+    [ -n "${DUET_BENCH_KEEP:-}" ] || rm -rf "$RUN"
 }
-for r in $(seq "$rounds"); do
-    round duet
-    round processor
-    round bare
-done
+trap stop_all EXIT
+bench_start_xvfb 2100x1024
+bench_start_pulse
+
+eval "$("$BIN/duet_e2e_sound_fixtures" --describe)"
+for page in duet bare; do mkdir -p "$RUN/$page/data"; done
+sox -n -r "$RATE" -c 2 -b 16 -t wav "$RUN/duet/data/$RIGHT_FILE" synth "$RIGHT_SECONDS" sine "$RIGHT_FROM-$RIGHT_TO" vol 0.3
+cp "$RUN/duet/data/$RIGHT_FILE" "$RUN/bare/data/"
+cp "$duet_dir/duet.js" "$duet_dir/duet.wasm" "$duet_dir/index.html" "$duet_dir/duet-mixer.wasm" \
+    "$duet_dir/duet-mixer-worklet.js" "$RUN/duet/"
+cp "$here/bare_page.html" "$RUN/bare/index.html"
+if [ -n "$latency" ]; then
+    sed -i "s|  var Module = {|  var Module = { duetAudioLatency: $latency,|" "$RUN/duet/index.html"
+    grep -q "duetAudioLatency: $latency" "$RUN/duet/index.html" || { echo "could not set the latency" >&2; exit 1; }
+fi
+( cd "$RUN/duet" && python3 /usr/share/emscripten/tools/file_packager.py duet.data --preload data@/data \
+    --js-output=duet-data.js >/dev/null )
+
+# Two origins (127.0.0.1 and localhost, both secure contexts), so the
+# pages are two sites and chromium gives each a renderer of its own.
+port=$(( 30000 + ($$ % 20000) ))
+node "$root/tests/e2e/web/driver/serve.js" "$RUN/duet" "$port" >"$RUN/serve-duet.log" 2>&1 &
+servers+=($!)
+node "$root/tests/e2e/web/driver/serve.js" "$RUN/bare" "$(( port + 1 ))" >"$RUN/serve-bare.log" 2>&1 &
+servers+=($!)
+sleep 0.5
+duet_url=http://127.0.0.1:$port/index.html bare_url=http://localhost:$(( port + 1 ))/index.html
+
+# A press at (768, 40) of a viewport of 1024 x 768 (in a window of
+# 1024 x 855, chromium's toolbar above it): the same volume in both pages
+# (0.95), the right sample at its own speed in Duet's.
+width=1024 height=855 x=768 y=40
+round() {
+    local n=$1 first second
+    if [ $(( n % 2 )) = 1 ]; then first=duet second=bare; else first=bare second=duet; fi
+    local url1 url2
+    [ "$first" = duet ] && url1=$duet_url || url1=$bare_url
+    [ "$second" = duet ] && url2=$duet_url || url2=$bare_url
+    rm -rf "$RUN/profile"
+    coproc BROWSER { DUET_WEB_PROFILE="$RUN/profile" exec node "$here/two_windows.js" "$url1" "$url2" "$width" "$height" \
+        2>"$RUN/browser.err"; }
+    # bash forgets BROWSER_PID once the coprocess ends.
+    local browser_pid=$BROWSER_PID
+    browser_in=${BROWSER[1]}
+    local line at=()
+    while IFS= read -r line <&"${BROWSER[0]}"; do
+        case $line in window*) at+=("$line") ;; ready) break ;; esac
+    done
+    [ "${#at[@]}" = 2 ] || { cat "$RUN/browser.err" >&2; echo "round $n: the browser did not open both pages" >&2; return 1; }
+    read -r _ _ x1 y1 <<<"${at[0]}"
+    read -r _ _ x2 y2 <<<"${at[1]}"
+    echo "round $n: $first at ($x1, $y1), $second at ($x2, $y2)"
+    x1=$(( x1 + x )) x2=$(( x2 + x )) y1=$(( y1 + y )) y2=$(( y2 + y ))
+    # Duet's page draws once its sample has loaded, the bare page decodes
+    # its own after load.
+    sleep 3
+    [ -z "${DUET_BENCH_KEEP:-}" ] || import -window root "$RUN/round$n.png"
+    # The first press of each page starts its audio context.
+    xdotool mousemove "$x1" "$y1" click 1
+    sleep 1
+    xdotool mousemove "$x2" "$y2" click 1
+    sleep 1
+    "$BIN/bench_pulse_capture" test_sink.monitor "$RUN/rec.raw" "$RUN/rec.times" &
+    local capture=$!
+    for _ in $(seq 1 100); do [ -s "$RUN/rec.times" ] && break; sleep 0.05; done
+    "$BIN/bench_click_duet" --x "$x1" --y "$y1" --x2 "$x2" --y2 "$y2" --starts $(( 2 * presses )) --pause 0.8 --approach "$approach" \
+        --seed "$n" >"$RUN/starts"
+    sleep 0.3
+    kill -TERM "$capture"
+    wait "$capture" || true
+    awk 'NR % 2 == 1' "$RUN/starts" >"$RUN/$first.starts"
+    awk 'NR % 2 == 0' "$RUN/starts" >"$RUN/$second.starts"
+    for page in duet bare; do
+        "$BIN/bench_latency_analyse" --name "round$n.$page" --capture "$RUN/rec.raw" --times "$RUN/rec.times" \
+            --starts "$RUN/$page.starts" --each "$RUN/$page.ms" --threshold 0.01 | grep -E 'median_ms|bursts_found' || true
+    done
+    echo waits >&"${BROWSER[1]}"
+    local waits1 waits2
+    IFS= read -r waits1 <&"${BROWSER[0]}"
+    IFS= read -r waits2 <&"${BROWSER[0]}"
+    # The lead press aside.
+    echo "$waits1" | cut -d' ' -f4- | tr ' ' '\n' >>"$RUN/$first.waits"
+    echo "$waits2" | cut -d' ' -f4- | tr ' ' '\n' >>"$RUN/$second.waits"
+    exec {browser_in}>&-
+    browser_in=""
+    wait "$browser_pid" 2>/dev/null || true
+    [ -n "${DUET_BENCH_KEEP:-}" ] || rm -f "$RUN/rec.raw"
+}
+for r in $(seq "$rounds"); do round "$r"; done
 
 summary() {
-    sort -n "$run/$1.ms" | awk -v page="$1" '{ v[NR] = $1 } END {
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "web.press_to_sound.%s.ms median %.1f\nweb.press_to_sound.%s.ms min %.1f\nweb.press_to_sound.%s.ms max %.1f\nweb.press_to_sound.%s.presses %d\n", page, m, page, v[1], page, v[NR], page, NR }'
+    sort -n "$RUN/$1.ms" | awk -v page="$1" '
+        function at(q,   i) { i = 1 + q * (NR - 1); return v[int(i)] + (i - int(i)) * (v[int(i) + 1] - v[int(i)]) }
+        { v[NR] = $1 } END {
+        printf "web.press_to_sound.%s.ms median %.1f\n", page, at(0.5)
+        printf "web.press_to_sound.%s.ms p25 %.1f\nweb.press_to_sound.%s.ms p75 %.1f\n", page, at(0.25), page, at(0.75)
+        printf "web.press_to_sound.%s.ms min %.1f\nweb.press_to_sound.%s.ms max %.1f\n", page, v[1], page, v[NR]
+        printf "web.press_to_sound.%s.presses %d\n", page, NR }'
 }
-summary duet | tee "$run/duet.summary"
-summary processor | tee "$run/processor.summary"
-summary bare | tee "$run/bare.summary"
-duet=$(awk '/median/ { print $3 }' "$run/duet.summary")
-processor=$(awk '/median/ { print $3 }' "$run/processor.summary")
-bare=$(awk '/median/ { print $3 }' "$run/bare.summary")
-awk "BEGIN { printf \"web.press_to_sound.ratio %.2f (goal: at most 1.25)\n\", $duet / $bare }"
-awk "BEGIN { printf \"web.press_to_sound.processor_ratio %.2f (a page without worklets)\n\", $processor / $bare }"
-for page in duet processor bare; do
-    echo "$page, every press (ms): $(tr '\n' ' ' <"$run/$page.ms")"
+summary duet | tee "$RUN/duet.summary"
+summary bare | tee "$RUN/bare.summary"
+# From each press's event to its handling on the page's thread.
+for page in duet bare; do
+    sort -n "$RUN/$page.waits" | awk -v page="$page" 'NF { v[++n] = $1 } END {
+        printf "web.press_to_sound.%s.event_wait_ms median %.2f max %.2f\n", page, v[int((n + 1) / 2)], v[n] }'
+done
+duet=$(awk '/median/ { print $3 }' "$RUN/duet.summary")
+bare=$(awk '/median/ { print $3 }' "$RUN/bare.summary")
+awk "BEGIN { printf \"web.press_to_sound.ratio %.2f (goal: at most 1.1)\n\", $duet / $bare }"
+for page in duet bare; do
+    echo "$page, every press (ms): $(tr '\n' ' ' <"$RUN/$page.ms")"
 done

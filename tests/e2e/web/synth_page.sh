@@ -19,8 +19,16 @@ rig_require_duet
 rig_begin
 xvfb_start
 rig_start_sound
-# The first frame: the background grey in the canvas's far corner.
+# The first frame: the background grey in the canvas's far corner. The
+# canvas fills the page, which is made the size of the window the
+# synthesizer asks for.
 rig_start_duet synth.html 630 470 200,200,200
+web_do resize 640 480 >/dev/null
+for _ in $(seq 50); do
+    web_do state >/dev/null
+    [ "$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["canvas"]["width"])' "${WEB_ANSWER#ok }")" = 640 ] && break
+    sleep 0.1
+done
 
 web_do state >/dev/null
 before=$(python3 -c 'import json, sys; s = json.loads(sys.argv[1]); c = s["canvas"]

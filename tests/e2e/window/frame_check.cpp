@@ -3,7 +3,11 @@
 // line and white text cells as the kit's font table draws them.
 //
 // Usage: duet_frame_check shot.ppm [--size W H] [--line X]
-//                         [--text X BASELINE STRING]...
+//                         [--text X BASELINE STRING]... [--scale N]
+// Sizes and positions are the program's (logical) pixels; with --scale N
+// the shot holds N x N of its own pixels for each of them (a screen scaled
+// N: the window W x H logical pixels is N W x N H), and each line and font
+// pixel must be a whole N x N block.
 // Exit status 0 when every pixel is as expected; 3 when nothing is drawn yet
 // (not one background pixel: the window is mapped but has not had a frame);
 // otherwise 1 with a summary.
@@ -83,10 +87,13 @@ bool textCovers(const Text& t, int px, int py) {
 struct Expectation {
     int width = -1, height = -1;
     int lineX = -1;
+    int scale = 1;
     std::vector<Text> texts;
 };
 
-Rgb expectedAt(const Expectation& e, int x, int y) {
+// At a pixel of the shot.
+Rgb expectedAt(const Expectation& e, int shotX, int shotY) {
+    const int x = shotX / e.scale, y = shotY / e.scale;
     if (x == e.lineX) return white;
     for (const Text& t : e.texts)
         if (textCovers(t, x, y)) return white;
@@ -99,6 +106,9 @@ bool parse(int argc, char** argv, Expectation& e) {
         if (option == "--size" && i + 2 < argc) {
             e.width = std::atoi(argv[++i]);
             e.height = std::atoi(argv[++i]);
+        } else if (option == "--scale" && i + 1 < argc) {
+            e.scale = std::atoi(argv[++i]);
+            if (e.scale < 1) return false;
         } else if (option == "--line" && i + 1 < argc) {
             e.lineX = std::atoi(argv[++i]);
         } else if (option == "--text" && i + 3 < argc) {
@@ -118,16 +128,17 @@ int main(int argc, char** argv) {
     Expectation expected;
     Image image;
     if (argc < 2 || !parse(argc, argv, expected)) {
-        std::cerr << "usage: duet_frame_check shot.ppm [--size W H] [--line X] [--text X BASELINE STRING]...\n";
+        std::cerr
+            << "usage: duet_frame_check shot.ppm [--size W H] [--line X] [--text X BASELINE STRING]... [--scale N]\n";
         return 2;
     }
     if (!readPpm(argv[1], image)) {
         std::cerr << argv[1] << ": not an 8-bit binary PPM\n";
         return 2;
     }
-    if (expected.width >= 0 && (image.width != expected.width || image.height != expected.height)) {
-        std::cout << "size " << image.width << "x" << image.height << ", expected " << expected.width << "x"
-                  << expected.height << "\n";
+    const int wide = expected.width * expected.scale, high = expected.height * expected.scale;
+    if (expected.width >= 0 && (image.width != wide || image.height != high)) {
+        std::cout << "size " << image.width << "x" << image.height << ", expected " << wide << "x" << high << "\n";
         return 1;
     }
     bool drawn = false;

@@ -12,6 +12,11 @@
 //   key NAME          a key pressed and released (puppeteer's names: Escape)
 //   shot FILE         a PNG of the page's viewport
 //   resize W H        the page's viewport resized
+//   touch start|move X Y [X Y]...
+//                     fingers (ids 0, 1, ... in that order) touching, or
+//                     moved, at those points, in one event (chromium's
+//                     Input.dispatchTouchEvent)
+//   touch end         every finger lifted
 //   state             JSON: the audio context's state now and when it was
 //                     made, blocks rendered, the capture's state and its
 //                     context's, the way it reads, blocks taken and what
@@ -38,7 +43,11 @@
 // device-pixel ratio (default 1); DUET_WEB_HOST, a name that resolves to
 // 127.0.0.1 in the browser (a page's origin that is not a secure context);
 // DUET_WEB_PROFILE, the browser's profile folder (a fresh one each run);
-// DUET_WEB_HEADED=1 for a window on $DISPLAY instead of headless.
+// DUET_WEB_HEADED=1 for a window on $DISPLAY instead of headless;
+// DUET_WEB_WINDOW=W,H (chromium) for a window of that size on $DISPLAY, as
+// a person's browser is, at the screen's left top corner: its viewport is
+// what the window leaves, and the ratio is the screen's
+// (--force-device-scale-factor), no emulation of either.
 'use strict';
 const puppeteer = require('puppeteer-core');
 const readline = require('readline');
@@ -47,6 +56,7 @@ const fs = require('fs');
 const scale = Number(process.env.DUET_WEB_SCALE || 1);
 const browserName = process.env.DUET_WEB_BROWSER || 'chromium';
 const host = process.env.DUET_WEB_HOST || '';
+const windowSize = process.env.DUET_WEB_WINDOW;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let browser = null, page = null, session = null;
 const consoleLines = [];
@@ -84,6 +94,7 @@ function chromiumArgs() {
     '--enable-features=AudioWorkletRealtimeThread',
   ];
   if (host) args.push(`--host-resolver-rules=MAP ${host} 127.0.0.1`);
+  if (windowSize) args.push(`--window-size=${windowSize}`, '--window-position=0,0', `--force-device-scale-factor=${scale}`);
   return args;
 }
 
@@ -107,9 +118,9 @@ async function open(url) {
   browser = await puppeteer.launch({
     browser: firefox ? 'firefox' : 'chrome',
     executablePath: firefox ? '/usr/bin/firefox-esr' : '/usr/bin/chromium',
-    headless: process.env.DUET_WEB_HEADED !== '1',
+    headless: process.env.DUET_WEB_HEADED !== '1' && !windowSize,
     userDataDir: process.env.DUET_WEB_PROFILE,
-    defaultViewport: {width: 1024, height: 768, deviceScaleFactor: scale},
+    defaultViewport: windowSize ? null : {width: 1024, height: 768, deviceScaleFactor: scale},
     // puppeteer mutes the page's sound by default. The browser's own
     // autoplay policy stays: a context made before a gesture is suspended
     // (asking for --autoplay-policy=user-gesture-required lets it run).
@@ -120,7 +131,7 @@ async function open(url) {
   });
   page = (await browser.pages())[0] || (await browser.newPage());
   // Firefox's first tab keeps its window's size otherwise.
-  await page.setViewport({width: 1024, height: 768, deviceScaleFactor: scale});
+  if (!windowSize) await page.setViewport({width: 1024, height: 768, deviceScaleFactor: scale});
   page.on('console', (message) => consoleLines.push(`${message.type()} ${message.text()}`));
   page.on('pageerror', (error) => consoleLines.push(`pageerror ${error.message}`));
   if (!firefox) session = await page.createCDPSession();
@@ -167,6 +178,7 @@ async function state() {
       audio: audio ? {state: audio.ctx.state, initialState: audio.initialState, blocks: audio.blocks,
                       rate: audio.ctx.sampleRate, mode: audio.mode, underruns: audio.underruns} : null,
       canvas: {width: canvas.width, height: canvas.height, cssWidth: rect.width, cssHeight: rect.height},
+      viewport: {width: innerWidth, height: innerHeight, ratio: devicePixelRatio},
       capture: capture ? {state: capture.state, context: capture.ctx.state, initialState: capture.initialState,
                           blocks: capture.blocks, rate: capture.ctx.sampleRate, mode: capture.mode,
                           watched: window.duetCaptureWatch} : null,
@@ -176,6 +188,17 @@ async function state() {
         ? document.getElementById('ended').textContent : null,
     };
   })()`));
+}
+
+async function touch(phase, numbers) {
+  if (!session) return 'error touches are sent through chromium\'s DevTools protocol only';
+  const touchPoints = [];
+  for (let i = 0; i + 1 < numbers.length; i += 2)
+    touchPoints.push({x: Number(numbers[i]), y: Number(numbers[i + 1]), id: i / 2});
+  const type = {start: 'touchStart', move: 'touchMove', end: 'touchEnd'}[phase];
+  if (!type) return `error unknown touch ${phase}`;
+  await session.send('Input.dispatchTouchEvent', {type, touchPoints});
+  return 'ok';
 }
 
 async function ended(seconds) {
@@ -198,6 +221,7 @@ async function run(line) {
     case 'resize':
       await page.setViewport({width: Number(words[0]), height: Number(words[1]), deviceScaleFactor: scale});
       return 'ok';
+    case 'touch': return touch(words[0], words.slice(1));
     case 'state': return state();
     case 'ended': return ended(Number(words[0]));
     case 'busy':
