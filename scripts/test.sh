@@ -16,6 +16,10 @@ stage "packages"
 # Includes point only down the layers (the folders' READMEs name them).
 scripts/check_layers.sh
 stage "layers"
+# Every path, class, call and Class::method the docs name exists
+# (scripts/check_docs.allow lists what rightly lives elsewhere).
+scripts/check_docs.sh
+stage "docs"
 # Every C and C++ file follows its .clang-format (scripts/check_format.sh --fix).
 scripts/check_format.sh
 stage "format"
