@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ofDataPath.h"
+#include "ofFmodApi.h"
 #include "ofLog.h"
 #include "ofMath.h"
 
@@ -37,7 +38,7 @@ void ofFmodSoundPlayer::closeFmod() {
     buffersize = defaultBuffersize;
 }
 
-FMOD_SYSTEM* ofFmodSoundPlayer::getSystem(unsigned int blockFrames) {
+DUET_SYSTEM* ofFmodSoundPlayer::getSystem(unsigned int blockFrames) {
     if (!bFmodInitialized_) buffersize = int(blockFrames);
     initializeFmod();
     return sys;

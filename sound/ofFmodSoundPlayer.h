@@ -2,7 +2,10 @@
 // The sound player on the audio engine: one sample, and the newest voice
 // started from it. Earlier voices sound on to their end unreferenced.
 // All players share one engine system, created by the first load and
-// closed by ofSoundShutdown.
+// closed by ofSoundShutdown. The player makes the audio library's calls
+// under their FMOD names, which its adapter (ofFmodApi.h) hands to the
+// engine's calls; this header speaks the engine's names, so what it
+// installs holds none of the library's.
 //
 // Thread safety: main thread only. The engine mixes on its own thread; the
 // player has no thread or lock of its own.

@@ -1,7 +1,12 @@
 /*
  * Duet's audio engine: a software mixer of up to a few dozen voices,
- * played through SDL2's audio subsystem, behind the C calls the sound
- * player makes.
+ * played through SDL2's audio subsystem, behind a C API of its own:
+ * DuetAudio_* calls, DUET_* types, constants and results. Its system,
+ * sound and channel calls take the arguments of the FMOD Ex calls the
+ * sound player was written against, so the player's adapter
+ * (sound/ofFmodApi.h, not part of the engine) gives each one the name the
+ * player calls it by and passes everything through unchanged. The engine
+ * itself defines no FMOD_ name, so a program can link FMOD beside it.
  *
  * Threads. Every call below is made from one thread at a time, the
  * caller's (in the program: the main thread), whichever system it names;
@@ -38,15 +43,20 @@
  * the voices on it, still until it answers; only the keeper thread waits
  * for it, and closing does not.
  *
- * In a browser page (WebAssembly) there are no threads and no SDL: the
- * output is a Web Audio context at 48 kHz whose script processor renders
- * the mixer on the page's one thread, between the caller's calls, one block
- * of the system's buffer length a callback. The page keeps it suspended
- * until the user's first press or key, and the mixer stands still until
- * then; a voice started by that press is heard from its first frame.
- * Closing fades the context out and closes it, without waiting. A sound
- * created with FMOD_CREATESTREAM is decoded whole there, as any sound
- * without the flag is.
+ * In a browser page (WebAssembly) the program has one thread, the page's,
+ * and there is no SDL: the output is a Web Audio context at 48 kHz. Where
+ * the page has audio worklets (a secure context), the voices render on
+ * the browser's audio thread, in the worklet's own mixer, to which the
+ * system's mixer relays every voice, one 128-frame quantum at a time;
+ * elsewhere, or when the worklet does not start, a script processor
+ * renders the system's mixer on the page's thread, between the caller's
+ * calls, one block of the system's buffer length a callback
+ * (audio/output/web_audio_output.h says how each goes). The page keeps the
+ * context suspended until the user's first press or key, and the mixer
+ * stands still until then; a voice started by that press is heard from its
+ * first frame. Closing lets the stops' fades play out and closes the
+ * context, without waiting. A sound created with FMOD_CREATESTREAM is
+ * decoded whole there, as any sound without the flag is.
  *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed

@@ -1,6 +1,6 @@
 /*
- * Duet's audio engine, our own calls beside the ones in audio_engine.h:
- * a system without an output device that the caller renders by hand (for
+ * Duet's audio engine, the calls beside those of audio_engine.h: a
+ * system without an output device that the caller renders by hand (for
  * tests, benchmarks and offline use), and what those callers need to see.
  *
  * The render call is the very function the device callback runs, so what

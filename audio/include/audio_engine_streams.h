@@ -11,13 +11,15 @@
  * SDL's capture thread. A callback must not lock, allocate, free, print or
  * touch a file: it holds up the sound while it runs.
  *
- * In a browser page the output callback runs in the Web Audio context's
- * callback on the page's one thread (see audio_engine.h). So do a
- * capture's: it records the microphone the browser gives (getUserMedia,
+ * In a browser page the output callback runs on the page's one thread,
+ * between the program's frames (see audio_engine.h): with a worklet, ahead
+ * of it, its blocks queued for the browser's audio thread to mix in. So do
+ * a capture's: it records the microphone the browser gives (getUserMedia,
  * which may ask the user first) in a Web Audio context of its own, and its
- * blocks and states come in the page's own callbacks (a script
- * processor's, getUserMedia's answer, a track's end), on the page's
- * thread, between the program's frames. See DuetAudio_OpenCapture and
+ * blocks and states come in the page's own callbacks (the batches the
+ * capture's worklet posts from the browser's audio thread, or a script
+ * processor's where there is no worklet; getUserMedia's answer; a track's
+ * end), on the page's thread, between the program's frames. See DuetAudio_OpenCapture and
  * DuetAudio_GetDevices for what else differs there.
  */
 #ifndef DUET_AUDIO_ENGINE_STREAMS_H

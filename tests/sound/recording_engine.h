@@ -1,7 +1,9 @@
 #pragma once
 // A stand-in for the audio engine, for unit tests of the sound player only:
 // it has the engine's calls, records each one with its arguments as a line
-// of text, and answers what the test scripts.
+// of text, and answers what the test scripts. The player reaches it through
+// its adapter (sound/ofFmodApi.cpp), as it reaches the real engine, so the
+// player's tests cover the adapter too.
 //
 // Handles are written by kind and number in order of creation ("system1",
 // "sound2", "channel3"); an empty handle is "null", a released sound
