@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct PassCase {
     std::function<FMOD_RESULT(Handles&)> make;
     std::string reached;
 };
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.call;
+}
 
 class AdapterCall : public testing::TestWithParam<PassCase> {};
 

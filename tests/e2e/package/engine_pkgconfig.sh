@@ -2,8 +2,9 @@
 # A C program on the engine alone (examples/engine_c), compiled and linked
 # with nothing but the installed pkg-config module, renders a sound at the
 # level it was written at, on both channels; and the installed library
-# defines the engine's C names only, none of another library's (the sound
-# player's FMOD-named adapter is not in it), so a program can link FMOD too.
+# and headers hold the engine's C names only, none of another library's
+# (the sound player's FMOD-named adapter is in neither), so a program can
+# link FMOD too.
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/installed.sh"
@@ -18,6 +19,10 @@ defined=$(nm -g --defined-only "$library" | awk 'NF == 3 { print $3 }')
 grep -qx DuetAudio_System_Create <<<"$defined" || { echo "FAIL: $library defines no DuetAudio_System_Create"; exit 1; }
 if grep -E '^_?FMOD_' <<<"$defined"; then
     echo "FAIL: $library defines the FMOD names above"
+    exit 1
+fi
+if grep -rnE '\bFMOD_[A-Za-z0-9]' "$PREFIX/include"; then
+    echo "FAIL: the installed headers above name FMOD_ identifiers"
     exit 1
 fi
 
