@@ -53,7 +53,8 @@ list(REMOVE_DUPLICATES DUET_PKG_MODULES)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/DuetConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/DuetConfig.cmake
   INSTALL_DESTINATION ${DUET_INSTALL_CMAKEDIR})
-# 0.x: a minor version may break the interface, as SDL's did before 2.0.
+# 0.x: a minor version may break the interface, as SDL's did before 2.0;
+# 0.2 gave the engine's C API its own names (DuetAudio_*, DUET_*).
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/DuetConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES

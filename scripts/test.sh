@@ -36,6 +36,9 @@ linux_stages() {
     # Includes point only down the layers (the folders' READMEs name them).
     scripts/check_layers.sh
     stage "layers"
+    # Every path and name a doc names in backticks exists in the tree.
+    scripts/check_docs.sh
+    stage "docs"
     # Every shell script passes shellcheck's warnings.
     scripts/check_shell.sh
     stage "shell scripts"

@@ -5,6 +5,7 @@
 
 #include "audio_engine_mix.h"
 #include "ofDataPath.h"
+#include "ofFmodApi.h"
 #include "ofLog.h"
 #include "ofMath.h"
 
@@ -41,7 +42,7 @@ void ofFmodSoundPlayer::closeFmod() {
     buffersize = defaultBuffersize;
 }
 
-FMOD_SYSTEM* ofFmodSoundPlayer::getSystem(unsigned int blockFrames) {
+DUET_SYSTEM* ofFmodSoundPlayer::getSystem(unsigned int blockFrames) {
     if (!bFmodInitialized_) buffersize = int(blockFrames);
     initializeFmod();
     return sys;

@@ -2,7 +2,10 @@
 // The sound player on the audio engine: one sample, and the newest voice
 // started from it. Earlier voices sound on to their end unreferenced.
 // All players share one engine system, created by the first load and
-// closed by ofSoundShutdown.
+// closed by ofSoundShutdown. The player makes the audio library's calls
+// under their FMOD names, which its adapter (ofFmodApi.h) hands to the
+// engine's calls; this header speaks the engine's names, so what it
+// installs holds none of the library's.
 //
 // Thread safety: main thread only. The engine mixes on its own thread; the
 // player has no thread or lock of its own.
@@ -58,9 +61,9 @@ public:
     // The shared system, for a sound stream's output: created and
     // initialised with device blocks of blockFrames unless it exists
     // already, whose blocks then stay as they are.
-    static FMOD_SYSTEM* getSystem(unsigned int blockFrames);
+    static DUET_SYSTEM* getSystem(unsigned int blockFrames);
     // The shared system while it is open, else null (nothing is made).
-    static FMOD_SYSTEM* openSystem();
+    static DUET_SYSTEM* openSystem();
     // The volume over every voice: set on the open system, and on every
     // system opened later.
     static void setMasterVolume(float volume);
@@ -77,6 +80,6 @@ private:
     float baseFrequency;
     float playbackSpeed;
     unsigned int lengthInSamples;
-    FMOD_CHANNEL* currentVoice;
-    FMOD_SOUND* sampleHandle;
+    DUET_CHANNEL* currentVoice;
+    DUET_SOUND* sampleHandle;
 };

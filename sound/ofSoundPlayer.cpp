@@ -110,8 +110,8 @@ float* ofSoundGetSpectrum(int nBands) {
                                                << taken << " (1 to " << DUET_SPECTRUM_MAX_BANDS << ")";
     lastRefused = taken != nBands ? std::optional(nBands) : std::nullopt;
     bands.assign(std::size_t(taken), 0.0f);
-    if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem())
-        if (DuetAudio_GetSpectrum(system, bands.data(), taken) != FMOD_OK) std::fill(bands.begin(), bands.end(), 0.0f);
+    if (DUET_SYSTEM* system = ofFmodSoundPlayer::openSystem())
+        if (DuetAudio_GetSpectrum(system, bands.data(), taken) != DUET_OK) std::fill(bands.begin(), bands.end(), 0.0f);
     return bands.data();
 }
 
@@ -120,11 +120,11 @@ void ofSoundSetVolume(float volume) {
 }
 
 void ofSoundStopAll() {
-    if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem()) DuetAudio_StopAllChannels(system);
+    if (DUET_SYSTEM* system = ofFmodSoundPlayer::openSystem()) DuetAudio_StopAllChannels(system);
 }
 
 void ofSoundUpdate() {
-    if (FMOD_SYSTEM* system = ofFmodSoundPlayer::openSystem()) FMOD_System_Update(system);
+    if (DUET_SYSTEM* system = ofFmodSoundPlayer::openSystem()) DuetAudio_System_Update(system);
 }
 
 void ofSoundCancelLoads() {

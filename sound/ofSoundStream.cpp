@@ -80,7 +80,7 @@ public:
         started = std::make_shared<ofSoundStreamOutput>(*outListener,
                                                         shape(settings.numOutputChannels, settings.getOutDevice()));
         const std::size_t lead = settings.bufferSize * settings.numBuffers;
-        FMOD_SYSTEM* system = ofFmodSoundPlayer::getSystem(deviceBlockFor(lead));
+        DUET_SYSTEM* system = ofFmodSoundPlayer::getSystem(deviceBlockFor(lead));
         if (started->attach(system, unsigned(lead))) return true;
         ofLogError("ofSoundStream") << "start(): the sound system refused the output";
         started.reset();
@@ -128,7 +128,7 @@ std::vector<ofSoundDevice> ofSoundStream::getDeviceList() const {
     std::vector<DUET_DEVICE_INFO> found(64);
     int count = 0;
     for (int asked = 0; asked < 2; ++asked) {
-        if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != FMOD_OK) {
+        if (DuetAudio_GetDevices(found.data(), int(found.size()), &count) != DUET_OK) {
             ofLogError("ofSoundStream") << "getDeviceList(): the sound server did not answer";
             return devices;
         }

@@ -21,11 +21,11 @@ ofSoundStreamOutput::ofSoundStreamOutput(ofBaseSoundOutput& listener, const ofSo
     shapeBuffer(buffer, shape);
 }
 
-bool ofSoundStreamOutput::attach(FMOD_SYSTEM* target, unsigned leadFrames) {
+bool ofSoundStreamOutput::attach(DUET_SYSTEM* target, unsigned leadFrames) {
     detach();
     DUET_OUTPUT* opened = nullptr;
     if (DuetAudio_OpenOutput(target, fill, this, int(buffer.getNumChannels()), unsigned(buffer.getNumFrames()),
-                             int(buffer.getSampleRate()), leadFrames, &opened) != FMOD_OK)
+                             int(buffer.getSampleRate()), leadFrames, &opened) != DUET_OK)
         return false;
     output.store(opened);
     return true;
@@ -65,7 +65,7 @@ bool ofSoundStreamInput::open(const std::string& name) {
     missingTold.store(false);
     DUET_CAPTURE* opened = nullptr;
     if (DuetAudio_OpenCapture(name.c_str(), int(buffer.getSampleRate()), int(buffer.getNumChannels()),
-                              unsigned(buffer.getNumFrames()), deliver, stateChanged, this, &opened) != FMOD_OK)
+                              unsigned(buffer.getNumFrames()), deliver, stateChanged, this, &opened) != DUET_OK)
         return false;
     capture.store(opened);
     return true;

@@ -38,7 +38,7 @@ public:
     // Joins the listener's blocks to the system's mix, rendered
     // `leadFrames` (at the stream's rate) ahead of it; false when the
     // engine refuses.
-    bool attach(FMOD_SYSTEM* system, unsigned leadFrames);
+    bool attach(DUET_SYSTEM* system, unsigned leadFrames);
     void detach();
     unsigned long long getTickCount() const { return ticks.load(std::memory_order_relaxed); }
 

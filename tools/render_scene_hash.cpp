@@ -26,8 +26,8 @@ using duet::test_support::ScratchFolder;
 using duet::test_support::Tone;
 using duet::test_support::writeTone;
 
-void check(FMOD_RESULT result, const char* what) {
-  if (result == FMOD_OK) return;
+void check(DUET_RESULT result, const char* what) {
+  if (result == DUET_OK) return;
   std::fprintf(stderr, "render_scene_hash: %s failed (%d)\n", what, result);
   std::exit(1);
 }
@@ -44,27 +44,27 @@ struct Fnv1a {
 };
 
 struct Scene {
-  FMOD_SYSTEM* system = nullptr;
-  FMOD_SOUND* monoLoop = nullptr;
-  FMOD_SOUND* stereoShot = nullptr;
-  FMOD_SOUND* monoStream = nullptr;
-  FMOD_SOUND* stereoStream = nullptr;
-  std::vector<FMOD_CHANNEL*> voices;
+  DUET_SYSTEM* system = nullptr;
+  DUET_SOUND* monoLoop = nullptr;
+  DUET_SOUND* stereoShot = nullptr;
+  DUET_SOUND* monoStream = nullptr;
+  DUET_SOUND* stereoStream = nullptr;
+  std::vector<DUET_CHANNEL*> voices;
 };
 
-FMOD_SOUND* load(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode) {
-  FMOD_SOUND* sound = nullptr;
-  check(FMOD_System_CreateSound(system, path.c_str(), mode, nullptr, &sound), path.c_str());
+DUET_SOUND* load(DUET_SYSTEM* system, const std::string& path, DUET_MODE mode) {
+  DUET_SOUND* sound = nullptr;
+  check(DuetAudio_System_CreateSound(system, path.c_str(), mode, nullptr, &sound), path.c_str());
   return sound;
 }
 
-FMOD_CHANNEL* play(Scene& scene, FMOD_SOUND* sound, float volume, float pan, float frequency) {
-  FMOD_CHANNEL* channel = nullptr;
-  check(FMOD_System_PlaySound(scene.system, FMOD_CHANNEL_FREE, sound, true, &channel), "play");
-  FMOD_Channel_SetVolume(channel, volume);
-  FMOD_Channel_SetPan(channel, pan);
-  FMOD_Channel_SetFrequency(channel, frequency);
-  FMOD_Channel_SetPaused(channel, false);
+DUET_CHANNEL* play(Scene& scene, DUET_SOUND* sound, float volume, float pan, float frequency) {
+  DUET_CHANNEL* channel = nullptr;
+  check(DuetAudio_System_PlaySound(scene.system, DUET_CHANNEL_FREE, sound, true, &channel), "play");
+  DuetAudio_Channel_SetVolume(channel, volume);
+  DuetAudio_Channel_SetPan(channel, pan);
+  DuetAudio_Channel_SetFrequency(channel, frequency);
+  DuetAudio_Channel_SetPaused(channel, false);
   scene.voices.push_back(channel);
   return channel;
 }
@@ -72,10 +72,10 @@ FMOD_CHANNEL* play(Scene& scene, FMOD_SOUND* sound, float volume, float pan, flo
 // What the caller does before block `block`: a deterministic mix of starts
 // (stealing once the 32 voices are busy), stops, seeks and setting changes.
 void change(Scene& scene, int block) {
-  FMOD_SOUND* sounds[] = {scene.monoLoop,   scene.stereoShot, scene.monoLoop,
+  DUET_SOUND* sounds[] = {scene.monoLoop,   scene.stereoShot, scene.monoLoop,
                           scene.monoStream, scene.monoLoop,   scene.stereoStream};
   if (block % 2 == 0) {
-    FMOD_SOUND* sound = sounds[(block / 2) % 6];
+    DUET_SOUND* sound = sounds[(block / 2) % 6];
     float volume = 0.05f + 0.01f * float(block % 7);
     float pan = -1.0f + 0.125f * float(block % 17);
     float frequency = 11025.0f + 977.0f * float(block % 29);
@@ -83,23 +83,23 @@ void change(Scene& scene, int block) {
   }
   size_t count = scene.voices.size();
   if (count == 0) return;
-  FMOD_CHANNEL* some = scene.voices[size_t(block * 7) % count];
+  DUET_CHANNEL* some = scene.voices[size_t(block * 7) % count];
   switch (block % 5) {
-    case 0: FMOD_Channel_SetVolume(some, 0.02f * float(block % 9)); break;
-    case 1: FMOD_Channel_SetFrequency(some, 30000.0f + 1500.0f * float(block % 11)); break;
-    case 2: FMOD_Channel_Stop(some); break;
-    case 3: FMOD_Channel_SetPosition(some, unsigned(block * 37) % 20000u, FMOD_TIMEUNIT_PCM); break;
-    case 4: FMOD_Channel_SetPaused(some, block % 10 == 4); break;
+    case 0: DuetAudio_Channel_SetVolume(some, 0.02f * float(block % 9)); break;
+    case 1: DuetAudio_Channel_SetFrequency(some, 30000.0f + 1500.0f * float(block % 11)); break;
+    case 2: DuetAudio_Channel_Stop(some); break;
+    case 3: DuetAudio_Channel_SetPosition(some, unsigned(block * 37) % 20000u, DUET_TIMEUNIT_PCM); break;
+    case 4: DuetAudio_Channel_SetPaused(some, block % 10 == 4); break;
   }
-  if (block % 13 == 0) FMOD_Channel_SetPan(scene.voices[size_t(block) % count], 0.3f);
-  if (block % 9 == 0) FMOD_Channel_SetPaused(scene.voices[size_t(block * 3) % count], false);
-  check(FMOD_System_Update(scene.system), "update");
+  if (block % 13 == 0) DuetAudio_Channel_SetPan(scene.voices[size_t(block) % count], 0.3f);
+  if (block % 9 == 0) DuetAudio_Channel_SetPaused(scene.voices[size_t(block * 3) % count], false);
+  check(DuetAudio_System_Update(scene.system), "update");
 }
 
 uint64_t renderScene(duet::audio::InstructionSet set, int blocks) {
   ScratchFolder folder;
   Scene scene;
-  check(FMOD_System_Create(&scene.system), "create");
+  check(DuetAudio_System_Create(&scene.system), "create");
   check(DuetAudio_InitWithoutDevice(scene.system, 32, 48000), "init");
   check(duet::audio::useKernels(scene.system, set), "use kernels");
 
@@ -109,12 +109,12 @@ uint64_t renderScene(duet::audio::InstructionSet set, int blocks) {
   Tone monoStream{.hz = 330, .amplitude = 0.8, .rate = 22050, .channels = 1, .frames = 66150};
   Tone stereoStream{.hz = 555, .amplitude = 0.6, .rightAmplitude = 0.9, .rate = 32000, .channels = 2, .frames = 64000};
   scene.monoLoop =
-      load(scene.system, writeTone(folder.path("mono_loop.wav"), monoLoop), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
-  scene.stereoShot = load(scene.system, writeTone(folder.path("stereo_shot.wav"), stereoShot), FMOD_SOFTWARE);
+      load(scene.system, writeTone(folder.path("mono_loop.wav"), monoLoop), DUET_SOFTWARE | DUET_LOOP_NORMAL);
+  scene.stereoShot = load(scene.system, writeTone(folder.path("stereo_shot.wav"), stereoShot), DUET_SOFTWARE);
   scene.monoStream = load(scene.system, writeTone(folder.path("mono_stream.wav"), monoStream),
-                          FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
+                          DUET_SOFTWARE | DUET_CREATESTREAM | DUET_LOOP_NORMAL);
   scene.stereoStream =
-      load(scene.system, writeTone(folder.path("stereo_stream.wav"), stereoStream), FMOD_SOFTWARE | FMOD_CREATESTREAM);
+      load(scene.system, writeTone(folder.path("stereo_stream.wav"), stereoStream), DUET_SOFTWARE | DUET_CREATESTREAM);
 
   Fnv1a hash;
   const unsigned sizes[] = {512, 480, 333, 1024, 64, 1};
@@ -127,7 +127,7 @@ uint64_t renderScene(duet::audio::InstructionSet set, int blocks) {
     check(DuetAudio_Render(scene.system, out.data(), frames), "render");
     hash.add(out);
   }
-  check(FMOD_System_Close(scene.system), "close");
+  check(DuetAudio_System_Close(scene.system), "close");
   return hash.value;
 }
 

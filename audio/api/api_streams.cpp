@@ -16,7 +16,7 @@ using namespace duet::audio;
 // too, until its end); in a page, the system whose mix asks the callback.
 struct DUET_OUTPUT {
   std::shared_ptr<AheadOutput> ahead;
-  FMOD_SYSTEM* page = nullptr;
+  DUET_SYSTEM* page = nullptr;
 };
 
 // A capture handle is the keeper itself: the caller owns it from open to
@@ -37,8 +37,8 @@ constexpr auto kCaptureCloseTime = std::chrono::milliseconds(100);
 
 #ifdef __EMSCRIPTEN__
 // The output whose callback each system's mix asks, in a page (one thread).
-std::unordered_map<FMOD_SYSTEM*, DUET_OUTPUT*>& pageOutputs() {
-  static auto* outputs = new std::unordered_map<FMOD_SYSTEM*, DUET_OUTPUT*>;
+std::unordered_map<DUET_SYSTEM*, DUET_OUTPUT*>& pageOutputs() {
+  static auto* outputs = new std::unordered_map<DUET_SYSTEM*, DUET_OUTPUT*>;
   return *outputs;
 }
 #endif
@@ -52,27 +52,27 @@ bool streamShapeFits(int rate, int channels, unsigned blockframes, unsigned minF
 
 extern "C" {
 
-FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+DUET_RESULT DuetAudio_SetOutputCallback(DUET_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
                                         unsigned int blockframes, int rate) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findEngine(system, &engine); found != DUET_OK) return found;
   if (!callback) return engine->setSource(nullptr, nullptr, 0, 0, 0);
   if (!streamShapeFits(rate, channels, blockframes, 1)) return DUET_ERR_INVALID_PARAM;
   return engine->setSource(callback, user, channels, blockframes, rate);
 }
 
-FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
+DUET_RESULT DuetAudio_OpenOutput(DUET_SYSTEM* system, DUET_BLOCK_CALLBACK callback, void* user, int channels,
                                  unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT** output) {
   if (!output) return DUET_ERR_INVALID_PARAM;
   *output = nullptr;
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findEngine(system, &engine); found != DUET_OK) return found;
   if (!callback || !streamShapeFits(rate, channels, blockframes, 1) || leadframes > kMaxLeadFrames)
     return DUET_ERR_INVALID_PARAM;
   auto opened = std::make_unique<DUET_OUTPUT>();
 #ifdef __EMSCRIPTEN__
   // The page renders its one program's sound ahead itself, on its thread.
-  if (FMOD_RESULT set = engine->setSource(callback, user, channels, blockframes, rate); set != FMOD_OK) return set;
+  if (DUET_RESULT set = engine->setSource(callback, user, channels, blockframes, rate); set != DUET_OK) return set;
   opened->page = system;
   pageOutputs()[system] = opened.get();
 #else
@@ -83,35 +83,35 @@ FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM* system, DUET_BLOCK_CALLBACK callba
   shape.blockFrames = blockframes;
   shape.rate = rate;
   shape.leadFrames = leadframes;
-  if (FMOD_RESULT started = engine->openOutput(shape, &opened->ahead); started != FMOD_OK) return started;
+  if (DUET_RESULT started = engine->openOutput(shape, &opened->ahead); started != DUET_OK) return started;
 #endif
   *output = opened.release();
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
-  if (!output) return FMOD_OK;
+DUET_RESULT DuetAudio_CloseOutput(DUET_OUTPUT* output) {
+  if (!output) return DUET_OK;
   if (output->ahead) output->ahead->close(Engine::kDeviceRate * Engine::kFadeMilliseconds / 1000);
 #ifdef __EMSCRIPTEN__
   // Only the output the page's mix asks now takes the sound out.
   Engine* engine = nullptr;
   if (auto owner = pageOutputs().find(output->page); owner != pageOutputs().end() && owner->second == output) {
     pageOutputs().erase(owner);
-    if (findEngine(output->page, &engine) == FMOD_OK) engine->setSource(nullptr, nullptr, 0, 0, 0);
+    if (findEngine(output->page, &engine) == DUET_OK) engine->setSource(nullptr, nullptr, 0, 0, 0);
   }
 #endif
   delete output;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT* output, unsigned long long* misses) {
+DUET_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT* output, unsigned long long* misses) {
   if (!output) return DUET_ERR_INVALID_HANDLE;
   if (!misses) return DUET_ERR_INVALID_PARAM;
   *misses = output->ahead ? output->ahead->queue().misses() : 0;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
+DUET_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, unsigned int blockframes,
                                   DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void* user,
                                   DUET_CAPTURE** capture) {
   if (!capture) return DUET_ERR_INVALID_PARAM;
@@ -134,32 +134,32 @@ FMOD_RESULT DuetAudio_OpenCapture(const char* device, int rate, int channels, un
   opened->keeper = CaptureKeeper::start(request);
   if (!opened->keeper) return DUET_ERR_OUTPUT;
   *capture = opened.release();
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE* capture, int waitms, int* state) {
+DUET_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE* capture, int waitms, int* state) {
   if (!capture) return DUET_ERR_INVALID_HANDLE;
   if (!state || waitms < 0) return DUET_ERR_INVALID_PARAM;
   if (waitms > 0) capture->keeper->awaitFirstAttempt(std::chrono::milliseconds(waitms));
   *state = int(capture->keeper->state());
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE* capture, unsigned long long* lost) {
+DUET_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE* capture, unsigned long long* lost) {
   if (!capture) return DUET_ERR_INVALID_HANDLE;
   if (!lost) return DUET_ERR_INVALID_PARAM;
   *lost = capture->keeper->lost();
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
-  if (!capture) return FMOD_OK;
+DUET_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
+  if (!capture) return DUET_OK;
   capture->keeper->close(CaptureKeeper::Clock::now() + kCaptureCloseTime);
   delete capture;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
+DUET_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
   if (!count || capacity < 0 || (capacity > 0 && !devices)) return DUET_ERR_INVALID_PARAM;
   *count = 0;
   const auto listed = listDevices(ListingWaits{});
@@ -175,7 +175,7 @@ FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* c
     info.rate = entry.rate;
     info.isdefault = entry.isDefault ? 1 : 0;
   }
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 }  // extern "C"

@@ -19,79 +19,80 @@ constexpr int kMinOutputRate = 8000;
 constexpr int kMaxOutputRate = 384000;
 
 // The checks both kinds of init share.
-FMOD_RESULT findSystemToStart(FMOD_SYSTEM* system, int maxchannels, SystemRecord** record) {
-  if (FMOD_RESULT found = findSystem(system, record); found != FMOD_OK) return found;
+DUET_RESULT findSystemToStart(DUET_SYSTEM* system, int maxchannels, SystemRecord** record) {
+  if (DUET_RESULT found = findSystem(system, record); found != DUET_OK) return found;
   if ((*record)->state.load() == SystemState::Running) return DUET_ERR_INITIALIZED;
   if (maxchannels < 1 || maxchannels > kMaxChannels) return DUET_ERR_INVALID_PARAM;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT run(SystemRecord& record, std::unique_ptr<Engine> engine) {
+DUET_RESULT run(SystemRecord& record, std::unique_ptr<Engine> engine) {
   record.engine.store(engine.release());
   record.state.store(SystemState::Running);
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 }  // namespace
 
 extern "C" {
 
-FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM** system) {
+DUET_RESULT DuetAudio_System_Create(DUET_SYSTEM** system) {
   if (!system) return DUET_ERR_INVALID_PARAM;
   SystemRecord* record = createSystemRecord();
   if (!record) return DUET_ERR_MEMORY;
   *system = systemHandle(*record);
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT FMOD_System_GetDSPBufferSize(FMOD_SYSTEM* system, unsigned int* bufferlength, int* numbuffers) {
+DUET_RESULT DuetAudio_System_GetDSPBufferSize(DUET_SYSTEM* system, unsigned int* bufferlength, int* numbuffers) {
   SystemRecord* record = nullptr;
-  if (FMOD_RESULT found = findSystem(system, &record); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findSystem(system, &record); found != DUET_OK) return found;
   if (bufferlength) *bufferlength = record->bufferLength;
   if (numbuffers) *numbuffers = record->bufferCount;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT FMOD_System_SetDSPBufferSize(FMOD_SYSTEM* system, unsigned int bufferlength, int numbuffers) {
+DUET_RESULT DuetAudio_System_SetDSPBufferSize(DUET_SYSTEM* system, unsigned int bufferlength, int numbuffers) {
   SystemRecord* record = nullptr;
-  if (FMOD_RESULT found = findSystem(system, &record); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findSystem(system, &record); found != DUET_OK) return found;
   if (record->state.load() == SystemState::Running) return DUET_ERR_INITIALIZED;
   if (bufferlength < kMinBlockFrames || bufferlength > kMaxBlockFrames) return DUET_ERR_INVALID_PARAM;
   if (numbuffers < kMinBuffers || numbuffers > kMaxBuffers) return DUET_ERR_INVALID_PARAM;
   record->bufferLength = bufferlength;
   record->bufferCount = numbuffers;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM* system, int maxchannels, FMOD_INITFLAGS flags, void* /*extradriverdata*/) {
+DUET_RESULT DuetAudio_System_Init(DUET_SYSTEM* system, int maxchannels, DUET_INITFLAGS flags,
+                                  void* /*extradriverdata*/) {
   SystemRecord* record = nullptr;
-  if (FMOD_RESULT checked = findSystemToStart(system, maxchannels, &record); checked != FMOD_OK) return checked;
-  if (flags != FMOD_INIT_NORMAL) return DUET_ERR_INVALID_PARAM;
+  if (DUET_RESULT checked = findSystemToStart(system, maxchannels, &record); checked != DUET_OK) return checked;
+  if (flags != DUET_INIT_NORMAL) return DUET_ERR_INVALID_PARAM;
   auto engine = std::make_unique<Engine>();
-  if (FMOD_RESULT started = engine->startWithDevice(maxchannels, record->bufferLength); started != FMOD_OK)
+  if (DUET_RESULT started = engine->startWithDevice(maxchannels, record->bufferLength); started != DUET_OK)
     return started;
   return run(*record, std::move(engine));
 }
 
-FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM* system, int maxchannels, int outputrate) {
+DUET_RESULT DuetAudio_InitWithoutDevice(DUET_SYSTEM* system, int maxchannels, int outputrate) {
   SystemRecord* record = nullptr;
-  if (FMOD_RESULT checked = findSystemToStart(system, maxchannels, &record); checked != FMOD_OK) return checked;
+  if (DUET_RESULT checked = findSystemToStart(system, maxchannels, &record); checked != DUET_OK) return checked;
   if (outputrate < kMinOutputRate || outputrate > kMaxOutputRate) return DUET_ERR_INVALID_PARAM;
   auto engine = std::make_unique<Engine>();
   engine->startWithoutDevice(maxchannels, outputrate);
   return run(*record, std::move(engine));
 }
 
-FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM* system) {
+DUET_RESULT DuetAudio_System_Update(DUET_SYSTEM* system) {
   Engine* engine = nullptr;
-  if (FMOD_RESULT found = findEngine(system, &engine); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findEngine(system, &engine); found != DUET_OK) return found;
   engine->update();
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM* system) {
+DUET_RESULT DuetAudio_System_Close(DUET_SYSTEM* system) {
   SystemRecord* record = nullptr;
-  if (FMOD_RESULT found = findSystem(system, &record); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findSystem(system, &record); found != DUET_OK) return found;
   // Refuse the handle (and the channels') before the slow part.
   std::unique_ptr<Engine> engine(record->engine.load());
   record->state.store(SystemState::Created);
@@ -100,7 +101,7 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM* system) {
   freeSoundsOf(*record);
   engine.reset();
   freeSystemRecord(*record);
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 }  // extern "C"

@@ -86,12 +86,12 @@ void freeSystemRecord(SystemRecord& record) {
   record.engine.store(nullptr);
 }
 
-FMOD_SYSTEM* systemHandle(const SystemRecord& record) {
+DUET_SYSTEM* systemHandle(const SystemRecord& record) {
   const uint64_t bits = ((record.serial.load() & kSystemSerialMask) << kSystemBits) | uint64_t(record.index + 1);
-  return reinterpret_cast<FMOD_SYSTEM*>(uintptr_t(bits));
+  return reinterpret_cast<DUET_SYSTEM*>(uintptr_t(bits));
 }
 
-FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** out) {
+DUET_RESULT findSystem(DUET_SYSTEM* handle, SystemRecord** out) {
   const uint64_t bits = bitsOf(handle);
   const int index = int(bits & ((1u << kSystemBits) - 1)) - 1;
   if (index < 0 || index >= kMaxSystems) return DUET_ERR_INVALID_HANDLE;
@@ -99,16 +99,16 @@ FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** out) {
   if (!record || record->state.load() == SystemState::Free) return DUET_ERR_INVALID_HANDLE;
   if ((record->serial.load() & kSystemSerialMask) != (bits >> kSystemBits)) return DUET_ERR_INVALID_HANDLE;
   *out = record;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
+DUET_RESULT findEngine(DUET_SYSTEM* handle, Engine** engine, SystemRecord** recordOut) {
   SystemRecord* record = nullptr;
-  if (FMOD_RESULT found = findSystem(handle, &record); found != FMOD_OK) return found;
+  if (DUET_RESULT found = findSystem(handle, &record); found != DUET_OK) return found;
   if (record->state.load() != SystemState::Running) return DUET_ERR_UNINITIALIZED;
   *engine = record->engine.load();
   if (recordOut) *recordOut = record;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 // ---- Sounds ----------------------------------------------------------------
@@ -143,12 +143,12 @@ std::unique_ptr<DecodedSound> freeSoundRecord(SoundRecord& record) {
   return std::move(record.sample);
 }
 
-FMOD_SOUND* soundHandle(const SoundRecord& record) {
+DUET_SOUND* soundHandle(const SoundRecord& record) {
   const uint64_t bits = ((record.serial & kSoundSerialMask) << kSoundBits) | uint64_t(record.index + 1);
-  return reinterpret_cast<FMOD_SOUND*>(uintptr_t(bits));
+  return reinterpret_cast<DUET_SOUND*>(uintptr_t(bits));
 }
 
-FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** out) {
+DUET_RESULT findSound(DUET_SOUND* handle, SoundRecord** out) {
   const uint64_t bits = bitsOf(handle);
   const auto& table = soundTable();
   const size_t slot = size_t(bits & ((uint64_t(1) << kSoundBits) - 1));
@@ -157,7 +157,7 @@ FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** out) {
   if (record->serial == 0 || (record->serial & kSoundSerialMask) != (bits >> kSoundBits))
     return DUET_ERR_INVALID_HANDLE;
   *out = record;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 void freeSoundsOf(const SystemRecord& owner) {
@@ -174,13 +174,13 @@ std::vector<StreamSource*> streamsOf(const SystemRecord& owner) {
 
 // ---- Channels --------------------------------------------------------------
 
-FMOD_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial) {
+DUET_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial) {
   const uint64_t bits = ((serial & voiceSerialMask) << (kSystemBits + kChannelBits)) |
                         (uint64_t(channel) << kSystemBits) | uint64_t(system.index + 1);
-  return reinterpret_cast<FMOD_CHANNEL*>(uintptr_t(bits));
+  return reinterpret_cast<DUET_CHANNEL*>(uintptr_t(bits));
 }
 
-FMOD_RESULT decodeChannelHandle(FMOD_CHANNEL* handle, ChannelAddress* address) {
+DUET_RESULT decodeChannelHandle(DUET_CHANNEL* handle, ChannelAddress* address) {
   const uint64_t bits = bitsOf(handle);
   const int index = int(bits & ((1u << kSystemBits) - 1)) - 1;
   if (index < 0 || index >= kMaxSystems) return DUET_ERR_INVALID_HANDLE;
@@ -189,7 +189,7 @@ FMOD_RESULT decodeChannelHandle(FMOD_CHANNEL* handle, ChannelAddress* address) {
   address->system = record;
   address->channel = int((bits >> kSystemBits) & ((1u << kChannelBits) - 1));
   address->serial = bits >> (kSystemBits + kChannelBits);
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 }  // namespace duet::audio

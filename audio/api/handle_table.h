@@ -60,31 +60,31 @@ uint64_t nextVoiceSerial();
 
 SystemRecord* createSystemRecord();
 void freeSystemRecord(SystemRecord& record);
-FMOD_SYSTEM* systemHandle(const SystemRecord& record);
-FMOD_RESULT findSystem(FMOD_SYSTEM* handle, SystemRecord** record);
+DUET_SYSTEM* systemHandle(const SystemRecord& record);
+DUET_RESULT findSystem(DUET_SYSTEM* handle, SystemRecord** record);
 // A system that has been initialised: its engine. Never waits: the mixer
 // exists from the start, whatever the device is doing.
-FMOD_RESULT findEngine(FMOD_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
+DUET_RESULT findEngine(DUET_SYSTEM* handle, Engine** engine, SystemRecord** record = nullptr);
 
 SoundRecord* createSoundRecord(SystemRecord& owner, std::unique_ptr<DecodedSound> sample,
                                std::unique_ptr<StreamSource> stream, bool looping);
 // Forgets the record (joining a stream's decoder); hands back the decoded
 // sound, which the caller frees when the mixer can no longer read it.
 std::unique_ptr<DecodedSound> freeSoundRecord(SoundRecord& record);
-FMOD_SOUND* soundHandle(const SoundRecord& record);
-FMOD_RESULT findSound(FMOD_SOUND* handle, SoundRecord** record);
+DUET_SOUND* soundHandle(const SoundRecord& record);
+DUET_RESULT findSound(DUET_SOUND* handle, SoundRecord** record);
 // Frees the records (and data) of every sound the system owns.
 void freeSoundsOf(const SystemRecord& owner);
 // The streams of every sound the system owns.
 std::vector<StreamSource*> streamsOf(const SystemRecord& owner);
 
 // A channel handle: system index, channel index, voice serial.
-FMOD_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial);
+DUET_CHANNEL* channelHandle(const SystemRecord& system, int channel, uint64_t serial);
 struct ChannelAddress {
   SystemRecord* system;
   int channel;
   uint64_t serial;
 };
-FMOD_RESULT decodeChannelHandle(FMOD_CHANNEL* handle, ChannelAddress* address);
+DUET_RESULT decodeChannelHandle(DUET_CHANNEL* handle, ChannelAddress* address);
 
 }  // namespace duet::audio

@@ -14,7 +14,7 @@ namespace duet::audio {
 // the same result and benchmarks that set one against another.
 // DUET_ERR_INVALID_PARAM when this processor cannot run the set; the
 // system must be initialised, as for any call that needs the mixer.
-FMOD_RESULT useKernels(FMOD_SYSTEM* system, InstructionSet set);
+DUET_RESULT useKernels(DUET_SYSTEM* system, InstructionSet set);
 
 // Gives every voice made from now on a serial of only `bits` bits, as
 // 32-bit handles carry (16 for a voice): so that the tests of a build with

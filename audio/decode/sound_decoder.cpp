@@ -28,7 +28,7 @@ constexpr float kMaxSampleMagnitude = 1000.0f;
 // Tells a missing file from one we cannot decode before libsndfile sees
 // it: libsndfile answers "does not exist" for data it merely failed to
 // recognise, and "not recognised" for a folder.
-FMOD_RESULT checkSoundPath(const char* path) {
+DUET_RESULT checkSoundPath(const char* path) {
   namespace fs = std::filesystem;
   const fs::path file = pathFromUtf8(path);
   std::error_code error;
@@ -36,22 +36,22 @@ FMOD_RESULT checkSoundPath(const char* path) {
   if (error || !fs::exists(status) || fs::is_directory(status)) return DUET_ERR_FILE_NOTFOUND;
   // A named pipe is read as it comes (libsndfile reads WAV from a pipe); its
   // size says nothing, and the load waits for its writer as any read would.
-  if (fs::is_fifo(status)) return mayRead(file) ? FMOD_OK : DUET_ERR_FILE_NOTFOUND;
+  if (fs::is_fifo(status)) return mayRead(file) ? DUET_OK : DUET_ERR_FILE_NOTFOUND;
   if (!fs::is_regular_file(status)) return DUET_ERR_FORMAT;
   const auto size = fs::file_size(file, error);
   if (error || size == 0) return DUET_ERR_FORMAT;
   if (!mayRead(file)) return DUET_ERR_FILE_NOTFOUND;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
-  if (FMOD_RESULT checked = checkSoundPath(path); checked != FMOD_OK) return checked;
+DUET_RESULT openSoundFile(const char* path, SndfilePtr& file, SF_INFO& info) {
+  if (DUET_RESULT checked = checkSoundPath(path); checked != DUET_OK) return checked;
   QuietStderr quiet;
   info = SF_INFO{};
   file = openSndfile(pathFromUtf8(path), &info);
   if (!file) return DUET_ERR_FORMAT;
   if (downmixFor(info).soundChannels == 0 || info.samplerate <= 0) return DUET_ERR_FORMAT;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 namespace {
@@ -108,7 +108,7 @@ bool makeRoom(SampleBuffer& samples, size_t held, size_t frames, size_t width) {
 // is room set aside, which costs nothing until it is written; past it the
 // buffer grows as frames come, and at the end it is trimmed to them
 // (see SampleBuffer).
-FMOD_RESULT readAllFrames(SNDFILE* file, const Downmix& downmix, sf_count_t reserve, SampleBuffer& samples) {
+DUET_RESULT readAllFrames(SNDFILE* file, const Downmix& downmix, sf_count_t reserve, SampleBuffer& samples) {
   constexpr sf_count_t kBlockFrames = 16384;
   const size_t width = size_t(downmix.soundChannels);
   std::vector<float> scratch(downmix.mixes() ? size_t(kBlockFrames) * size_t(downmix.fileChannels) : 0);
@@ -126,7 +126,7 @@ FMOD_RESULT readAllFrames(SNDFILE* file, const Downmix& downmix, sf_count_t rese
   if (frames > kMaxSoundFrames) return DUET_ERR_MEMORY;
   samples.setSize(frames * width);
   samples.trim();
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 // The file's size in bytes; 0 where it has none (a named pipe).
@@ -138,16 +138,16 @@ uintmax_t fileBytes(const char* path) {
 
 }  // namespace
 
-FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
+DUET_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
   SF_INFO info{};
   SndfilePtr file;
-  if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
+  if (DUET_RESULT opened = openSoundFile(path, file, info); opened != DUET_OK) return opened;
   QuietStderr quiet;
   const Downmix downmix = downmixFor(info);
   SampleBuffer samples;
   try {
     const sf_count_t reserve = framesWorthReserving(info.frames, fileBytes(path));
-    if (FMOD_RESULT read = readAllFrames(file.get(), downmix, reserve, samples); read != FMOD_OK) return read;
+    if (DUET_RESULT read = readAllFrames(file.get(), downmix, reserve, samples); read != DUET_OK) return read;
   } catch (const std::bad_alloc&) {  // the scratch of a downmix
     return DUET_ERR_MEMORY;
   }
@@ -156,7 +156,7 @@ FMOD_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sou
   const int channels = downmix.soundChannels;
   const SoundFormat format{uint32_t(samples.size() / size_t(channels)), channels, info.samplerate};
   sound->reset(new (std::nothrow) DecodedSound(std::move(samples), format));
-  return *sound ? FMOD_OK : DUET_ERR_MEMORY;
+  return *sound ? DUET_OK : DUET_ERR_MEMORY;
 }
 
 }  // namespace duet::audio

@@ -36,11 +36,11 @@ int64_t roomIn(const StreamRing& ring) {
 
 }  // namespace
 
-FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* out) {
+DUET_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* out) {
   SndfilePtr file;
   SF_INFO info{};
-  if (FMOD_RESULT opened = openSoundFile(path, file, info); opened != FMOD_OK) return opened;
-  if (!info.seekable || !kDecoderThreads) return FMOD_OK;
+  if (DUET_RESULT opened = openSoundFile(path, file, info); opened != DUET_OK) return opened;
+  if (!info.seekable || !kDecoderThreads) return DUET_OK;
   if (info.frames > sf_count_t(kMaxSoundFrames)) return DUET_ERR_MEMORY;
   {
     QuietStderr quiet;
@@ -48,7 +48,7 @@ FMOD_RESULT StreamSource::open(const char* path, std::unique_ptr<StreamSource>* 
     if (info.frames <= 0 || sf_readf_float(file.get(), probe, 64) <= 0) return DUET_ERR_FORMAT;
   }
   out->reset(new (std::nothrow) StreamSource(path, std::move(file), info, uint32_t(info.frames)));
-  return *out ? FMOD_OK : DUET_ERR_MEMORY;
+  return *out ? DUET_OK : DUET_ERR_MEMORY;
 }
 
 StreamSource::StreamSource(const char* path, SndfilePtr file, const SF_INFO& info, uint32_t frames)
@@ -193,7 +193,7 @@ bool StreamSource::moveTo(uint32_t frame) {
 void StreamSource::reopen() {
   SndfilePtr file;
   SF_INFO info{};
-  if (openSoundFile(path_.c_str(), file, info) != FMOD_OK) return;
+  if (openSoundFile(path_.c_str(), file, info) != DUET_OK) return;
   if (info.channels != downmix_.fileChannels || info.samplerate != format_.rate) return;
   file_ = std::move(file);
 }

@@ -34,7 +34,7 @@ class StreamSource {
   // (a named pipe) cannot be streamed, nor can anything where there are
   // no threads (a browser page): then *out stays empty and the caller
   // decodes it whole instead.
-  static FMOD_RESULT open(const char* path, std::unique_ptr<StreamSource>* out);
+  static DUET_RESULT open(const char* path, std::unique_ptr<StreamSource>* out);
 
   ~StreamSource();
   StreamSource(const StreamSource&) = delete;

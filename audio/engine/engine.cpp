@@ -23,13 +23,13 @@ constexpr int kStalledBlocks = 4;
 
 Engine::~Engine() { shutdown(); }
 
-FMOD_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
+DUET_RESULT Engine::startWithoutDevice(int channels, int outputRate) {
   mixer_ = std::make_unique<Mixer>(channels, outputRate);
   channels_.assign(size_t(channels), Channel{});
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
+DUET_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   startWithoutDevice(channels, kDeviceRate);
   blockFrames_ = blockFrames;
   // The output renders the mixer itself: nothing of the engine is on the
@@ -40,7 +40,7 @@ FMOD_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
   mixer_->relayTo(output_->voiceRelay());
   notePlaybackBlock(blockFrames, +1);
   playbackNoted_ = true;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 void Engine::awaitFirstOpening() const {
@@ -81,7 +81,7 @@ int Engine::pickFreeChannel() {
 
 int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, bool paused, uint64_t serial) {
   int index = channelIndex;
-  if (channelIndex == FMOD_CHANNEL_FREE)
+  if (channelIndex == DUET_CHANNEL_FREE)
     index = pickFreeChannel();
   else if (channelIndex < 0 || size_t(channelIndex) >= channels_.size())
     return -1;
@@ -101,9 +101,9 @@ int Engine::play(int channelIndex, const PlayableSound& sound, bool looping, boo
   return index;
 }
 
-FMOD_RESULT Engine::playStream(int channelIndex, StreamSource& stream, bool looping, bool paused, uint64_t serial,
+DUET_RESULT Engine::playStream(int channelIndex, StreamSource& stream, bool looping, bool paused, uint64_t serial,
                                int* index) {
-  if (channelIndex != FMOD_CHANNEL_FREE && (channelIndex < 0 || size_t(channelIndex) >= channels_.size()))
+  if (channelIndex != DUET_CHANNEL_FREE && (channelIndex < 0 || size_t(channelIndex) >= channels_.size()))
     return DUET_ERR_INVALID_PARAM;
   for (int i = 0; i < int(channels_.size()); ++i)
     if (channels_[size_t(i)].stream == &stream && isLive(i)) stop(i);
@@ -113,10 +113,10 @@ FMOD_RESULT Engine::playStream(int channelIndex, StreamSource& stream, bool loop
   if (!ring) return DUET_ERR_MEMORY;
   *index = play(channelIndex, *ring, looping, paused, serial);
   channels_[size_t(*index)].stream = &stream;
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT Engine::moveVoice(int index, uint32_t frame) {
+DUET_RESULT Engine::moveVoice(int index, uint32_t frame) {
   Channel& c = channels_[size_t(index)];
   std::unique_ptr<StreamRing> retired;
   if (c.stream) {
@@ -128,7 +128,7 @@ FMOD_RESULT Engine::moveVoice(int index, uint32_t frame) {
   if (c.state != PlayState::Pending) ++c.props.seekSerial;
   changed(index);
   retire(std::move(retired));
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 uint32_t Engine::voiceLength(int index) const {
@@ -191,7 +191,7 @@ void Engine::fadeOutSource() {
   }
 }
 
-FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate) {
+DUET_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate) {
   std::unique_ptr<CallbackSource> next;
   if (fill) try {
       next = std::make_unique<CallbackSource>(fill, user, channels, blockFrames, rate, mixer_->outputRate());
@@ -201,10 +201,10 @@ FMOD_RESULT Engine::setSource(CallbackSource::Fill fill, void* user, int channel
   fadeOutSource();
   mixer_->setSource(next.get());
   source_ = std::move(next);
-  return FMOD_OK;
+  return DUET_OK;
 }
 
-FMOD_RESULT Engine::openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened) {
+DUET_RESULT Engine::openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened) {
   collectOutputs();
   shape.outputRate = mixer_->outputRate();
   // The mix takes a device block at a time: less queued than that is a
@@ -222,7 +222,7 @@ FMOD_RESULT Engine::openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOu
     outputs_.push_back(output);
   }
   *opened = std::move(output);
-  return FMOD_OK;
+  return DUET_OK;
 }
 
 bool Engine::outputsFaded() {

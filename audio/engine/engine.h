@@ -51,14 +51,14 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Set-up, once: a mixer rendered by hand, or one the output renders.
-  FMOD_RESULT startWithoutDevice(int channels, int outputRate);
+  DUET_RESULT startWithoutDevice(int channels, int outputRate);
   // Makes the mixer at once, at kDeviceRate, and hands it to the
   // platform's output (system_output.h): on a desktop the output keeper,
   // which opens the device on a thread of its own and keeps the mixer on a
   // real-time clock while there is none, in a browser page a Web Audio
   // context. No call ever waits for the device. DUET_ERR_OUTPUT when the
   // output cannot be started (its threads, or the page's audio).
-  FMOD_RESULT startWithDevice(int channels, unsigned blockFrames);
+  DUET_RESULT startWithDevice(int channels, unsigned blockFrames);
 
   Mixer& mixer() { return *mixer_; }
   // Whether the system renders itself (to a device or on its clock), as
@@ -79,14 +79,14 @@ class Engine {
   // from the start; the ring the earlier voice read is retired after its
   // stop is posted. The channel's index in *index. DUET_ERR_MEMORY when no
   // ring can be made, DUET_ERR_INVALID_PARAM for a channel out of range.
-  FMOD_RESULT playStream(int channelIndex, StreamSource& stream, bool looping, bool paused, uint64_t serial,
+  DUET_RESULT playStream(int channelIndex, StreamSource& stream, bool looping, bool paused, uint64_t serial,
                          int* index);
   // Moves the channel's live voice to `frame`, inside voiceLength: a
   // pending voice simply starts there, a playing one crossfades to it. A
   // stream's voice moves to a new ring filled from there; the old ring,
   // which the crossfade still reads, is retired once the move is posted.
   // DUET_ERR_MEMORY when no ring can be made.
-  FMOD_RESULT moveVoice(int index, uint32_t frame);
+  DUET_RESULT moveVoice(int index, uint32_t frame);
   // The frames a position of the channel's voice lies within: a stream's
   // length as its decoder knows it now.
   uint32_t voiceLength(int index) const;
@@ -113,7 +113,7 @@ class Engine {
   // first on a system with an output (a few blocks' time at most), and the
   // call returns once the mixer no longer calls it. DUET_ERR_MEMORY when
   // the new one's block cannot be made.
-  FMOD_RESULT setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate);
+  DUET_RESULT setSource(CallbackSource::Fill fill, void* user, int channels, uint32_t blockFrames, int rate);
 
   // A program's own sound rendered ahead on a thread of its own
   // (engine/ahead_output.h), mixed with the others and the voices; its
@@ -121,7 +121,7 @@ class Engine {
   // never less than the device's block. Any thread (a callback of another output's included).
   // DUET_ERR_MEMORY when the mix holds Mixer::kMaxAppSounds already, or
   // the thread or memory cannot be had.
-  FMOD_RESULT openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened);
+  DUET_RESULT openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened);
   // Any thread: the output fades out and is let go of once the mix has.
   static constexpr int kFadeMilliseconds = 5;
 

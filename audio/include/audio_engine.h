@@ -1,7 +1,12 @@
 /*
  * Duet's audio engine: a software mixer of up to a few dozen voices,
- * played through SDL2's audio subsystem, behind the C calls the sound
- * player makes.
+ * played through SDL2's audio subsystem, behind a C API of its own:
+ * DuetAudio_* calls, DUET_* types, constants and results. Its system,
+ * sound and channel calls take the arguments of the FMOD Ex calls the
+ * sound player was written against, so the player's adapter
+ * (sound/ofFmodApi.h, not part of the engine) gives each one the name the
+ * player calls it by and passes everything through unchanged. The engine
+ * itself defines no FMOD_ name, so a program can link FMOD beside it.
  *
  * Threads. Every call below is made from one thread at a time, the
  * caller's (in the program: the main thread), whichever system it names;
@@ -16,7 +21,7 @@
  * thread of its own, which waits only on the caller's thread and meets the
  * mixer through lock-free rings.
  *
- * The device. FMOD_System_Init makes the mixer at once, at 48 kHz, and
+ * The device. DuetAudio_System_Init makes the mixer at once, at 48 kHz, and
  * returns; the system's keeper thread makes every SDL call from then on:
  * it opens the default device, watches it, opens it again when it is lost
  * and closes it, however long a sound server keeps SDL waiting. Whenever
@@ -38,15 +43,20 @@
  * the voices on it, still until it answers; only the keeper thread waits
  * for it, and closing does not.
  *
- * In a browser page (WebAssembly) there are no threads and no SDL: the
- * output is a Web Audio context at 48 kHz whose script processor renders
- * the mixer on the page's one thread, between the caller's calls, one block
- * of the system's buffer length a callback. The page keeps it suspended
- * until the user's first press or key, and the mixer stands still until
- * then; a voice started by that press is heard from its first frame.
- * Closing fades the context out and closes it, without waiting. A sound
- * created with FMOD_CREATESTREAM is decoded whole there, as any sound
- * without the flag is.
+ * In a browser page (WebAssembly) the program has one thread, the page's,
+ * and there is no SDL: the output is a Web Audio context at 48 kHz. Where
+ * the page has audio worklets (a secure context), the voices render on
+ * the browser's audio thread, in the worklet's own mixer, to which the
+ * system's mixer relays every voice, one 128-frame quantum at a time;
+ * elsewhere, or when the worklet does not start, a script processor
+ * renders the system's mixer on the page's thread, between the caller's
+ * calls, one block of the system's buffer length a callback
+ * (audio/output/web_audio_output.h says how each goes). The page keeps the
+ * context suspended until the user's first press or key, and the mixer
+ * stands still until then; a voice started by that press is heard from its
+ * first frame. Closing lets the stops' fades play out and closes the
+ * context, without waiting. A sound created with DUET_CREATESTREAM is
+ * decoded whole there, as any sound without the flag is.
  *
  * Handles. A system, a sound and a channel are opaque handles that the
  * engine checks before use and never dereferences: a handle of a closed
@@ -66,9 +76,9 @@
  * with its own settings from its own start. A program with 32-bit handles
  * has at most 4095 sounds at once.
  *
- * Voices start at the next FMOD_System_Update. FMOD_System_PlaySound
+ * Voices start at the next DuetAudio_System_Update. DuetAudio_System_PlaySound
  * makes the voice and answers it as playing at once, but the mixer hears
- * of it only when FMOD_System_Update publishes it. So every setting made
+ * of it only when DuetAudio_System_Update publishes it. So every setting made
  * in between (volume, pan, frequency, mode, position, pause) applies from
  * the voice's first frame: there is never a block at default settings.
  * Settings on a voice already published reach the mixer at once, without
@@ -100,7 +110,7 @@
  * step may hold the old buffer and the new for a moment). A stream holds
  * only its ring.
  *
- * Every call returns FMOD_OK or one of the DUET_ERR_* codes below, and
+ * Every call returns DUET_OK or one of the DUET_ERR_* codes below, and
  * prints nothing.
  */
 #ifndef DUET_AUDIO_ENGINE_H
@@ -110,19 +120,19 @@
 extern "C" {
 #endif
 
-typedef int FMOD_RESULT;
-typedef int FMOD_BOOL;
-typedef int FMOD_CHANNELINDEX;
-typedef unsigned int FMOD_MODE;
-typedef unsigned int FMOD_TIMEUNIT;
-typedef unsigned int FMOD_INITFLAGS;
+typedef int DUET_RESULT;
+typedef int DUET_BOOL;
+typedef int DUET_CHANNELINDEX;
+typedef unsigned int DUET_MODE;
+typedef unsigned int DUET_TIMEUNIT;
+typedef unsigned int DUET_INITFLAGS;
 
-typedef struct FMOD_SYSTEM FMOD_SYSTEM;
-typedef struct FMOD_SOUND FMOD_SOUND;
-typedef struct FMOD_CHANNEL FMOD_CHANNEL;
+typedef struct DUET_SYSTEM DUET_SYSTEM;
+typedef struct DUET_SOUND DUET_SOUND;
+typedef struct DUET_CHANNEL DUET_CHANNEL;
 
 /* ---- Results ------------------------------------------------------------ */
-#define FMOD_OK 0
+#define DUET_OK 0
 #define DUET_ERR_INVALID_HANDLE 1 /* null, stale or foreign handle */
 #define DUET_ERR_UNINITIALIZED 2  /* the system was not initialised, or is closed */
 #define DUET_ERR_FILE_NOTFOUND 3  /* no such file, or it is a folder */
@@ -135,15 +145,15 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
 #define DUET_ERR_CANCELLED 10     /* loads are cancelled: see DuetAudio_SetLoadsCancelled */
 
 /* ---- Constants ---------------------------------------------------------- */
-#define FMOD_INIT_NORMAL 0u
-#define FMOD_SOFTWARE 0x40u
-/* Streams the sound from its file as it plays (see FMOD_System_CreateSound). */
-#define FMOD_CREATESTREAM 0x80u
-#define FMOD_CHANNEL_FREE (-1)
-#define FMOD_TIMEUNIT_MS 1u
-#define FMOD_TIMEUNIT_PCM 2u
-#define FMOD_LOOP_OFF 1u
-#define FMOD_LOOP_NORMAL 2u
+#define DUET_INIT_NORMAL 0u
+#define DUET_SOFTWARE 0x40u
+/* Streams the sound from its file as it plays (see DuetAudio_System_CreateSound). */
+#define DUET_CREATESTREAM 0x80u
+#define DUET_CHANNEL_FREE (-1)
+#define DUET_TIMEUNIT_MS 1u
+#define DUET_TIMEUNIT_PCM 2u
+#define DUET_LOOP_OFF 1u
+#define DUET_LOOP_NORMAL 2u
 
 /* ---- System ------------------------------------------------------------- */
 
@@ -152,22 +162,22 @@ typedef struct FMOD_CHANNEL FMOD_CHANNEL;
  * holds no more memory than the most systems alive at once (at most 32).
  * DUET_ERR_INVALID_PARAM for a null place; DUET_ERR_MEMORY when 32 systems
  * are alive. Caller's thread. */
-FMOD_RESULT FMOD_System_Create(FMOD_SYSTEM **system);
+DUET_RESULT DuetAudio_System_Create(DUET_SYSTEM **system);
 
 /* Reports the block length in frames (1024 unless set) and the number of
  * buffers (2 unless set). Either place may be null. Any live system.
  * Caller's thread. */
-FMOD_RESULT FMOD_System_GetDSPBufferSize(FMOD_SYSTEM *system, unsigned int *bufferlength, int *numbuffers);
+DUET_RESULT DuetAudio_System_GetDSPBufferSize(DUET_SYSTEM *system, unsigned int *bufferlength, int *numbuffers);
 
 /* Sets the block length, 64 to 8192 frames: the device calls the mixer for
  * one block at a time, so the block is the latency budget. The number of
  * buffers, 2 to 16, is kept and reported back, but SDL chooses the device's
  * own buffering (it double-buffers). Before init only: DUET_ERR_INITIALIZED
  * afterwards. Caller's thread. */
-FMOD_RESULT FMOD_System_SetDSPBufferSize(FMOD_SYSTEM *system, unsigned int bufferlength, int numbuffers);
+DUET_RESULT DuetAudio_System_SetDSPBufferSize(DUET_SYSTEM *system, unsigned int bufferlength, int numbuffers);
 
 /* Opens the output and makes maxchannels channels (1 to 1024). Flags must
- * be FMOD_INIT_NORMAL; extradriverdata is ignored. The output is SDL2's
+ * be DUET_INIT_NORMAL; extradriverdata is ignored. The output is SDL2's
  * audio subsystem alone: float stereo at 48 kHz (SDL converts for a device
  * of another rate), one block per callback, on SDL's choice of driver and
  * its default device; SDL_AUDIODRIVER is honoured when set. Nothing is
@@ -177,13 +187,13 @@ FMOD_RESULT FMOD_System_SetDSPBufferSize(FMOD_SYSTEM *system, unsigned int buffe
  * "The device" at the top of this file). DUET_ERR_INITIALIZED when called
  * twice; DUET_ERR_OUTPUT when the system's threads cannot be started.
  * Caller's thread. */
-FMOD_RESULT FMOD_System_Init(FMOD_SYSTEM *system, int maxchannels, FMOD_INITFLAGS flags, void *extradriverdata);
+DUET_RESULT DuetAudio_System_Init(DUET_SYSTEM *system, int maxchannels, DUET_INITFLAGS flags, void *extradriverdata);
 
 /* Publishes the voices started since the last update, so they start
  * sounding with every setting made since, and frees the memory of released
  * sounds that the mixer can no longer read. Cheap; call it after starting
  * voices. Caller's thread. */
-FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM *system);
+DUET_RESULT DuetAudio_System_Update(DUET_SYSTEM *system);
 
 /* Stops every voice, lets the stop fades reach a device that still calls
  * back (it waits for the block with the fades and three silent blocks
@@ -196,11 +206,11 @@ FMOD_RESULT FMOD_System_Update(FMOD_SYSTEM *system);
  * is rendered or read any more; the process may end meanwhile. Safe with
  * voices sounding and sounds alive. Afterwards the system's handle, its
  * sounds' handles and its channels' handles are all refused;
- * FMOD_System_Create makes a fresh system. A system that was never
+ * DuetAudio_System_Create makes a fresh system. A system that was never
  * initialised is closed too. For a system without a device (see
  * audio_engine_render.h), rendering must have stopped before the call.
  * Caller's thread. */
-FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
+DUET_RESULT DuetAudio_System_Close(DUET_SYSTEM *system);
 
 /* ---- Sounds ------------------------------------------------------------- */
 
@@ -209,8 +219,8 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * stereo as they are decoded, by the rule and gains that
  * audio/decode/downmix.h gives: ITU's, the LFE channel dropped, no
  * normalisation; 16-bit, 24-bit or float source; any rate). An MP3's length is the frames actually decoded, not its header's
- * estimate. Mode: FMOD_SOFTWARE, FMOD_CREATESTREAM (below) and at most one
- * of FMOD_LOOP_OFF / FMOD_LOOP_NORMAL, the loop mode new voices of the
+ * estimate. Mode: DUET_SOFTWARE, DUET_CREATESTREAM (below) and at most one
+ * of DUET_LOOP_OFF / DUET_LOOP_NORMAL, the loop mode new voices of the
  * sound start with (off unless asked); exinfo must be null. Refusals, with
  * *sound set to null: DUET_ERR_FILE_NOTFOUND for a missing or unreadable
  * file or a folder, DUET_ERR_FORMAT for an empty, non-audio or
@@ -226,10 +236,10 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * the decode holds for as long as it takes: measured here (AMD EPYC Zen 5)
  * about 0.055 s a minute of stereo MP3 and 0.045 s a minute of 16-bit
  * stereo WAV at 48 kHz, so a file of an hour holds it some 3.5 s resp.
- * 2.6 s; a long file is for FMOD_CREATESTREAM. The memory it takes peaks
+ * 2.6 s; a long file is for DUET_CREATESTREAM. The memory it takes peaks
  * at about the decoded size (see "Memory" above).
  *
- * FMOD_CREATESTREAM streams instead: creation reads the file's header and
+ * DUET_CREATESTREAM streams instead: creation reads the file's header and
  * one short block (so its cost does not grow with the file's length, and
  * the refusals are the same), and a decoder thread of the sound's own
  * decodes about 0.4 s ahead of its voice into a ring (about 150 KB for
@@ -253,11 +263,11 @@ FMOD_RESULT FMOD_System_Close(FMOD_SYSTEM *system);
  * frames met later, by the decoder thread, are not silenced. Release and
  * close join the decoder thread; the ring is freed once the mixer is done
  * with it. */
-FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_MODE mode, void *exinfo,
-                                    FMOD_SOUND **sound);
+DUET_RESULT DuetAudio_System_CreateSound(DUET_SYSTEM *system, const char *name, DUET_MODE mode, void *exinfo,
+                                         DUET_SOUND **sound);
 
 /* Cancels loads (cancelled non-zero) or lets them go on again (zero), for
- * every system of the process: while cancelled, FMOD_System_CreateSound
+ * every system of the process: while cancelled, DuetAudio_System_CreateSound
  * refuses with DUET_ERR_CANCELLED at once, and a whole decode already in
  * progress stops at its next chunk of the file (a few milliseconds) and
  * refuses the same way. For a program that is ending: a termination
@@ -266,20 +276,20 @@ FMOD_RESULT FMOD_System_CreateSound(FMOD_SYSTEM *system, const char *name, FMOD_
  * atomic and does nothing else). */
 void DuetAudio_SetLoadsCancelled(int cancelled);
 
-/* Writes the length in FMOD_TIMEUNIT_PCM (frames) or FMOD_TIMEUNIT_MS
+/* Writes the length in DUET_TIMEUNIT_PCM (frames) or DUET_TIMEUNIT_MS
  * (rounded down). Caller's thread. */
-FMOD_RESULT FMOD_Sound_GetLength(FMOD_SOUND *sound, unsigned int *length, FMOD_TIMEUNIT lengthtype);
+DUET_RESULT DuetAudio_Sound_GetLength(DUET_SOUND *sound, unsigned int *length, DUET_TIMEUNIT lengthtype);
 
 /* Stops the sound's voices (with their fades) and releases it: its handle
  * is refused at once, and its memory is freed by a later update, release,
  * sound creation or close, once the mixer can no longer read it. Safe
  * while the sound is sounding. Caller's thread. */
-FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND *sound);
+DUET_RESULT DuetAudio_Sound_Release(DUET_SOUND *sound);
 
 /* ---- Channels ----------------------------------------------------------- */
 
 /* Starts a voice of the sound and writes its handle (the place may be
- * null). FMOD_CHANNEL_FREE takes the free channel that has been free the
+ * null). DUET_CHANNEL_FREE takes the free channel that has been free the
  * longest; when all are busy it steals a voice, which fades out while the
  * new one starts: the oldest voice that does not loop (by the order of
  * their starts, whatever their volume), and a looping one only when every
@@ -289,23 +299,23 @@ FMOD_RESULT FMOD_Sound_Release(FMOD_SOUND *sound);
  * channel, stopping (fading) what plays there. The voice starts at frame 0
  * with volume 1, pan 0, the sound's own rate as frequency and the sound's
  * loop mode, paused when asked. It is answered as playing at once, and it
- * starts sounding at the next FMOD_System_Update (see the top of this
+ * starts sounding at the next DuetAudio_System_Update (see the top of this
  * file). Caller's thread. */
-FMOD_RESULT FMOD_System_PlaySound(FMOD_SYSTEM *system, FMOD_CHANNELINDEX channelid, FMOD_SOUND *sound, FMOD_BOOL paused,
-                                  FMOD_CHANNEL **channel);
+DUET_RESULT DuetAudio_System_PlaySound(DUET_SYSTEM *system, DUET_CHANNELINDEX channelid, DUET_SOUND *sound,
+                                       DUET_BOOL paused, DUET_CHANNEL **channel);
 
 /* Stops the voice with a 5 ms fade; its handle is refused from then on.
  * A stale handle (ended, stopped, stolen) is refused without effect.
  * Caller's thread. */
-FMOD_RESULT FMOD_Channel_Stop(FMOD_CHANNEL *channel);
+DUET_RESULT DuetAudio_Channel_Stop(DUET_CHANNEL *channel);
 
 /* Pauses (fades out, then holds its position) or resumes (fades in) the
  * voice. A paused voice still counts as playing. Caller's thread. */
-FMOD_RESULT FMOD_Channel_SetPaused(FMOD_CHANNEL *channel, FMOD_BOOL paused);
+DUET_RESULT DuetAudio_Channel_SetPaused(DUET_CHANNEL *channel, DUET_BOOL paused);
 
 /* Volume, clamped to [0, 1]; NaN and infinities are taken as 0 (silence).
  * Caller's thread. */
-FMOD_RESULT FMOD_Channel_SetVolume(FMOD_CHANNEL *channel, float volume);
+DUET_RESULT DuetAudio_Channel_SetVolume(DUET_CHANNEL *channel, float volume);
 
 /* Pan, clamped to [-1, 1]; NaN and infinities are taken as 0. The law is a
  * balance: the left gain is volume * min(1, 1 - pan), the right gain
@@ -313,7 +323,7 @@ FMOD_RESULT FMOD_Channel_SetVolume(FMOD_CHANNEL *channel, float volume);
  * on both channels, pan -1 silences the right and pan 1 the left; a stereo
  * sound keeps its channels and pan turns one of them down. Caller's
  * thread. */
-FMOD_RESULT FMOD_Channel_SetPan(FMOD_CHANNEL *channel, float pan);
+DUET_RESULT DuetAudio_Channel_SetPan(DUET_CHANNEL *channel, float pan);
 
 /* Frequency in Hz: the voice is resampled by frequency / output rate with
  * a 4-point cubic (Catmull-Rom) interpolator. 0 holds the voice still and
@@ -321,36 +331,36 @@ FMOD_RESULT FMOD_Channel_SetPan(FMOD_CHANNEL *channel, float pan);
  * backwards (a stream's voice holds still instead, as at 0); NaN and
  * infinities are taken as 0. The mixer limits the rate ratio to 64 either
  * way. Caller's thread. */
-FMOD_RESULT FMOD_Channel_SetFrequency(FMOD_CHANNEL *channel, float frequency);
+DUET_RESULT DuetAudio_Channel_SetFrequency(DUET_CHANNEL *channel, float frequency);
 
 /* The voice's frequency: the sound's own rate for a new voice, else the
  * last value set (after the NaN rule above). Caller's thread. */
-FMOD_RESULT FMOD_Channel_GetFrequency(FMOD_CHANNEL *channel, float *frequency);
+DUET_RESULT DuetAudio_Channel_GetFrequency(DUET_CHANNEL *channel, float *frequency);
 
-/* FMOD_LOOP_OFF or FMOD_LOOP_NORMAL (FMOD_SOFTWARE may be or-ed in). A
+/* DUET_LOOP_OFF or DUET_LOOP_NORMAL (DUET_SOFTWARE may be or-ed in). A
  * looping voice wraps from its sound's end to its start (or the other way
  * when playing backwards); a voice that does not loop ends at its sound's
  * end and is then refused. Caller's thread. */
-FMOD_RESULT FMOD_Channel_SetMode(FMOD_CHANNEL *channel, FMOD_MODE mode);
+DUET_RESULT DuetAudio_Channel_SetMode(DUET_CHANNEL *channel, DUET_MODE mode);
 
-/* Moves the voice to a position in FMOD_TIMEUNIT_PCM (frames of the sound)
- * or FMOD_TIMEUNIT_MS (of the sound's own rate, rounded down to a frame).
+/* Moves the voice to a position in DUET_TIMEUNIT_PCM (frames of the sound)
+ * or DUET_TIMEUNIT_MS (of the sound's own rate, rounded down to a frame).
  * A position at or beyond the sound's end is refused with
  * DUET_ERR_INVALID_PARAM and changes nothing. On a sounding voice the move
  * is a 5 ms crossfade from the old place to the new. Caller's thread. */
-FMOD_RESULT FMOD_Channel_SetPosition(FMOD_CHANNEL *channel, unsigned int position, FMOD_TIMEUNIT postype);
+DUET_RESULT DuetAudio_Channel_SetPosition(DUET_CHANNEL *channel, unsigned int position, DUET_TIMEUNIT postype);
 
 /* The voice's position in frames of its sound, or in ms rounded down: the
  * position set last until the mixer has taken it up, then the frame the
  * mixer has reached, as of the last block rendered. Caller's thread. */
-FMOD_RESULT FMOD_Channel_GetPosition(FMOD_CHANNEL *channel, unsigned int *position, FMOD_TIMEUNIT postype);
+DUET_RESULT DuetAudio_Channel_GetPosition(DUET_CHANNEL *channel, unsigned int *position, DUET_TIMEUNIT postype);
 
-/* Writes 1 from the moment FMOD_System_PlaySound returns (before the next
+/* Writes 1 from the moment DuetAudio_System_PlaySound returns (before the next
  * update too, and while paused) until the voice ends or is stopped. For a
  * voice that ended, was stopped or stolen, or a null or foreign handle, the
  * call returns DUET_ERR_INVALID_HANDLE and leaves *isplaying untouched, so
  * a flag the caller preset to 0 stays 0. Caller's thread. */
-FMOD_RESULT FMOD_Channel_IsPlaying(FMOD_CHANNEL *channel, FMOD_BOOL *isplaying);
+DUET_RESULT DuetAudio_Channel_IsPlaying(DUET_CHANNEL *channel, DUET_BOOL *isplaying);
 
 #ifdef __cplusplus
 }

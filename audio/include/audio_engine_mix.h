@@ -38,20 +38,20 @@ extern "C" {
  * DUET_ERR_INVALID_PARAM for a null place or a count out of range,
  * DUET_ERR_MEMORY when the transform cannot be made. Caller's thread: it
  * only reads what the audio thread copied out of its blocks. */
-FMOD_RESULT DuetAudio_GetSpectrum(FMOD_SYSTEM *system, float *spectrum, int numbands);
+DUET_RESULT DuetAudio_GetSpectrum(DUET_SYSTEM *system, float *spectrum, int numbands);
 
 /* A gain over the sum of every voice of the system, before the peak
  * limiter (the program's own sound is not under it): 1 from the start;
  * taken from [0, 1], NaN as 0. A change ramps over 5 ms from the next
  * block on, as a voice's volume does, so it never clicks. */
-FMOD_RESULT DuetAudio_SetMasterVolume(FMOD_SYSTEM *system, float volume);
+DUET_RESULT DuetAudio_SetMasterVolume(DUET_SYSTEM *system, float volume);
 /* The master volume last set, as taken. */
-FMOD_RESULT DuetAudio_GetMasterVolume(FMOD_SYSTEM *system, float *volume);
+DUET_RESULT DuetAudio_GetMasterVolume(DUET_SYSTEM *system, float *volume);
 
 /* Stops every voice of the system, each fading out over 5 ms as
- * FMOD_Channel_Stop's do; their handles are refused from now on. Voices
+ * DuetAudio_Channel_Stop's do; their handles are refused from now on. Voices
  * started but not yet updated never sound. */
-FMOD_RESULT DuetAudio_StopAllChannels(FMOD_SYSTEM *system);
+DUET_RESULT DuetAudio_StopAllChannels(DUET_SYSTEM *system);
 
 #ifdef __cplusplus
 }

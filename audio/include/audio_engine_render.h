@@ -1,6 +1,6 @@
 /*
- * Duet's audio engine, our own calls beside the ones in audio_engine.h:
- * a system without an output device that the caller renders by hand (for
+ * Duet's audio engine, the calls beside those of audio_engine.h: a
+ * system without an output device that the caller renders by hand (for
  * tests, benchmarks and offline use), and what those callers need to see.
  *
  * The render call is the very function the device callback runs, so what
@@ -18,8 +18,8 @@ extern "C" {
 /* Initialises a created system without any output device or thread: the
  * caller renders it with DuetAudio_Render at outputrate (8000 to 384000 Hz)
  * and maxchannels channels (1 to 1024). Otherwise the system behaves as
- * one made by FMOD_System_Init. Caller's thread. */
-FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM *system, int maxchannels, int outputrate);
+ * one made by DuetAudio_System_Init. Caller's thread. */
+DUET_RESULT DuetAudio_InitWithoutDevice(DUET_SYSTEM *system, int maxchannels, int outputrate);
 
 /* Mixes the next `frames` frames of interleaved float stereo into `out`
  * (overwriting it), applying the settings that reached the mixer since the
@@ -27,8 +27,8 @@ FMOD_RESULT DuetAudio_InitWithoutDevice(FMOD_SYSTEM *system, int maxchannels, in
  * system made by DuetAudio_InitWithoutDevice (DUET_ERR_HAS_OUTPUT for one
  * with a device). Render thread: one thread at a time, which may be another
  * thread than the caller's, running alongside the other calls; it must
- * have stopped before FMOD_System_Close. */
-FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frames);
+ * have stopped before DuetAudio_System_Close. */
+DUET_RESULT DuetAudio_Render(DUET_SYSTEM *system, float *out, unsigned int frames);
 
 /* The peak limiter on the mix, between the summed voices and the clamp of
  * the output to [-1, 1]: on from the start in every system, with a device
@@ -54,7 +54,7 @@ FMOD_RESULT DuetAudio_Render(FMOD_SYSTEM *system, float *out, unsigned int frame
  * reduction of the last 10 ms (so a steady tone sees one constant gain: a
  * clean sine at the ceiling, no pumping) and is back at exactly 1 about
  * 0.2 s after the overload ends (release time constant 50 ms). */
-FMOD_RESULT DuetAudio_SetLimiter(FMOD_SYSTEM *system, int enabled);
+DUET_RESULT DuetAudio_SetLimiter(DUET_SYSTEM *system, int enabled);
 
 /* Waits until the decoder thread of every stream of the system has filled
  * its voice's ring (a few hundred milliseconds of the sound ahead of where
@@ -68,12 +68,12 @@ FMOD_RESULT DuetAudio_SetLimiter(FMOD_SYSTEM *system, int enabled);
  * a device. Caller's thread. It is safe while another thread renders, but
  * a render thread that runs flat out may keep a ring from ever being full,
  * and the call waiting with it: it is meant for rendering step by step. */
-FMOD_RESULT DuetAudio_WaitForStreams(FMOD_SYSTEM *system);
+DUET_RESULT DuetAudio_WaitForStreams(DUET_SYSTEM *system);
 
 /* The output rate in Hz: 48000 for a system with a device, whatever the
  * device's own (SDL converts), or the one given without a device.
  * Caller's thread. */
-FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);
+DUET_RESULT DuetAudio_GetOutputRate(DUET_SYSTEM *system, int *rate);
 
 /* The number of voices that still held a sound when the last block
  * rendered ended: playing voices (at volume 0 too; a paused voice only
@@ -82,7 +82,7 @@ FMOD_RESULT DuetAudio_GetOutputRate(FMOD_SYSTEM *system, int *rate);
  * within the block (fades last 5 ms) is not counted, so with every
  * channel busy and voices coming and going the count is the channels in
  * use plus the fades still running. Caller's thread. */
-FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM *system, int *voices);
+DUET_RESULT DuetAudio_GetSoundingVoices(DUET_SYSTEM *system, int *voices);
 
 /* Copies the name of the SDL audio driver the system plays through now
  * ("pulseaudio", "alsa", "dummy", "disk", ...), or "none" while no device
@@ -91,7 +91,7 @@ FMOD_RESULT DuetAudio_GetSoundingVoices(FMOD_SYSTEM *system, int *voices);
  * until the system's first attempt to open a device is over, 2 s at most,
  * so a test sees where the system landed; the player never calls it.
  * Caller's thread. */
-FMOD_RESULT DuetAudio_GetOutputDriver(FMOD_SYSTEM *system, char *name, int size);
+DUET_RESULT DuetAudio_GetOutputDriver(DUET_SYSTEM *system, char *name, int size);
 
 #ifdef __cplusplus
 }

@@ -14,13 +14,15 @@
  * caller) and must not lock, allocate, free, print or touch a file: it
  * holds up the sound while it runs.
  *
- * In a browser page the output callback runs in the Web Audio context's
- * callback on the page's one thread (see audio_engine.h). So do a
- * capture's: it records the microphone the browser gives (getUserMedia,
+ * In a browser page the output callback runs on the page's one thread,
+ * between the program's frames (see audio_engine.h): with a worklet, ahead
+ * of it, its blocks queued for the browser's audio thread to mix in. So do
+ * a capture's: it records the microphone the browser gives (getUserMedia,
  * which may ask the user first) in a Web Audio context of its own, and its
- * blocks and states come in the page's own callbacks (a script
- * processor's, getUserMedia's answer, a track's end), on the page's
- * thread, between the program's frames. See DuetAudio_OpenCapture and
+ * blocks and states come in the page's own callbacks (the batches the
+ * capture's worklet posts from the browser's audio thread, or a script
+ * processor's where there is no worklet; getUserMedia's answer; a track's
+ * end), on the page's thread, between the program's frames. See DuetAudio_OpenCapture and
  * DuetAudio_GetDevices for what else differs there.
  */
 #ifndef DUET_AUDIO_ENGINE_STREAMS_H
@@ -54,10 +56,10 @@ typedef void (*DUET_BLOCK_CALLBACK)(void *user, float *samples, unsigned int fra
  * blocks stop being rendered (a frozen server). It returns once the mixer
  * no longer calls the callback set before (on a system rendered by hand it
  * waits for a block in progress, no longer), which may then go away.
- * Closing the system fades it out with the voices (FMOD_System_Close's
+ * Closing the system fades it out with the voices (DuetAudio_System_Close's
  * bound holds) and removes it. A system with a device or without.
  * Caller's thread. */
-FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
+DUET_RESULT DuetAudio_SetOutputCallback(DUET_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
                                         unsigned int blockframes, int rate);
 
 /* A program's own sound rendered ahead. From now on a thread of the
@@ -82,7 +84,7 @@ FMOD_RESULT DuetAudio_SetOutputCallback(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK
  * DuetAudio_SetOutputCallback: one output at a time there (another opened
  * replaces it). */
 typedef struct DUET_OUTPUT DUET_OUTPUT;
-FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
+DUET_RESULT DuetAudio_OpenOutput(DUET_SYSTEM *system, DUET_BLOCK_CALLBACK callback, void *user, int channels,
                                  unsigned int blockframes, int rate, unsigned int leadframes, DUET_OUTPUT **output);
 
 /* No call of the output's callback begins once this returns: from another
@@ -93,11 +95,11 @@ FMOD_RESULT DuetAudio_OpenOutput(FMOD_SYSTEM *system, DUET_BLOCK_CALLBACK callba
  * way may end after it returns. What is queued fades out over 5 ms in the mix, which lets go of
  * it on its own; closing the system lets go of every output. The handle is
  * freed; null is ignored. Any thread, the callback's own included. */
-FMOD_RESULT DuetAudio_CloseOutput(DUET_OUTPUT *output);
+DUET_RESULT DuetAudio_CloseOutput(DUET_OUTPUT *output);
 
 /* Writes how many of the mix's passes (a block, or a part of one) found
  * the output's queue short since it started. Any thread. */
-FMOD_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT *output, unsigned long long *misses);
+DUET_RESULT DuetAudio_GetOutputMisses(DUET_OUTPUT *output, unsigned long long *misses);
 
 /* ---- Capture ------------------------------------------------------------ */
 
@@ -145,7 +147,7 @@ typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
  * call returns. The blocks come only while the capture's context runs:
  * like the output, it starts with the user's first key, press or touch
  * on the page. */
-FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, unsigned int blockframes,
+DUET_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, unsigned int blockframes,
                                   DUET_BLOCK_CALLBACK callback, DUET_CAPTURE_STATE_CALLBACK statecallback, void *user,
                                   DUET_CAPTURE **capture);
 
@@ -153,11 +155,11 @@ FMOD_RESULT DuetAudio_OpenCapture(const char *device, int rate, int channels, un
  * milliseconds (0: not at all), until the first attempt to open the device
  * is over (in a page, which answers only once the caller has returned to
  * it, not at all). Caller's thread. */
-FMOD_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE *capture, int waitms, int *state);
+DUET_RESULT DuetAudio_GetCaptureState(DUET_CAPTURE *capture, int waitms, int *state);
 
 /* Writes how many recorded blocks were lost, the callback being late, since
  * the capture opened (0 in a page). Any thread. */
-FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE *capture, unsigned long long *lost);
+DUET_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE *capture, unsigned long long *lost);
 
 /* Stops the deliveries (none begins once the call returns: from another
  * thread it waits for the one under way, from inside the callback that one
@@ -168,7 +170,7 @@ FMOD_RESULT DuetAudio_GetCaptureLost(DUET_CAPTURE *capture, unsigned long long *
  * once: the tracks are stopped and the context closed. The capture is
  * freed; null is ignored. Caller's thread, or inside any callback of a
  * capture or an output. */
-FMOD_RESULT DuetAudio_CloseCapture(DUET_CAPTURE *capture);
+DUET_RESULT DuetAudio_CloseCapture(DUET_CAPTURE *capture);
 
 /* ---- Devices ------------------------------------------------------------ */
 
@@ -195,7 +197,7 @@ typedef struct DUET_DEVICE_INFO {
  * channels 0. Not the browser's labels of its devices: it gives them only
  * once the user has allowed a microphone, and only in a promise, which
  * the page's one thread cannot wait for here. */
-FMOD_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO *devices, int capacity, int *count);
+DUET_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO *devices, int capacity, int *count);
 
 #ifdef __cplusplus
 }

@@ -13,49 +13,49 @@
 
 namespace {
 
-FMOD_SOUND *loadBurst(FMOD_SYSTEM *system) {
+DUET_SOUND *loadBurst(DUET_SYSTEM *system) {
   std::string path = bench::writeTemporaryWav(bench::burstFrames(1), 1, bench::kBurstRate);
-  FMOD_SOUND *sound = nullptr;
+  DUET_SOUND *sound = nullptr;
   if (path.empty()) return nullptr;
-  FMOD_System_CreateSound(system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound);
+  DuetAudio_System_CreateSound(system, path.c_str(), DUET_SOFTWARE, nullptr, &sound);
   unlink(path.c_str());
   return sound;
 }
 
-void playLikeThePlayer(FMOD_SYSTEM *system, FMOD_SOUND *sound) {
-  FMOD_CHANNEL *channel = nullptr;
+void playLikeThePlayer(DUET_SYSTEM *system, DUET_SOUND *sound) {
+  DUET_CHANNEL *channel = nullptr;
   float frequency = 0.0f;
-  FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &channel);
-  FMOD_Channel_GetFrequency(channel, &frequency);
-  FMOD_Channel_SetVolume(channel, 1.0f);
-  FMOD_Channel_SetFrequency(channel, frequency);
-  FMOD_Channel_SetMode(channel, FMOD_LOOP_OFF);
-  FMOD_System_Update(system);
+  DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, &channel);
+  DuetAudio_Channel_GetFrequency(channel, &frequency);
+  DuetAudio_Channel_SetVolume(channel, 1.0f);
+  DuetAudio_Channel_SetFrequency(channel, frequency);
+  DuetAudio_Channel_SetMode(channel, DUET_LOOP_OFF);
+  DuetAudio_System_Update(system);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  FMOD_SYSTEM *system = nullptr;
+  DUET_SYSTEM *system = nullptr;
   unsigned int blockFrames = 0;
   int blocks = 0;
-  if (FMOD_System_Create(&system) != FMOD_OK) return 1;
-  FMOD_System_GetDSPBufferSize(system, &blockFrames, &blocks);
-  FMOD_System_SetDSPBufferSize(system, 1024, blocks);
-  if (FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) {
+  if (DuetAudio_System_Create(&system) != DUET_OK) return 1;
+  DuetAudio_System_GetDSPBufferSize(system, &blockFrames, &blocks);
+  DuetAudio_System_SetDSPBufferSize(system, 1024, blocks);
+  if (DuetAudio_System_Init(system, 32, DUET_INIT_NORMAL, nullptr) != DUET_OK) {
     std::fprintf(stderr, "duet: the engine did not start\n");
     return 1;
   }
-  FMOD_SOUND *sound = loadBurst(system);
+  DUET_SOUND *sound = loadBurst(system);
   if (!sound) {
     std::fprintf(stderr, "duet: could not load the burst\n");
-    FMOD_System_Close(system);
+    DuetAudio_System_Close(system);
     return 1;
   }
   bench::runStartSchedule(int(bench::argumentOr(argc, argv, "starts", 100)), 1.0,
                           unsigned(bench::argumentOr(argc, argv, "seed", 1)),
                           [system, sound] { playLikeThePlayer(system, sound); });
-  FMOD_Sound_Release(sound);
-  FMOD_System_Close(system);
+  DuetAudio_Sound_Release(sound);
+  DuetAudio_System_Close(system);
   return 0;
 }

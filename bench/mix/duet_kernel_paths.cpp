@@ -13,9 +13,9 @@ std::vector<std::string> runnableKernelPaths() {
   return names;
 }
 
-bool useKernelPath(FMOD_SYSTEM *system, const std::string &path) {
+bool useKernelPath(DUET_SYSTEM *system, const std::string &path) {
   for (InstructionSet set : duet::audio::supportedInstructionSets())
-    if (path == duet::audio::kernelsFor(set).name) return duet::audio::useKernels(system, set) == FMOD_OK;
+    if (path == duet::audio::kernelsFor(set).name) return duet::audio::useKernels(system, set) == DUET_OK;
   return false;
 }
 

@@ -16,6 +16,6 @@ std::vector<std::string> runnableKernelPaths();
 
 // Makes `system` (made by DuetAudio_InitWithoutDevice, not yet rendered)
 // mix on `path`; false for a path this processor cannot run.
-bool useKernelPath(FMOD_SYSTEM *system, const std::string &path);
+bool useKernelPath(DUET_SYSTEM *system, const std::string &path);
 
 }  // namespace bench

@@ -38,16 +38,16 @@ class DuetTarget : public MixTarget {
  public:
   DuetTarget(const SceneSound &sound, const std::string &path) {
     const std::string file = writeTemporaryWav(sound.samples, sound.channels, sound.rate);
-    if (file.empty() || FMOD_System_Create(&system_) != FMOD_OK ||
-        DuetAudio_InitWithoutDevice(system_, kSceneVoices, kOutputRate) != FMOD_OK ||
-        DuetAudio_SetLimiter(system_, limiterOn) != FMOD_OK || !useKernelPath(system_, path) ||
-        FMOD_System_CreateSound(system_, file.c_str(), FMOD_SOFTWARE, nullptr, &sound_) != FMOD_OK)
+    if (file.empty() || DuetAudio_System_Create(&system_) != DUET_OK ||
+        DuetAudio_InitWithoutDevice(system_, kSceneVoices, kOutputRate) != DUET_OK ||
+        DuetAudio_SetLimiter(system_, limiterOn) != DUET_OK || !useKernelPath(system_, path) ||
+        DuetAudio_System_CreateSound(system_, file.c_str(), DUET_SOFTWARE, nullptr, &sound_) != DUET_OK)
       sound_ = nullptr;
     if (!file.empty()) unlink(file.c_str());
     channels_.resize(kSceneVoices);
   }
   ~DuetTarget() override {
-    if (system_) FMOD_System_Close(system_);
+    if (system_) DuetAudio_System_Close(system_);
   }
   DuetTarget(const DuetTarget &) = delete;
   DuetTarget &operator=(const DuetTarget &) = delete;
@@ -56,26 +56,26 @@ class DuetTarget : public MixTarget {
 
   // The calls the sound player makes on a press.
   void play(int voice, const VoiceSettings &s) override {
-    FMOD_CHANNEL *channel = nullptr;
+    DUET_CHANNEL *channel = nullptr;
     float frequency = 0.0f;
-    FMOD_System_PlaySound(system_, FMOD_CHANNEL_FREE, sound_, 1, &channel);
-    FMOD_Channel_GetFrequency(channel, &frequency);
-    FMOD_Channel_SetFrequency(channel, float(frequency * s.speed));
-    FMOD_Channel_SetVolume(channel, s.volume);
-    FMOD_Channel_SetPan(channel, s.pan);
-    FMOD_Channel_SetMode(channel, FMOD_LOOP_NORMAL);
-    FMOD_Channel_SetPaused(channel, 0);
+    DuetAudio_System_PlaySound(system_, DUET_CHANNEL_FREE, sound_, 1, &channel);
+    DuetAudio_Channel_GetFrequency(channel, &frequency);
+    DuetAudio_Channel_SetFrequency(channel, float(frequency * s.speed));
+    DuetAudio_Channel_SetVolume(channel, s.volume);
+    DuetAudio_Channel_SetPan(channel, s.pan);
+    DuetAudio_Channel_SetMode(channel, DUET_LOOP_NORMAL);
+    DuetAudio_Channel_SetPaused(channel, 0);
     channels_[size_t(voice)] = channel;
   }
-  void stop(int voice) override { FMOD_Channel_Stop(channels_[size_t(voice)]); }
-  void setVolume(int voice, float volume) override { FMOD_Channel_SetVolume(channels_[size_t(voice)], volume); }
-  void update() override { FMOD_System_Update(system_); }
+  void stop(int voice) override { DuetAudio_Channel_Stop(channels_[size_t(voice)]); }
+  void setVolume(int voice, float volume) override { DuetAudio_Channel_SetVolume(channels_[size_t(voice)], volume); }
+  void update() override { DuetAudio_System_Update(system_); }
   void render(float *out, int frames) override { DuetAudio_Render(system_, out, unsigned(frames)); }
 
  private:
-  FMOD_SYSTEM *system_ = nullptr;
-  FMOD_SOUND *sound_ = nullptr;
-  std::vector<FMOD_CHANNEL *> channels_;
+  DUET_SYSTEM *system_ = nullptr;
+  DUET_SOUND *sound_ = nullptr;
+  std::vector<DUET_CHANNEL *> channels_;
 };
 
 // The scene's floor on the path (mix_floor.h), as "floor_<path>".

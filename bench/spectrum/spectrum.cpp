@@ -53,23 +53,23 @@ double nanosecondsEach(int count, Work&& work) {
 
 // A system rendered by hand with a sine looping on every voice, so that
 // the tap holds sound and a render is a busy block.
-FMOD_SYSTEM* busySystem() {
-  FMOD_SYSTEM* system = nullptr;
-  FMOD_System_Create(&system);
+DUET_SYSTEM* busySystem() {
+  DUET_SYSTEM* system = nullptr;
+  DuetAudio_System_Create(&system);
   DuetAudio_InitWithoutDevice(system, 32, 48000);
   std::vector<float> sine(44100);
   for (size_t i = 0; i < sine.size(); ++i) sine[i] = float(0.02 * std::sin(2 * M_PI * 441.0 * double(i) / 44100));
   const std::string file = bench::writeTemporaryWav(sine, 1, 44100);
-  FMOD_SOUND* sound = nullptr;
-  FMOD_System_CreateSound(system, file.c_str(), FMOD_SOFTWARE, nullptr, &sound);
+  DUET_SOUND* sound = nullptr;
+  DuetAudio_System_CreateSound(system, file.c_str(), DUET_SOFTWARE, nullptr, &sound);
   std::remove(file.c_str());
   for (int v = 0; v < 32; ++v) {
-    FMOD_CHANNEL* voice = nullptr;
-    FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice);
-    FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL);
-    FMOD_Channel_SetFrequency(voice, 44100.0f * (0.5f + float(v) / 21.0f));
+    DUET_CHANNEL* voice = nullptr;
+    DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, &voice);
+    DuetAudio_Channel_SetMode(voice, DUET_LOOP_NORMAL);
+    DuetAudio_Channel_SetFrequency(voice, 44100.0f * (0.5f + float(v) / 21.0f));
   }
-  FMOD_System_Update(system);
+  DuetAudio_System_Update(system);
   return system;
 }
 
@@ -77,7 +77,7 @@ FMOD_SYSTEM* busySystem() {
 
 int main(int argc, char** argv) {
   const double seconds = bench::argumentOr(argc, argv, "seconds", 1.0);
-  FMOD_SYSTEM* system = busySystem();
+  DUET_SYSTEM* system = busySystem();
   std::vector<float> block(size_t(kBlock) * 2);
   for (int i = 0; i < 64; ++i) DuetAudio_Render(system, block.data(), kBlock);
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         nanosecondsEach(std::max(1, count / 4), [&] { DuetAudio_Render(system, block.data(), kBlock); }));
   }
   kiss_fftr_free(plan);
-  FMOD_System_Close(system);
+  DuetAudio_System_Close(system);
 
   const double blockNs = 1e9 * kBlock / 48000.0;
   bench::printFigure("duet", "spectrum_512_ns", median(ours));

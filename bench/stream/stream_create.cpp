@@ -104,23 +104,23 @@ double peakResidentBytes() {
   return kb * 1024;
 }
 
-FMOD_SOUND* create(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode) {
-  FMOD_SOUND* sound = nullptr;
-  if (FMOD_System_CreateSound(system, path.c_str(), mode, nullptr, &sound) != FMOD_OK) {
+DUET_SOUND* create(DUET_SYSTEM* system, const std::string& path, DUET_MODE mode) {
+  DUET_SOUND* sound = nullptr;
+  if (DuetAudio_System_CreateSound(system, path.c_str(), mode, nullptr, &sound) != DUET_OK) {
     std::fprintf(stderr, "cannot load %s\n", path.c_str());
     std::exit(1);
   }
   return sound;
 }
 
-double medianSecondsToCreate(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode, int runs) {
+double medianSecondsToCreate(DUET_SYSTEM* system, const std::string& path, DUET_MODE mode, int runs) {
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     const double start = bench::monotonicSeconds();
-    FMOD_SOUND* sound = create(system, path, mode);
+    DUET_SOUND* sound = create(system, path, mode);
     seconds.push_back(bench::monotonicSeconds() - start);
-    FMOD_Sound_Release(sound);
-    FMOD_System_Update(system);
+    DuetAudio_Sound_Release(sound);
+    DuetAudio_System_Update(system);
   }
   std::sort(seconds.begin(), seconds.end());
   return seconds[seconds.size() / 2];
@@ -132,13 +132,13 @@ double medianSecondsToCreate(FMOD_SYSTEM* system, const std::string& path, FMOD_
 // *peak: the growth of the resident set's peak over the creation, from
 // what the process held before it (meaningful while nothing earlier
 // peaked higher: the streams, measured first, hold little).
-double bytesToPlay(FMOD_SYSTEM* system, const std::string& path, FMOD_MODE mode, FMOD_SOUND** playing,
+double bytesToPlay(DUET_SYSTEM* system, const std::string& path, DUET_MODE mode, DUET_SOUND** playing,
                    double* peak = nullptr) {
   const double before = residentBytes();
-  FMOD_SOUND* sound = create(system, path, mode);
+  DUET_SOUND* sound = create(system, path, mode);
   if (peak) *peak = peakResidentBytes() - before;
-  FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, nullptr);
-  FMOD_System_Update(system);
+  DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, nullptr);
+  DuetAudio_System_Update(system);
   std::vector<float> out(2 * 1024);
   for (int block = 0; block < 48; ++block) {
     DuetAudio_WaitForStreams(system);
@@ -159,29 +159,29 @@ int main(int argc, char** argv) {
   writeMp3(shortFile, 1.0);
   writeMp3(longFile, o.minutes * 60);
 
-  FMOD_SYSTEM* system = nullptr;
-  FMOD_System_Create(&system);
+  DUET_SYSTEM* system = nullptr;
+  DuetAudio_System_Create(&system);
   DuetAudio_InitWithoutDevice(system, 32, 48000);
-  const FMOD_MODE stream = FMOD_SOFTWARE | FMOD_CREATESTREAM, whole = FMOD_SOFTWARE;
+  const DUET_MODE stream = DUET_SOFTWARE | DUET_CREATESTREAM, whole = DUET_SOFTWARE;
 
   std::printf("duet.stream_long_minutes %.2f\n", o.minutes);
   // Memory first, while nothing freed earlier can be handed out again.
   std::printf("duet.stream_ring_kb %.0f\n", 0.4 * 44100 * 2 * sizeof(float) / 1024);
-  FMOD_SOUND* playing[3] = {};
+  DUET_SOUND* playing[3] = {};
   std::printf("duet.stream_play_short_rss_kb %.0f\n", bytesToPlay(system, shortFile, stream, &playing[0]) / 1024);
   std::printf("duet.stream_play_long_rss_kb %.0f\n", bytesToPlay(system, longFile, stream, &playing[1]) / 1024);
   double wholePeak = 0;
   std::printf("duet.whole_play_long_rss_kb %.0f\n",
               bytesToPlay(system, longFile, whole, &playing[2], &wholePeak) / 1024);
   std::printf("duet.whole_create_long_peak_rss_kb %.0f\n", wholePeak / 1024);
-  for (FMOD_SOUND* sound : playing) FMOD_Sound_Release(sound);
+  for (DUET_SOUND* sound : playing) DuetAudio_Sound_Release(sound);
   std::vector<float> out(2 * 1024);
   for (int block = 0; block < 4; ++block) DuetAudio_Render(system, out.data(), 1024);
-  FMOD_System_Update(system);
+  DuetAudio_System_Update(system);
   std::printf("duet.stream_create_short_ms %.3f\n", 1e3 * medianSecondsToCreate(system, shortFile, stream, o.runs));
   std::printf("duet.stream_create_long_ms %.3f\n", 1e3 * medianSecondsToCreate(system, longFile, stream, o.runs));
   std::printf("duet.whole_create_short_ms %.3f\n", 1e3 * medianSecondsToCreate(system, shortFile, whole, o.runs));
   std::printf("duet.whole_create_long_ms %.3f\n", 1e3 * medianSecondsToCreate(system, longFile, whole, 1));
-  FMOD_System_Close(system);
+  DuetAudio_System_Close(system);
   return 0;
 }

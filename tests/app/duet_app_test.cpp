@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> releases(const std::vector<std::string>& calls) {
     std::vector<std::string> found;
     for (const std::string& call : calls)
-        if (call.rfind("FMOD_Sound_Release", 0) == 0) found.push_back(call);
+        if (call.rfind("DuetAudio_Sound_Release", 0) == 0) found.push_back(call);
     return found;
 }
 
@@ -28,7 +28,7 @@ TEST(DuetApp, DestroyedThroughItsOutputBaseReleasesItsSecondSampleThenItsFirst) 
     recordingEngine::takeCalls();
     delete output;
     EXPECT_EQ(releases(recordingEngine::takeCalls()),
-              (std::vector<std::string>{"FMOD_Sound_Release(sound2)", "FMOD_Sound_Release(sound1)"}));
+              (std::vector<std::string>{"DuetAudio_Sound_Release(sound2)", "DuetAudio_Sound_Release(sound1)"}));
     ofFmodSoundPlayer::closeFmod();
 }
 

@@ -8,44 +8,44 @@
 namespace duet::audio::test {
 
 OfflineSystem::OfflineSystem(int channels, int rate, Limiter limiter) {
-  EXPECT_EQ(FMOD_System_Create(&system_), FMOD_OK);
-  EXPECT_EQ(DuetAudio_InitWithoutDevice(system_, channels, rate), FMOD_OK);
-  EXPECT_EQ(DuetAudio_SetLimiter(system_, limiter == Limiter::on), FMOD_OK);
+  EXPECT_EQ(DuetAudio_System_Create(&system_), DUET_OK);
+  EXPECT_EQ(DuetAudio_InitWithoutDevice(system_, channels, rate), DUET_OK);
+  EXPECT_EQ(DuetAudio_SetLimiter(system_, limiter == Limiter::on), DUET_OK);
 }
 
 OfflineSystem::~OfflineSystem() { close(); }
 
 void OfflineSystem::close() {
   if (system_) {
-    EXPECT_EQ(FMOD_System_Close(system_), FMOD_OK);
+    EXPECT_EQ(DuetAudio_System_Close(system_), DUET_OK);
   }
   system_ = nullptr;
 }
 
-FMOD_SOUND* OfflineSystem::load(const std::string& path, FMOD_MODE mode) {
-  FMOD_SOUND* sound = nullptr;
-  EXPECT_EQ(FMOD_System_CreateSound(system_, path.c_str(), mode, nullptr, &sound), FMOD_OK) << path;
+DUET_SOUND* OfflineSystem::load(const std::string& path, DUET_MODE mode) {
+  DUET_SOUND* sound = nullptr;
+  EXPECT_EQ(DuetAudio_System_CreateSound(system_, path.c_str(), mode, nullptr, &sound), DUET_OK) << path;
   return sound;
 }
 
-FMOD_CHANNEL* OfflineSystem::play(FMOD_SOUND* sound, bool update, bool paused) {
-  FMOD_CHANNEL* channel = nullptr;
-  EXPECT_EQ(FMOD_System_PlaySound(system_, FMOD_CHANNEL_FREE, sound, paused, &channel), FMOD_OK);
+DUET_CHANNEL* OfflineSystem::play(DUET_SOUND* sound, bool update, bool paused) {
+  DUET_CHANNEL* channel = nullptr;
+  EXPECT_EQ(DuetAudio_System_PlaySound(system_, DUET_CHANNEL_FREE, sound, paused, &channel), DUET_OK);
   if (update) {
-    EXPECT_EQ(FMOD_System_Update(system_), FMOD_OK);
+    EXPECT_EQ(DuetAudio_System_Update(system_), DUET_OK);
   }
   return channel;
 }
 
 std::vector<float> OfflineSystem::render(int frames) {
   std::vector<float> out(size_t(frames) * 2, 12345.0f);  // junk: render must overwrite
-  EXPECT_EQ(DuetAudio_Render(system_, out.data(), unsigned(frames)), FMOD_OK);
+  EXPECT_EQ(DuetAudio_Render(system_, out.data(), unsigned(frames)), DUET_OK);
   return out;
 }
 
 int OfflineSystem::sounding() const {
   int voices = -1;
-  EXPECT_EQ(DuetAudio_GetSoundingVoices(system_, &voices), FMOD_OK);
+  EXPECT_EQ(DuetAudio_GetSoundingVoices(system_, &voices), DUET_OK);
   return voices;
 }
 

@@ -35,17 +35,17 @@ class OfflineSystem {
  public:
   explicit OfflineSystem(int channels = 32, int rate = kOutputRate, Limiter limiter = Limiter::off);
   ~OfflineSystem();
-  FMOD_SYSTEM* get() const { return system_; }
-  FMOD_SOUND* load(const std::string& path, FMOD_MODE mode = FMOD_SOFTWARE);
+  DUET_SYSTEM* get() const { return system_; }
+  DUET_SOUND* load(const std::string& path, DUET_MODE mode = DUET_SOFTWARE);
   // Starts a voice on a free channel and publishes it, unless told to wait.
-  FMOD_CHANNEL* play(FMOD_SOUND* sound, bool update = true, bool paused = false);
+  DUET_CHANNEL* play(DUET_SOUND* sound, bool update = true, bool paused = false);
   // Renders the next frames, interleaved stereo.
   std::vector<float> render(int frames);
   int sounding() const;
   void close();
 
  private:
-  FMOD_SYSTEM* system_ = nullptr;
+  DUET_SYSTEM* system_ = nullptr;
 };
 
 // One channel (0 left, 1 right) out of interleaved stereo.

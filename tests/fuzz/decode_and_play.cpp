@@ -17,8 +17,8 @@ constexpr int kBlocks = 4;
 
 // One system for the whole run: a fuzzer calls us millions of times, and
 // sound creation is what we are after, not system creation.
-FMOD_SYSTEM* sharedSystem() {
-  static FMOD_SYSTEM* system = soak::openOfflineSystem(8);
+DUET_SYSTEM* sharedSystem() {
+  static DUET_SYSTEM* system = soak::openOfflineSystem(8);
   return system;
 }
 
@@ -44,7 +44,7 @@ class InMemoryFile {
   int fd_;
 };
 
-void renderAndJudge(FMOD_SYSTEM* system, int blocks, PlayOutcome& outcome) {
+void renderAndJudge(DUET_SYSTEM* system, int blocks, PlayOutcome& outcome) {
   static std::vector<float> block(size_t(kBlockFrames) * 2);
   for (int i = 0; i < blocks; ++i) {
     DuetAudio_Render(system, block.data(), kBlockFrames);
@@ -57,38 +57,38 @@ void renderAndJudge(FMOD_SYSTEM* system, int blocks, PlayOutcome& outcome) {
 // Two voices: one from the start at its own rate; one looping backwards at
 // one and a half times that rate from the middle, so that both ends of the
 // data and the loop point are read.
-void playTwoVoices(FMOD_SYSTEM* system, FMOD_SOUND* sound, unsigned frames) {
-  FMOD_CHANNEL* forward = nullptr;
-  FMOD_CHANNEL* backward = nullptr;
-  FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &forward);
-  FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 1, &backward);
+void playTwoVoices(DUET_SYSTEM* system, DUET_SOUND* sound, unsigned frames) {
+  DUET_CHANNEL* forward = nullptr;
+  DUET_CHANNEL* backward = nullptr;
+  DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, &forward);
+  DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 1, &backward);
   float frequency = 0;
-  FMOD_Channel_GetFrequency(backward, &frequency);
-  FMOD_Channel_SetFrequency(backward, -1.5f * frequency);
-  FMOD_Channel_SetMode(backward, FMOD_LOOP_NORMAL);
-  FMOD_Channel_SetPosition(backward, frames / 2, FMOD_TIMEUNIT_PCM);
-  FMOD_Channel_SetPaused(backward, 0);
-  FMOD_System_Update(system);
+  DuetAudio_Channel_GetFrequency(backward, &frequency);
+  DuetAudio_Channel_SetFrequency(backward, -1.5f * frequency);
+  DuetAudio_Channel_SetMode(backward, DUET_LOOP_NORMAL);
+  DuetAudio_Channel_SetPosition(backward, frames / 2, DUET_TIMEUNIT_PCM);
+  DuetAudio_Channel_SetPaused(backward, 0);
+  DuetAudio_System_Update(system);
 }
 
 }  // namespace
 
 PlayOutcome decodeAndPlay(const uint8_t* bytes, size_t size) {
-  FMOD_SYSTEM* system = sharedSystem();
+  DUET_SYSTEM* system = sharedSystem();
   const InMemoryFile file(bytes, size);
   PlayOutcome outcome;
-  FMOD_SOUND* sound = nullptr;
-  outcome.created = FMOD_System_CreateSound(system, file.path().c_str(), FMOD_SOFTWARE, nullptr, &sound);
-  if (outcome.created != FMOD_OK) return outcome;
+  DUET_SOUND* sound = nullptr;
+  outcome.created = DuetAudio_System_CreateSound(system, file.path().c_str(), DUET_SOFTWARE, nullptr, &sound);
+  if (outcome.created != DUET_OK) return outcome;
   unsigned milliseconds = 0;
-  FMOD_Sound_GetLength(sound, &outcome.frames, FMOD_TIMEUNIT_PCM);
-  FMOD_Sound_GetLength(sound, &milliseconds, FMOD_TIMEUNIT_MS);
+  DuetAudio_Sound_GetLength(sound, &outcome.frames, DUET_TIMEUNIT_PCM);
+  DuetAudio_Sound_GetLength(sound, &milliseconds, DUET_TIMEUNIT_MS);
   playTwoVoices(system, sound, outcome.frames);
   renderAndJudge(system, kBlocks, outcome);
-  FMOD_Sound_Release(sound);
-  FMOD_System_Update(system);
+  DuetAudio_Sound_Release(sound);
+  DuetAudio_System_Update(system);
   renderAndJudge(system, 1, outcome);  // the stop fades; afterwards the data may go
-  FMOD_System_Update(system);
+  DuetAudio_System_Update(system);
   return outcome;
 }
 

@@ -11,7 +11,7 @@
 namespace duet::fuzz {
 
 struct PlayOutcome {
-  FMOD_RESULT created = FMOD_OK;  // what FMOD_System_CreateSound answered
+  DUET_RESULT created = DUET_OK;  // what DuetAudio_System_CreateSound answered
   unsigned frames = 0;            // the sound's length, when it loaded
   bool saneOutput = true;         // every sample finite and within [-1, 1]
   float peak = 0;

@@ -51,7 +51,7 @@ TEST_F(SeedFiles, EveryOneLoadsAndPlaysAudibly) {
   ASSERT_FALSE(seeds.empty());
   for (const std::string& path : seeds) {
     const PlayOutcome outcome = play(readBytes(path));
-    EXPECT_EQ(outcome.created, FMOD_OK) << path;
+    EXPECT_EQ(outcome.created, DUET_OK) << path;
     EXPECT_GT(outcome.frames, 0u) << path;
     EXPECT_TRUE(outcome.saneOutput) << path;
     EXPECT_GT(outcome.peak, 0.1f) << path;
@@ -151,7 +151,7 @@ TEST_P(DamagedFile, IsRefusedOrPlaysSanely) {
   const PlayOutcome outcome = play(GetParam().make(*this));
   EXPECT_TRUE(outcome.saneOutput);
   if (GetParam().expect == Expect::Refused) {
-    EXPECT_NE(outcome.created, FMOD_OK);
+    EXPECT_NE(outcome.created, DUET_OK);
   }
 }
 
@@ -170,7 +170,7 @@ TEST_F(SeedFiles, NonFiniteAndHugeSamplesNeverReachTheOutput) {
   for (size_t i = 2000; i < 2010; ++i) samples[i] = i % 2 ? FLT_MAX : -FLT_MAX;
   test_support::writeSoundFile(folder.path("wild.wav"), samples, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   const PlayOutcome outcome = play(seed("wild.wav"));
-  EXPECT_EQ(outcome.created, FMOD_OK);
+  EXPECT_EQ(outcome.created, DUET_OK);
   EXPECT_TRUE(outcome.saneOutput);
 }
 
@@ -180,15 +180,15 @@ TEST_F(SeedFiles, NonFiniteAndHugeSamplesNeverReachTheOutput) {
 // makes the engine reserve far more than it holds fails here too.
 struct Finding {
   const char* file;
-  FMOD_RESULT created;
+  DUET_RESULT created;
   unsigned mostFrames;  // when it loads: no more than the file holds
   const char* why;
 };
 
 const Finding kFindings[] = {
-    {"float_wav_huge_neighbours_render_nan.wav", FMOD_OK, 200,
+    {"float_wav_huge_neighbours_render_nan.wav", DUET_OK, 200,
      "its 200 frames load; neighbours of +-FLT_MAX are limited before the interpolator sums them"},
-    {"mp3_xing_frame_count_reserves_gigabytes.mp3", FMOD_OK, 1152,
+    {"mp3_xing_frame_count_reserves_gigabytes.mp3", DUET_OK, 1152,
      "one MPEG frame and garbage whose Xing header claims 600 million frames: it loads as the few "
      "frames it decodes to, and reserves no more than 1387 bytes can hold"},
 };
@@ -202,7 +202,7 @@ TEST_P(FuzzerFinding, GivesWhatItHolds) {
   SCOPED_TRACE(finding.why);
   const PlayOutcome outcome = play(readBytes(std::string(DUET_FUZZ_REGRESSIONS "/") + finding.file));
   EXPECT_EQ(outcome.created, finding.created);
-  if (finding.created == FMOD_OK) {
+  if (finding.created == DUET_OK) {
     EXPECT_GT(outcome.frames, 0u);
     EXPECT_LE(outcome.frames, finding.mostFrames);
   }

@@ -29,7 +29,7 @@ std::atomic<bool> sequenceDone{false};
 // Registered before the kit's start: runs once the sequence is over.
 void reportCloses() {
     const auto& calls = recordingEngine::calls();
-    const auto closes = std::count(calls.begin(), calls.end(), std::string("FMOD_System_Close(system1)"));
+    const auto closes = std::count(calls.begin(), calls.end(), std::string("DuetAudio_System_Close(system1)"));
     std::fprintf(stderr, "sound system closed %d times\n", int(closes));
     sequenceDone.store(true);
     // Time for a main thread that wrongly runs on to show it.

@@ -65,7 +65,7 @@ TEST(ExitCallback, ShutsTheSoundSystemDownOnceAndItsSecondRunDoesNothing) {
     recordingEngine::takeCalls();
 
     ofExitCallback();
-    EXPECT_EQ(countOf(recordingEngine::takeCalls(), "FMOD_System_Close"), 1);
+    EXPECT_EQ(countOf(recordingEngine::takeCalls(), "DuetAudio_System_Close"), 1);
     ofExitCallback();
     EXPECT_TRUE(recordingEngine::takeCalls().empty());
 }

@@ -40,7 +40,7 @@ TEST(EngineSoak, SurvivesAHundredThousandWildCallsWithSteadyHeapAndSaneOutput) {
   const size_t heapAfterWarmUp = heapInQuietState(caller);
   while (caller.tally().calls < kCalls) caller.step();
   const size_t heapAtEnd = heapInQuietState(caller);
-  FMOD_System_Close(caller.system());
+  DuetAudio_System_Close(caller.system());
   RecordProperty("heap_after_warm_up", std::to_string(heapAfterWarmUp));
   RecordProperty("heap_at_end", std::to_string(heapAtEnd));
 

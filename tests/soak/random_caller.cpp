@@ -13,7 +13,7 @@ namespace {
 constexpr int kLiveSoundsAtMost = 10;
 constexpr unsigned kBlockFramesAtMost = 4096;
 
-bool isKnownResult(FMOD_RESULT result) { return result >= FMOD_OK && result <= DUET_ERR_HAS_OUTPUT; }
+bool isKnownResult(DUET_RESULT result) { return result >= DUET_OK && result <= DUET_ERR_HAS_OUTPUT; }
 
 template <typename Handle>
 Handle* madeUp(uint64_t bits) {
@@ -24,14 +24,14 @@ Handle* madeUp(uint64_t bits) {
 
 }  // namespace
 
-RandomCaller::RandomCaller(uint64_t seed, std::vector<std::string> files, FMOD_SYSTEM* system, Permissions permissions)
+RandomCaller::RandomCaller(uint64_t seed, std::vector<std::string> files, DUET_SYSTEM* system, Permissions permissions)
     : random_(seed),
       files_(std::move(files)),
       system_(system),
       permissions_(permissions),
       block_(size_t(kBlockFramesAtMost) * 2) {}
 
-void RandomCaller::checkResult(FMOD_RESULT result) {
+void RandomCaller::checkResult(DUET_RESULT result) {
   ++tally_.calls;
   if (!isKnownResult(result)) ++tally_.unknownResults;
 }
@@ -57,11 +57,11 @@ float RandomCaller::wildFloat() {
   return std::uniform_real_distribution<float>(-3.0f, 3.0f)(random_);
 }
 
-FMOD_CHANNEL* RandomCaller::someChannel() { return channels_[size_t(pick(int(channels_.size())))]; }
+DUET_CHANNEL* RandomCaller::someChannel() { return channels_[size_t(pick(int(channels_.size())))]; }
 
 // Mostly a live sound, so that voices start and sound; now and then any
 // slot, a released sound's handle or null among them.
-FMOD_SOUND* RandomCaller::someSound() {
+DUET_SOUND* RandomCaller::someSound() {
   const size_t first = size_t(pick(int(sounds_.size())));
   if (chance(0.8))
     for (size_t i = 0; i < sounds_.size(); ++i)
@@ -99,14 +99,14 @@ void RandomCaller::createSound() {
   int alive = 0;
   for (const SoundSlot& slot : sounds_) alive += slot.alive;
   if (alive >= kLiveSoundsAtMost) return releaseSound();
-  static constexpr FMOD_MODE kModes[] = {
-      FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM, FMOD_SOFTWARE | FMOD_LOOP_NORMAL,
-      FMOD_LOOP_OFF, FMOD_LOOP_OFF | FMOD_LOOP_NORMAL,  0xFFFFFFFFu};
-  FMOD_SOUND* sound = nullptr;
+  static constexpr DUET_MODE kModes[] = {
+      DUET_SOFTWARE, DUET_SOFTWARE | DUET_CREATESTREAM, DUET_SOFTWARE | DUET_LOOP_NORMAL,
+      DUET_LOOP_OFF, DUET_LOOP_OFF | DUET_LOOP_NORMAL,  0xFFFFFFFFu};
+  DUET_SOUND* sound = nullptr;
   const std::string& file = files_[size_t(pick(int(files_.size())))];
-  const FMOD_RESULT result = FMOD_System_CreateSound(system_, file.c_str(), kModes[pick(6)], nullptr, &sound);
+  const DUET_RESULT result = DuetAudio_System_CreateSound(system_, file.c_str(), kModes[pick(6)], nullptr, &sound);
   checkResult(result);
-  if (result != FMOD_OK) return;
+  if (result != DUET_OK) return;
   ++tally_.soundsLoaded;
   for (SoundSlot& slot : sounds_)
     if (!slot.alive) {
@@ -117,91 +117,91 @@ void RandomCaller::createSound() {
 
 void RandomCaller::releaseSound() {
   SoundSlot& slot = sounds_[size_t(pick(int(sounds_.size())))];
-  checkResult(FMOD_Sound_Release(slot.handle));  // also stale ones, and null
+  checkResult(DuetAudio_Sound_Release(slot.handle));  // also stale ones, and null
   slot.alive = false;
 }
 
 void RandomCaller::playSound() {
-  const FMOD_CHANNELINDEX index = chance(0.8) ? FMOD_CHANNEL_FREE : pick(40) - 4;
-  FMOD_CHANNEL* channel = nullptr;
-  const FMOD_RESULT result =
-      FMOD_System_PlaySound(system_, index, someSound(), chance(0.2), chance(0.05) ? nullptr : &channel);
+  const DUET_CHANNELINDEX index = chance(0.8) ? DUET_CHANNEL_FREE : pick(40) - 4;
+  DUET_CHANNEL* channel = nullptr;
+  const DUET_RESULT result =
+      DuetAudio_System_PlaySound(system_, index, someSound(), chance(0.2), chance(0.05) ? nullptr : &channel);
   checkResult(result);
-  if (result == FMOD_OK) ++tally_.voicesStarted;
+  if (result == DUET_OK) ++tally_.voicesStarted;
   channels_[nextChannelSlot_++ % channels_.size()] = channel;
-  if (chance(0.7)) checkResult(FMOD_System_Update(system_));
+  if (chance(0.7)) checkResult(DuetAudio_System_Update(system_));
 }
 
 void RandomCaller::touchChannel() {
-  FMOD_CHANNEL* channel = someChannel();
+  DUET_CHANNEL* channel = someChannel();
   switch (pick(6)) {
-    case 0: return checkResult(FMOD_Channel_SetVolume(channel, wildFloat()));
-    case 1: return checkResult(FMOD_Channel_SetPan(channel, wildFloat()));
-    case 2: return checkResult(FMOD_Channel_SetFrequency(channel, wildFloat() * 48000.0f));
-    case 3: return checkResult(FMOD_Channel_SetPaused(channel, pick(3) - 1));
+    case 0: return checkResult(DuetAudio_Channel_SetVolume(channel, wildFloat()));
+    case 1: return checkResult(DuetAudio_Channel_SetPan(channel, wildFloat()));
+    case 2: return checkResult(DuetAudio_Channel_SetFrequency(channel, wildFloat() * 48000.0f));
+    case 3: return checkResult(DuetAudio_Channel_SetPaused(channel, pick(3) - 1));
     case 4: {
-      static constexpr FMOD_MODE kModes[] = {
-          FMOD_LOOP_OFF, FMOD_LOOP_NORMAL, FMOD_LOOP_NORMAL | FMOD_SOFTWARE, 0u, FMOD_LOOP_OFF | FMOD_LOOP_NORMAL,
+      static constexpr DUET_MODE kModes[] = {
+          DUET_LOOP_OFF, DUET_LOOP_NORMAL, DUET_LOOP_NORMAL | DUET_SOFTWARE, 0u, DUET_LOOP_OFF | DUET_LOOP_NORMAL,
           0xFFFFFFFFu};
-      return checkResult(FMOD_Channel_SetMode(channel, kModes[pick(6)]));
+      return checkResult(DuetAudio_Channel_SetMode(channel, kModes[pick(6)]));
     }
-    default: return checkResult(FMOD_Channel_Stop(channel));
+    default: return checkResult(DuetAudio_Channel_Stop(channel));
   }
 }
 
 void RandomCaller::seekChannel() {
   static constexpr unsigned kPositions[] = {0u,    1u,    99u,      1999u,       2000u,
                                             4410u, 6000u, 1u << 20, 0x7FFFFFFFu, 0xFFFFFFFFu};
-  static constexpr FMOD_TIMEUNIT kUnits[] = {FMOD_TIMEUNIT_PCM, FMOD_TIMEUNIT_MS, 0u, 7u};
+  static constexpr DUET_TIMEUNIT kUnits[] = {DUET_TIMEUNIT_PCM, DUET_TIMEUNIT_MS, 0u, 7u};
   const unsigned position = chance(0.5) ? kPositions[pick(int(std::size(kPositions)))] : unsigned(pick(7000));
-  checkResult(FMOD_Channel_SetPosition(someChannel(), position, kUnits[pick(4)]));
+  checkResult(DuetAudio_Channel_SetPosition(someChannel(), position, kUnits[pick(4)]));
 }
 
 void RandomCaller::askChannel() {
-  FMOD_CHANNEL* channel = someChannel();
+  DUET_CHANNEL* channel = someChannel();
   unsigned position = 0;
   float frequency = 0;
-  FMOD_BOOL playing = 0;
+  DUET_BOOL playing = 0;
   switch (pick(4)) {
-    case 0: return checkResult(FMOD_Channel_GetPosition(channel, chance(0.1) ? nullptr : &position, pick(3)));
-    case 1: return checkResult(FMOD_Channel_GetFrequency(channel, chance(0.1) ? nullptr : &frequency));
-    case 2: return checkResult(FMOD_Channel_IsPlaying(channel, chance(0.1) ? nullptr : &playing));
-    default: return checkResult(FMOD_Sound_GetLength(someSound(), chance(0.1) ? nullptr : &position, pick(3)));
+    case 0: return checkResult(DuetAudio_Channel_GetPosition(channel, chance(0.1) ? nullptr : &position, pick(3)));
+    case 1: return checkResult(DuetAudio_Channel_GetFrequency(channel, chance(0.1) ? nullptr : &frequency));
+    case 2: return checkResult(DuetAudio_Channel_IsPlaying(channel, chance(0.1) ? nullptr : &playing));
+    default: return checkResult(DuetAudio_Sound_GetLength(someSound(), chance(0.1) ? nullptr : &position, pick(3)));
   }
 }
 
 void RandomCaller::callWithMadeUpHandle() {
   const uint64_t bits = random_();
-  FMOD_RESULT result = FMOD_OK;
+  DUET_RESULT result = DUET_OK;
   unsigned length = 0;
   switch (pick(5)) {
-    case 0: result = FMOD_Channel_SetVolume(madeUp<FMOD_CHANNEL>(bits), 0.5f); break;
-    case 1: result = FMOD_Channel_Stop(madeUp<FMOD_CHANNEL>(bits)); break;
-    case 2: result = FMOD_Sound_GetLength(madeUp<FMOD_SOUND>(bits), &length, FMOD_TIMEUNIT_PCM); break;
-    case 3: result = FMOD_System_Update(madeUp<FMOD_SYSTEM>(bits)); break;
+    case 0: result = DuetAudio_Channel_SetVolume(madeUp<DUET_CHANNEL>(bits), 0.5f); break;
+    case 1: result = DuetAudio_Channel_Stop(madeUp<DUET_CHANNEL>(bits)); break;
+    case 2: result = DuetAudio_Sound_GetLength(madeUp<DUET_SOUND>(bits), &length, DUET_TIMEUNIT_PCM); break;
+    case 3: result = DuetAudio_System_Update(madeUp<DUET_SYSTEM>(bits)); break;
     default:
-      result = FMOD_System_PlaySound(closedSystem_ ? closedSystem_ : madeUp<FMOD_SYSTEM>(bits), FMOD_CHANNEL_FREE,
-                                     someSound(), 0, nullptr);
+      result = DuetAudio_System_PlaySound(closedSystem_ ? closedSystem_ : madeUp<DUET_SYSTEM>(bits), DUET_CHANNEL_FREE,
+                                          someSound(), 0, nullptr);
   }
   checkResult(result);
-  if (result == FMOD_OK) ++tally_.madeUpHandlesTaken;
+  if (result == DUET_OK) ++tally_.madeUpHandlesTaken;
 }
 
 void RandomCaller::systemCall() {
   unsigned length = 0;
   int buffers = 0, voices = 0;
   switch (pick(5)) {
-    case 0: return checkResult(FMOD_System_GetDSPBufferSize(system_, &length, chance(0.5) ? nullptr : &buffers));
-    case 1: return checkResult(FMOD_System_SetDSPBufferSize(system_, unsigned(pick(10000)), pick(20)));
+    case 0: return checkResult(DuetAudio_System_GetDSPBufferSize(system_, &length, chance(0.5) ? nullptr : &buffers));
+    case 1: return checkResult(DuetAudio_System_SetDSPBufferSize(system_, unsigned(pick(10000)), pick(20)));
     case 2: return checkResult(DuetAudio_GetSoundingVoices(system_, &voices));
-    case 3: return checkResult(FMOD_System_Init(system_, pick(2000) - 10, 0, nullptr));
+    case 3: return checkResult(DuetAudio_System_Init(system_, pick(2000) - 10, 0, nullptr));
     default:
       if (permissions_.reopen && chance(0.02)) {
         static constexpr int kChannels[] = {1, 4, 32, 64};
         static constexpr int kRates[] = {8000, 22050, 44100, 48000};
         return reopen(kChannels[pick(4)], kRates[pick(4)]);
       }
-      return checkResult(FMOD_System_Update(system_));
+      return checkResult(DuetAudio_System_Update(system_));
   }
 }
 
@@ -218,16 +218,16 @@ void RandomCaller::render() {
 void RandomCaller::releaseEverything() {
   for (SoundSlot& slot : sounds_)
     if (slot.alive) {
-      checkResult(FMOD_Sound_Release(slot.handle));
+      checkResult(DuetAudio_Sound_Release(slot.handle));
       slot.alive = false;
     }
-  checkResult(FMOD_System_Update(system_));
+  checkResult(DuetAudio_System_Update(system_));
   if (permissions_.render) render();
-  checkResult(FMOD_System_Update(system_));
+  checkResult(DuetAudio_System_Update(system_));
 }
 
 void RandomCaller::reopen(int channels, int rate) {
-  checkResult(FMOD_System_Close(system_));
+  checkResult(DuetAudio_System_Close(system_));
   closedSystem_ = system_;
   for (SoundSlot& slot : sounds_) slot.alive = false;  // closing released them
   system_ = openOfflineSystem(channels, rate);

@@ -19,8 +19,8 @@ struct CallTally {
   long renders = 0;
   long voicesStarted = 0;
   long soundsLoaded = 0;
-  long unknownResults = 0;      // a result that is neither FMOD_OK nor a DUET_ERR_* code
-  long madeUpHandlesTaken = 0;  // FMOD_OK for a handle the engine never made
+  long unknownResults = 0;      // a result that is neither DUET_OK nor a DUET_ERR_* code
+  long madeUpHandlesTaken = 0;  // DUET_OK for a handle the engine never made
   long badBlocks = 0;           // a NaN, an infinity or a sample beyond [-1, 1]
   float loudest = 0;
 };
@@ -32,7 +32,7 @@ class RandomCaller {
     bool reopen = true;  // may close the system and open a new one
   };
 
-  RandomCaller(uint64_t seed, std::vector<std::string> files, FMOD_SYSTEM* system, Permissions permissions);
+  RandomCaller(uint64_t seed, std::vector<std::string> files, DUET_SYSTEM* system, Permissions permissions);
 
   void step();
   // Releases every sound still alive and lets the engine free them.
@@ -40,14 +40,14 @@ class RandomCaller {
   // Closes the system and opens a fresh one of the usual shape.
   void reopen(int channels = 32, int rate = 48000);
 
-  FMOD_SYSTEM* system() const { return system_; }
+  DUET_SYSTEM* system() const { return system_; }
   const CallTally& tally() const { return tally_; }
   // Counts a result that the caller made itself (the render thread's).
-  void checkResult(FMOD_RESULT result);
+  void checkResult(DUET_RESULT result);
 
  private:
   struct SoundSlot {
-    FMOD_SOUND* handle = nullptr;
+    DUET_SOUND* handle = nullptr;
     bool alive = false;
   };
 
@@ -62,18 +62,18 @@ class RandomCaller {
   void render();
 
   float wildFloat();
-  FMOD_CHANNEL* someChannel();
-  FMOD_SOUND* someSound();
+  DUET_CHANNEL* someChannel();
+  DUET_SOUND* someSound();
   int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
 
   std::mt19937_64 random_;
   std::vector<std::string> files_;
-  FMOD_SYSTEM* system_;
-  FMOD_SYSTEM* closedSystem_ = nullptr;
+  DUET_SYSTEM* system_;
+  DUET_SYSTEM* closedSystem_ = nullptr;
   Permissions permissions_;
   std::array<SoundSlot, 24> sounds_{};
-  std::array<FMOD_CHANNEL*, 64> channels_{};
+  std::array<DUET_CHANNEL*, 64> channels_{};
   size_t nextChannelSlot_ = 0;
   std::vector<float> block_;
   CallTally tally_;

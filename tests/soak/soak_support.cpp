@@ -50,10 +50,10 @@ std::vector<std::string> writeSoakFixtures(const ScratchFolder& folder) {
   return names;
 }
 
-FMOD_SYSTEM* openOfflineSystem(int channels, int rate) {
-  FMOD_SYSTEM* system = nullptr;
-  if (FMOD_System_Create(&system) != FMOD_OK) throw std::runtime_error("FMOD_System_Create failed");
-  if (DuetAudio_InitWithoutDevice(system, channels, rate) != FMOD_OK)
+DUET_SYSTEM* openOfflineSystem(int channels, int rate) {
+  DUET_SYSTEM* system = nullptr;
+  if (DuetAudio_System_Create(&system) != DUET_OK) throw std::runtime_error("DuetAudio_System_Create failed");
+  if (DuetAudio_InitWithoutDevice(system, channels, rate) != DUET_OK)
     throw std::runtime_error("DuetAudio_InitWithoutDevice failed");
   return system;
 }

@@ -38,7 +38,7 @@ std::vector<std::string> writeSineFiles(const std::string& folder, std::span<con
 std::vector<std::string> writeSoakFixtures(const ScratchFolder& folder);
 
 // A system without a device: rendered by whoever holds it.
-FMOD_SYSTEM* openOfflineSystem(int channels, int rate = kOutputRate);
+DUET_SYSTEM* openOfflineSystem(int channels, int rate = kOutputRate);
 
 // What a rendered block must be: no NaN, no infinity, nothing beyond [-1, 1].
 struct BlockVerdict {

@@ -22,7 +22,7 @@ constexpr unsigned kBlockFrames = 512;
 // callback would, and judges every block.
 class RenderThread {
  public:
-  explicit RenderThread(FMOD_SYSTEM* system) : system_(system), thread_([this] { run(); }) {}
+  explicit RenderThread(DUET_SYSTEM* system) : system_(system), thread_([this] { run(); }) {}
   ~RenderThread() { stop(); }
   void stop() {
     running_ = false;
@@ -37,7 +37,7 @@ class RenderThread {
   void run() {
     std::vector<float> block(size_t(kBlockFrames) * 2);
     while (running_) {
-      if (DuetAudio_Render(system_, block.data(), kBlockFrames) != FMOD_OK) ++refusals_;
+      if (DuetAudio_Render(system_, block.data(), kBlockFrames) != DUET_OK) ++refusals_;
       const BlockVerdict verdict = inspectBlock(block.data(), block.size());
       if (!verdict.finite || !verdict.bounded) ++badBlocks_;
       loudest_ = std::max(loudest_, verdict.peak);
@@ -46,7 +46,7 @@ class RenderThread {
     }
   }
 
-  FMOD_SYSTEM* system_;
+  DUET_SYSTEM* system_;
   std::atomic<bool> running_{true};
   long blocks_ = 0, badBlocks_ = 0, refusals_ = 0;
   float loudest_ = 0;
@@ -70,7 +70,7 @@ TEST(ThreadedSoak, WildCallsWhileAnotherThreadRendersStayRaceFreeAndSane) {
     caller.releaseEverything();
     caller.reopen();
   }
-  FMOD_System_Close(caller.system());
+  DuetAudio_System_Close(caller.system());
 
   EXPECT_EQ(badBlocks, 0) << "blocks with a NaN, an infinity or a sample beyond [-1, 1]";
   EXPECT_EQ(refusals, 0) << "the render call refused a live system";

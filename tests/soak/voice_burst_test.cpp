@@ -53,9 +53,10 @@ TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
   double toneStep = 0, previous = 0;
   for (float sample : tone) toneStep = std::max(toneStep, std::fabs(sample - previous)), previous = sample;
 
-  FMOD_SYSTEM* system = openOfflineSystem(kChannels);
-  FMOD_SOUND* sound = nullptr;
-  ASSERT_EQ(FMOD_System_CreateSound(system, folder.path("tone.wav").c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+  DUET_SYSTEM* system = openOfflineSystem(kChannels);
+  DUET_SOUND* sound = nullptr;
+  ASSERT_EQ(DuetAudio_System_CreateSound(system, folder.path("tone.wav").c_str(), DUET_SOFTWARE, nullptr, &sound),
+            DUET_OK);
 
   // Each voice adds at most its own step, scaled by its speed, and while a
   // gain ramps, its ramp step times the loudest sample.
@@ -69,12 +70,12 @@ TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
   std::vector<long> stealFrames;  // where each start beyond the channels took one
   for (int start = 0; start < kStarts; ++start) {
     if (start >= kChannels) stealFrames.push_back(renderedFrames);
-    FMOD_CHANNEL* channel = nullptr;
-    ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &channel), FMOD_OK);
-    FMOD_Channel_SetFrequency(channel, float(kOutputRate) * speed(random));
-    FMOD_System_Update(system);
+    DUET_CHANNEL* channel = nullptr;
+    ASSERT_EQ(DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, &channel), DUET_OK);
+    DuetAudio_Channel_SetFrequency(channel, float(kOutputRate) * speed(random));
+    DuetAudio_System_Update(system);
     std::vector<float> block(size_t(frames(random)) * 2);
-    ASSERT_EQ(DuetAudio_Render(system, block.data(), unsigned(block.size() / 2)), FMOD_OK);
+    ASSERT_EQ(DuetAudio_Render(system, block.data(), unsigned(block.size() / 2)), DUET_OK);
     const long blockStart = renderedFrames;
     renderedFrames += long(block.size() / 2);
     worstStep = std::max({worstStep, largestStep(block, 0, previousLeft), largestStep(block, 1, previousRight)});
@@ -87,7 +88,7 @@ TEST_P(VoiceBurst, NeverSoundsMoreThanTheChannelsAndStealsWithoutAClick) {
     ASSERT_LE(sounding, kChannels + tails) << "after start " << start;
     mostSounding = std::max(mostSounding, sounding - int(tails));
   }
-  FMOD_System_Close(system);
+  DuetAudio_System_Close(system);
 
   EXPECT_GE(mostSounding, kChannels) << "the burst never filled the channels, so nothing was stolen";
   EXPECT_LE(worstStep, allowedStep) << "a step of " << worstStep << " is a click; the tone's own step is " << toneStep;

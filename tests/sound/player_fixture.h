@@ -47,7 +47,7 @@ protected:
     }
 
     static std::string createCall(const std::string& path, const char* mode = "0x40") {
-        return "FMOD_System_CreateSound(system1, \"" + path + "\", " + mode + ", null)";
+        return "DuetAudio_System_CreateSound(system1, \"" + path + "\", " + mode + ", null)";
     }
 
     ofFmodSoundPlayer player;

@@ -10,12 +10,12 @@ TEST_F(PlayerOnRecordingEngine, FirstLoadStartsTheSystemThenCreatesTheResolvedSa
     EXPECT_TRUE(player.load(sampleName));
 
     Calls expected = {
-        "FMOD_System_Create(system1)",
-        "FMOD_System_GetDSPBufferSize(system1)",
-        "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
-        "FMOD_System_Init(system1, 32, 0, null)",
+        "DuetAudio_System_Create(system1)",
+        "DuetAudio_System_GetDSPBufferSize(system1)",
+        "DuetAudio_System_SetDSPBufferSize(system1, 1024, 3)",
+        "DuetAudio_System_Init(system1, 32, 0, null)",
         createCall(ofToDataPath(sampleName)),
-        "FMOD_Sound_GetLength(sound1, PCM)",
+        "DuetAudio_Sound_GetLength(sound1, PCM)",
     };
     EXPECT_EQ(recordingEngine::calls(), expected);
     EXPECT_TRUE(player.isLoaded());
@@ -27,10 +27,10 @@ TEST_F(PlayerOnRecordingEngine, ReloadStopsTheVoiceAndReleasesTheEarlierSampleBe
     EXPECT_TRUE(player.load("other.mp3", true));
 
     Calls expected = {
-        "FMOD_Channel_Stop(channel1)",
-        "FMOD_Sound_Release(sound1)",
+        "DuetAudio_Channel_Stop(channel1)",
+        "DuetAudio_Sound_Release(sound1)",
         createCall(ofToDataPath("other.mp3"), "0xc0"),
-        "FMOD_Sound_GetLength(sound2, PCM)",
+        "DuetAudio_Sound_GetLength(sound2, PCM)",
     };
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
@@ -43,7 +43,7 @@ TEST_F(PlayerOnRecordingEngine, LoadSwitchesMultiPlayOff) {
 
     player.play();
 
-    EXPECT_EQ(recordingEngine::calls().front(), "FMOD_Channel_Stop(channel1)");
+    EXPECT_EQ(recordingEngine::calls().front(), "DuetAudio_Channel_Stop(channel1)");
 }
 
 TEST_F(PlayerOnRecordingEngine, FailedLoadLogsOneLineAndLeavesNoSample) {
@@ -58,7 +58,7 @@ TEST_F(PlayerOnRecordingEngine, FailedLoadLogsOneLineAndLeavesNoSample) {
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(player.isLoaded());
     EXPECT_EQ(printed, "[ error ] ofFmodSoundPlayer: loadSound(): could not load \"" + resolved + "\"\n");
-    Calls expected = {"FMOD_Channel_Stop(null)", "FMOD_Sound_Release(sound1)", createCall(resolved)};
+    Calls expected = {"DuetAudio_Channel_Stop(null)", "DuetAudio_Sound_Release(sound1)", createCall(resolved)};
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
 
@@ -85,7 +85,7 @@ TEST_F(PlayerOnRecordingEngine, UnloadWithoutSampleDoesNothing) {
 }
 
 TEST_F(PlayerOnRecordingEngine, DestructionStopsTheNewestVoiceAndReleasesTheSample) {
-    Calls expected = {"FMOD_Channel_Stop(channel1)", "FMOD_Sound_Release(sound1)"};
+    Calls expected = {"DuetAudio_Channel_Stop(channel1)", "DuetAudio_Sound_Release(sound1)"};
     EXPECT_EQ(callsOfDestroyingAPlayingPlayer<ofFmodSoundPlayer>(), expected);
 }
 
@@ -102,8 +102,8 @@ TEST_F(PlayerOnRecordingEngine, SystemStartsOnceForAllPlayers) {
     second.load("other.wav");
     player.load("third.wav");
 
-    EXPECT_EQ(countOf(recordingEngine::calls(), "FMOD_System_Create("), 1);
-    EXPECT_EQ(countOf(recordingEngine::calls(), "FMOD_System_Init("), 1);
+    EXPECT_EQ(countOf(recordingEngine::calls(), "DuetAudio_System_Create("), 1);
+    EXPECT_EQ(countOf(recordingEngine::calls(), "DuetAudio_System_Init("), 1);
 }
 
 TEST_F(PlayerOnRecordingEngine, ShutdownClosesOnceAndTheNextLoadStartsANewSystem) {
@@ -112,12 +112,12 @@ TEST_F(PlayerOnRecordingEngine, ShutdownClosesOnceAndTheNextLoadStartsANewSystem
 
     ofSoundShutdown();
     ofSoundShutdown();
-    EXPECT_EQ(recordingEngine::takeCalls(), Calls{"FMOD_System_Close(system1)"});
+    EXPECT_EQ(recordingEngine::takeCalls(), Calls{"DuetAudio_System_Close(system1)"});
 
     player.load(sampleName);
     Calls calls = recordingEngine::calls();
-    EXPECT_EQ(countOf(calls, "FMOD_System_Create(system2)"), 1);
-    EXPECT_EQ(countOf(calls, "FMOD_System_Init(system2, 32, 0, null)"), 1);
+    EXPECT_EQ(countOf(calls, "DuetAudio_System_Create(system2)"), 1);
+    EXPECT_EQ(countOf(calls, "DuetAudio_System_Init(system2, 32, 0, null)"), 1);
 }
 
 TEST_F(PlayerOnRecordingEngine, ShutdownBeforeAnyLoadDoesNothing) {

@@ -27,16 +27,16 @@ TEST_P(OnePlay, StopsWhatTheSettingsSayThenStartsAndSetsUpTheNewVoice) {
 
     player.play();
 
-    Calls expected(c.stopsOfPreviousVoice, "FMOD_Channel_Stop(channel1)");
+    Calls expected(c.stopsOfPreviousVoice, "DuetAudio_Channel_Stop(channel1)");
     Calls started = {
-        "FMOD_System_PlaySound(system1, -1, sound1, 0)",
-        "FMOD_Channel_GetFrequency(channel2)",
-        "FMOD_Channel_SetVolume(channel2, 1)",
-        "FMOD_Channel_IsPlaying(channel2)",
-        "FMOD_Channel_SetPan(channel2, 0)",
-        "FMOD_Channel_SetFrequency(channel2, 22050)",
-        std::string("FMOD_Channel_SetMode(channel2, ") + (c.loop ? "LOOP_NORMAL" : "LOOP_OFF") + ")",
-        "FMOD_System_Update(system1)",
+        "DuetAudio_System_PlaySound(system1, -1, sound1, 0)",
+        "DuetAudio_Channel_GetFrequency(channel2)",
+        "DuetAudio_Channel_SetVolume(channel2, 1)",
+        "DuetAudio_Channel_IsPlaying(channel2)",
+        "DuetAudio_Channel_SetPan(channel2, 0)",
+        "DuetAudio_Channel_SetFrequency(channel2, 22050)",
+        std::string("DuetAudio_Channel_SetMode(channel2, ") + (c.loop ? "LOOP_NORMAL" : "LOOP_OFF") + ")",
+        "DuetAudio_System_Update(system1)",
     };
     expected.insert(expected.end(), started.begin(), started.end());
     EXPECT_EQ(recordingEngine::calls(), expected);
@@ -59,16 +59,16 @@ TEST_F(PlayerOnRecordingEngine, SettingsGivenBeforeTheFirstPlayShapeItsVoice) {
     player.play();
 
     Calls expected = {
-        "FMOD_Channel_Stop(null)",
-        "FMOD_Channel_Stop(null)",
-        "FMOD_System_PlaySound(system1, -1, sound1, 0)",
-        "FMOD_Channel_GetFrequency(channel1)",
-        "FMOD_Channel_SetVolume(channel1, 0.5)",
-        "FMOD_Channel_IsPlaying(channel1)",
-        "FMOD_Channel_SetPan(channel1, 1)",
-        "FMOD_Channel_SetFrequency(channel1, 33075)",
-        "FMOD_Channel_SetMode(channel1, LOOP_NORMAL)",
-        "FMOD_System_Update(system1)",
+        "DuetAudio_Channel_Stop(null)",
+        "DuetAudio_Channel_Stop(null)",
+        "DuetAudio_System_PlaySound(system1, -1, sound1, 0)",
+        "DuetAudio_Channel_GetFrequency(channel1)",
+        "DuetAudio_Channel_SetVolume(channel1, 0.5)",
+        "DuetAudio_Channel_IsPlaying(channel1)",
+        "DuetAudio_Channel_SetPan(channel1, 1)",
+        "DuetAudio_Channel_SetFrequency(channel1, 33075)",
+        "DuetAudio_Channel_SetMode(channel1, LOOP_NORMAL)",
+        "DuetAudio_System_Update(system1)",
     };
     EXPECT_EQ(recordingEngine::calls(), expected);
     EXPECT_EQ(player.getPan(), 2);
@@ -81,9 +81,9 @@ TEST_F(PlayerOnRecordingEngine, PanWaitsUntilTheEngineReportsTheNewVoicePlaying)
     player.play();
 
     Calls calls = recordingEngine::calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FMOD_Channel_IsPlaying(channel1)"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DuetAudio_Channel_IsPlaying(channel1)"), 1);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& call) { return call.starts_with("FMOD_Channel_SetPan"); }),
+                            [](const std::string& call) { return call.starts_with("DuetAudio_Channel_SetPan"); }),
               0);
 }
 
@@ -136,9 +136,9 @@ TEST_F(PlayerOnRecordingEngine, SeveralVoicesLeaveOnlyTheNewestReachable) {
     player.stop();
 
     Calls expected = {
-        "FMOD_Channel_IsPlaying(channel2)",
-        "FMOD_Channel_SetVolume(channel2, 0.25)",
-        "FMOD_Channel_Stop(channel2)",
+        "DuetAudio_Channel_IsPlaying(channel2)",
+        "DuetAudio_Channel_SetVolume(channel2, 0.25)",
+        "DuetAudio_Channel_Stop(channel2)",
     };
     EXPECT_EQ(recordingEngine::calls(), expected);
 }

@@ -22,7 +22,7 @@ class Setter : public PlayerOnRecordingEngine, public testing::WithParamInterfac
 TEST_P(Setter, ReachesThePlayingVoice) {
     startVoice();
     GetParam().apply(player);
-    Calls expected = {"FMOD_Channel_IsPlaying(channel1)", GetParam().callWhilePlaying};
+    Calls expected = {"DuetAudio_Channel_IsPlaying(channel1)", GetParam().callWhilePlaying};
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
 
@@ -30,33 +30,37 @@ TEST_P(Setter, OnlyAsksWhileNothingPlays) {
     startVoice();
     recordingEngine::script().voicePlaying = 0;
     GetParam().apply(player);
-    EXPECT_EQ(recordingEngine::calls(), Calls{"FMOD_Channel_IsPlaying(channel1)"});
+    EXPECT_EQ(recordingEngine::calls(), Calls{"DuetAudio_Channel_IsPlaying(channel1)"});
 }
 
 // The voice started at 22050 Hz; the sample is 200 PCM samples long.
 INSTANTIATE_TEST_SUITE_P(
     Table, Setter,
     testing::Values(
-        SetterCase{"Volume", [](ofFmodSoundPlayer& p) { p.setVolume(3); }, "FMOD_Channel_SetVolume(channel1, 3)"},
-        SetterCase{"PanInRange", [](ofFmodSoundPlayer& p) { p.setPan(-0.5f); }, "FMOD_Channel_SetPan(channel1, -0.5)"},
-        SetterCase{"PanAboveRange", [](ofFmodSoundPlayer& p) { p.setPan(2); }, "FMOD_Channel_SetPan(channel1, 1)"},
-        SetterCase{"PanBelowRange", [](ofFmodSoundPlayer& p) { p.setPan(-3); }, "FMOD_Channel_SetPan(channel1, -1)"},
-        SetterCase{"Speed", [](ofFmodSoundPlayer& p) { p.setSpeed(2); }, "FMOD_Channel_SetFrequency(channel1, 44100)"},
-        SetterCase{"Pause", [](ofFmodSoundPlayer& p) { p.setPaused(true); }, "FMOD_Channel_SetPaused(channel1, 1)"},
+        SetterCase{"Volume", [](ofFmodSoundPlayer& p) { p.setVolume(3); }, "DuetAudio_Channel_SetVolume(channel1, 3)"},
+        SetterCase{"PanInRange", [](ofFmodSoundPlayer& p) { p.setPan(-0.5f); },
+                   "DuetAudio_Channel_SetPan(channel1, -0.5)"},
+        SetterCase{"PanAboveRange", [](ofFmodSoundPlayer& p) { p.setPan(2); }, "DuetAudio_Channel_SetPan(channel1, 1)"},
+        SetterCase{"PanBelowRange", [](ofFmodSoundPlayer& p) { p.setPan(-3); },
+                   "DuetAudio_Channel_SetPan(channel1, -1)"},
+        SetterCase{"Speed", [](ofFmodSoundPlayer& p) { p.setSpeed(2); },
+                   "DuetAudio_Channel_SetFrequency(channel1, 44100)"},
+        SetterCase{"Pause", [](ofFmodSoundPlayer& p) { p.setPaused(true); },
+                   "DuetAudio_Channel_SetPaused(channel1, 1)"},
         SetterCase{"LoopOn", [](ofFmodSoundPlayer& p) { p.setLoop(true); },
-                   "FMOD_Channel_SetMode(channel1, LOOP_NORMAL)"},
+                   "DuetAudio_Channel_SetMode(channel1, LOOP_NORMAL)"},
         SetterCase{"LoopOff", [](ofFmodSoundPlayer& p) { p.setLoop(false); },
-                   "FMOD_Channel_SetMode(channel1, LOOP_OFF)"},
+                   "DuetAudio_Channel_SetMode(channel1, LOOP_OFF)"},
         SetterCase{"PositionHalf", [](ofFmodSoundPlayer& p) { p.setPosition(0.5f); },
-                   "FMOD_Channel_SetPosition(channel1, 100, PCM)"},
+                   "DuetAudio_Channel_SetPosition(channel1, 100, PCM)"},
         SetterCase{"PositionOfAFraction", [](ofFmodSoundPlayer& p) { p.setPosition(0.3f); },
-                   "FMOD_Channel_SetPosition(channel1, 60, PCM)"},
+                   "DuetAudio_Channel_SetPosition(channel1, 60, PCM)"},
         SetterCase{"PositionTruncatesTowardZero", [](ofFmodSoundPlayer& p) { p.setPosition(0.999f); },
-                   "FMOD_Channel_SetPosition(channel1, 199, PCM)"},
+                   "DuetAudio_Channel_SetPosition(channel1, 199, PCM)"},
         SetterCase{"PositionBeforeStartWrapsAsTheEngineTakesIt", [](ofFmodSoundPlayer& p) { p.setPosition(-0.5f); },
-                   "FMOD_Channel_SetPosition(channel1, 4294967196, PCM)"},
+                   "DuetAudio_Channel_SetPosition(channel1, 4294967196, PCM)"},
         SetterCase{"PositionMS", [](ofFmodSoundPlayer& p) { p.setPositionMS(250); },
-                   "FMOD_Channel_SetPosition(channel1, 250, MS)"}),
+                   "DuetAudio_Channel_SetPosition(channel1, 250, MS)"}),
     [](const testing::TestParamInfo<SetterCase>& info) { return info.param.name; });
 
 // ---- What is kept -----------------------------------------------------------
@@ -93,21 +97,21 @@ TEST_F(PlayerOnRecordingEngine, PauseWhileNothingPlaysIsForgotten) {
 
     player.play();
 
-    EXPECT_EQ(recordingEngine::calls().at(1), "FMOD_System_PlaySound(system1, -1, sound1, 0)");
+    EXPECT_EQ(recordingEngine::calls().at(1), "DuetAudio_System_PlaySound(system1, -1, sound1, 0)");
 }
 
 TEST_F(PlayerOnRecordingEngine, PauseWhilePlayingCarriesToEveryLaterVoiceUntilUnpaused) {
     startVoice();
     player.setPaused(true);
     player.play();
-    EXPECT_EQ(recordingEngine::takeCalls().at(3), "FMOD_System_PlaySound(system1, -1, sound1, 1)");
+    EXPECT_EQ(recordingEngine::takeCalls().at(3), "DuetAudio_System_PlaySound(system1, -1, sound1, 1)");
 
     player.play();
-    EXPECT_EQ(recordingEngine::takeCalls().at(1), "FMOD_System_PlaySound(system1, -1, sound1, 1)");
+    EXPECT_EQ(recordingEngine::takeCalls().at(1), "DuetAudio_System_PlaySound(system1, -1, sound1, 1)");
 
     player.setPaused(false);
     player.play();
-    EXPECT_EQ(recordingEngine::takeCalls().at(3), "FMOD_System_PlaySound(system1, -1, sound1, 0)");
+    EXPECT_EQ(recordingEngine::takeCalls().at(3), "DuetAudio_System_PlaySound(system1, -1, sound1, 0)");
 }
 
 TEST_F(PlayerOnRecordingEngine, PositionAskedWhileNothingPlaysIsNotRemembered) {
@@ -120,7 +124,8 @@ TEST_F(PlayerOnRecordingEngine, PositionAskedWhileNothingPlaysIsNotRemembered) {
 
     player.play();
 
-    for (const std::string& call : recordingEngine::calls()) EXPECT_FALSE(call.starts_with("FMOD_Channel_SetPosition"));
+    for (const std::string& call : recordingEngine::calls())
+        EXPECT_FALSE(call.starts_with("DuetAudio_Channel_SetPosition"));
 }
 
 // A fraction whose sample count no 32-bit position can hold names no place
@@ -130,7 +135,7 @@ TEST_F(PlayerOnRecordingEngine, PositionBeyondAnyPlaceInTheSampleIsDropped) {
     for (float fraction :
          {std::numeric_limits<float>::quiet_NaN(), 1e10f, -1e10f, std::numeric_limits<float>::infinity()}) {
         player.setPosition(fraction);
-        EXPECT_EQ(recordingEngine::takeCalls(), Calls{"FMOD_Channel_IsPlaying(channel1)"}) << fraction;
+        EXPECT_EQ(recordingEngine::takeCalls(), Calls{"DuetAudio_Channel_IsPlaying(channel1)"}) << fraction;
     }
 }
 
@@ -143,10 +148,10 @@ TEST_F(PlayerOnRecordingEngine, PositionIsTheVoicesPlaceOverTheSampleLength) {
     EXPECT_FLOAT_EQ(player.getPosition(), 0.25f);
     EXPECT_EQ(player.getPositionMS(), 50);
     Calls expected = {
-        "FMOD_Channel_IsPlaying(channel1)",
-        "FMOD_Channel_GetPosition(channel1, PCM)",
-        "FMOD_Channel_IsPlaying(channel1)",
-        "FMOD_Channel_GetPosition(channel1, MS)",
+        "DuetAudio_Channel_IsPlaying(channel1)",
+        "DuetAudio_Channel_GetPosition(channel1, PCM)",
+        "DuetAudio_Channel_IsPlaying(channel1)",
+        "DuetAudio_Channel_GetPosition(channel1, MS)",
     };
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
@@ -166,7 +171,7 @@ TEST_F(PlayerOnRecordingEngine, PositionWhileNothingPlaysIsZeroWithoutAsking) {
 
     EXPECT_EQ(player.getPosition(), 0);
     EXPECT_EQ(player.getPositionMS(), 0);
-    Calls expected = {"FMOD_Channel_IsPlaying(channel1)", "FMOD_Channel_IsPlaying(channel1)"};
+    Calls expected = {"DuetAudio_Channel_IsPlaying(channel1)", "DuetAudio_Channel_IsPlaying(channel1)"};
     EXPECT_EQ(recordingEngine::calls(), expected);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A stand-in for the audio engine, for unit tests of the sound player only:
 // it has the engine's calls, records each one with its arguments as a line
-// of text, and answers what the test scripts.
+// of text, and answers what the test scripts. The player reaches it through
+// its adapter (sound/ofFmodApi.cpp), as it reaches the real engine, so the
+// player's tests cover the adapter too.
 //
 // Handles are written by kind and number in order of creation ("system1",
 // "sound2", "channel3"); an empty handle is "null", a released sound
@@ -15,15 +17,15 @@
 namespace recordingEngine {
 
 struct Script {
-    FMOD_RESULT createSoundResult = FMOD_OK;
+    DUET_RESULT createSoundResult = DUET_OK;
     unsigned int soundLength = 200; // PCM samples
     float voiceFrequency = 22050;   // what a new voice reports, in Hz
-    FMOD_BOOL voicePlaying = 1;     // the answer of IsPlaying for a voice
+    DUET_BOOL voicePlaying = 1;     // the answer of IsPlaying for a voice
     unsigned int voicePosition = 0; // the answer of GetPosition, any unit
     unsigned int reportedBufferLength = 512;
     int reportedBufferCount = 3;
     std::vector<DUET_DEVICE_INFO> devices; // what GetDevices lists
-    FMOD_RESULT devicesResult = FMOD_OK;
+    DUET_RESULT devicesResult = DUET_OK;
 };
 
 // The callbacks of the stream calls as the engine holds them now (null

@@ -31,7 +31,7 @@ TEST_P(FacadePan, IsClampedBeforeItReachesThePlayer) {
 
     EXPECT_EQ(sound.getPan(), GetParam().passedOn);
     EXPECT_EQ(recordingEngine::calls().back(),
-              "FMOD_Channel_SetPan(channel1, " + ofToString(GetParam().passedOn) + ")");
+              "DuetAudio_Channel_SetPan(channel1, " + ofToString(GetParam().passedOn) + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FacadePan, testing::Values(PanCase{-3, -1}, PanCase{1.5f, 1}, PanCase{0.25f, 0.25f}));
@@ -64,12 +64,12 @@ TEST_F(FacadeOnRecordingEngine, TwoFacadesOwnTwoPlayers) {
     second.play();
 
     Calls calls = recordingEngine::calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "FMOD_Channel_SetMode(channel1, LOOP_NORMAL)"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "FMOD_Channel_SetMode(channel2, LOOP_OFF)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DuetAudio_Channel_SetMode(channel1, LOOP_NORMAL)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DuetAudio_Channel_SetMode(channel2, LOOP_OFF)"), calls.end());
 }
 
 TEST_F(FacadeOnRecordingEngine, DestroyingAPlayingFacadeStopsItsVoiceAndReleasesItsSample) {
-    Calls expected = {"FMOD_Channel_Stop(channel1)", "FMOD_Sound_Release(sound1)"};
+    Calls expected = {"DuetAudio_Channel_Stop(channel1)", "DuetAudio_Sound_Release(sound1)"};
     EXPECT_EQ(callsOfDestroyingAPlayingPlayer<ofSoundPlayer>(), expected);
 }
 
@@ -97,8 +97,9 @@ TEST_F(FacadeOnRecordingEngine, EveryOperationReachesThePlayer) {
     sound.stop();
     sound.unload();
     Calls calls = recordingEngine::calls();
-    EXPECT_EQ(calls.front(), "FMOD_System_PlaySound(system1, -1, sound1, 1)");
-    Calls ending = {"FMOD_Channel_Stop(channel2)", "FMOD_Channel_Stop(channel2)", "FMOD_Sound_Release(sound1)"};
+    EXPECT_EQ(calls.front(), "DuetAudio_System_PlaySound(system1, -1, sound1, 1)");
+    Calls ending = {"DuetAudio_Channel_Stop(channel2)", "DuetAudio_Channel_Stop(channel2)",
+                    "DuetAudio_Sound_Release(sound1)"};
     EXPECT_EQ(Calls(calls.end() - 3, calls.end()), ending);
     EXPECT_FALSE(sound.isLoaded());
 }

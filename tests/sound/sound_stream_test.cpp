@@ -89,10 +89,10 @@ protected:
 TEST_F(SoundStreamOnRecordingEngine, ASetUpOpensTheSystemWithTheStreamsBlocksThenTheOutputAndTheCapture) {
     ofSoundStreamSetup(2, 1, &listener, 48000, 256, 4);
     EXPECT_EQ(recordingEngine::takeCalls(), (Calls{
-                                                "FMOD_System_Create(system1)",
-                                                "FMOD_System_GetDSPBufferSize(system1)",
-                                                "FMOD_System_SetDSPBufferSize(system1, 1024, 3)",
-                                                "FMOD_System_Init(system1, 32, 0, null)",
+                                                "DuetAudio_System_Create(system1)",
+                                                "DuetAudio_System_GetDSPBufferSize(system1)",
+                                                "DuetAudio_System_SetDSPBufferSize(system1, 1024, 3)",
+                                                "DuetAudio_System_Init(system1, 32, 0, null)",
                                                 "DuetAudio_OpenOutput(system1, 2, 256, 48000, 1024)",
                                                 "DuetAudio_OpenCapture(\"\", 48000, 1, 256)",
                                             }));
@@ -113,7 +113,7 @@ TEST_F(SoundStreamOnRecordingEngine, TheDevicesBlockIsTheStreamsBlocksTimesTheir
         ofSoundStreamSetup(2, 0, &listener, 48000, c.frames, c.buffers);
         const Calls calls = recordingEngine::takeCalls();
         ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(calls[2], "FMOD_System_SetDSPBufferSize(system1, " + std::string(c.call) + ", 3)")
+        EXPECT_EQ(calls[2], "DuetAudio_System_SetDSPBufferSize(system1, " + std::string(c.call) + ", 3)")
             << c.frames << " x " << c.buffers;
     }
 }
@@ -268,7 +268,7 @@ TEST_F(SoundStreamOnRecordingEngine, TheShutdownStopsEveryStreamBeforeTheSystemC
     ofSoundShutdown();
     const Calls calls = recordingEngine::takeCalls();
     EXPECT_EQ(calls, (Calls{"DuetAudio_CloseOutput(output1)", "DuetAudio_CloseCapture(capture1)",
-                            "FMOD_System_Close(system1)"}));
+                            "DuetAudio_System_Close(system1)"}));
 }
 
 TEST_F(SoundStreamOnRecordingEngine, TheDeviceListNumbersPlaybackThenCaptureDevices) {

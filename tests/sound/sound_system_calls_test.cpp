@@ -70,7 +70,7 @@ TEST_F(SoundSystemCalls, StopAllAndUpdateGoToTheSharedSystem) {
     ofSoundStopAll();
     ofSoundUpdate();
     EXPECT_EQ(recordingEngine::takeCalls(),
-              (Calls{"DuetAudio_StopAllChannels(system1)", "FMOD_System_Update(system1)"}));
+              (Calls{"DuetAudio_StopAllChannels(system1)", "DuetAudio_System_Update(system1)"}));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ struct Writer {
 TEST(OutputCallback, PlaysWhatItWritesInOrderWhateverTheRenderSizes) {
   OfflineSystem system;
   Writer writer;
-  ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Writer::write, &writer, 2, 256, kOutputRate), FMOD_OK);
+  ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Writer::write, &writer, 2, 256, kOutputRate), DUET_OK);
   std::vector<float> out;
   for (int frames : {100, 300, 1, 1024, 2000}) out = join(out, system.render(frames));
   ASSERT_EQ(out.size(), size_t(2 * 3425));
@@ -55,7 +55,7 @@ TEST(OutputCallback, MonoPlaysOnBothSidesAndPastTwoChannelsTheFirstTwo) {
   for (int channels : {1, 2, 3, 6}) {
     OfflineSystem system;
     Writer writer;
-    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Writer::write, &writer, channels, 64, kOutputRate), FMOD_OK);
+    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Writer::write, &writer, channels, 64, kOutputRate), DUET_OK);
     const std::vector<float> out = system.render(200);
     for (size_t f = 0; f < 200; ++f) {
       ASSERT_EQ(out[2 * f], writer.value((long long)f, 0)) << channels << " channels, frame " << f;
@@ -81,7 +81,7 @@ TEST(OutputCallback, NanAndInfinitiesAreSilenceAndHugeValuesCannotOverflow) {
   for (Case c : {Case{nan, 0.0f}, Case{inf, 0.0f}, Case{-inf, 0.0f}, Case{3e38f, 1.0f}, Case{-0.25f, -0.25f}}) {
     OfflineSystem system;
     Constant constant{c.written};
-    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Constant::write, &constant, 2, 128, kOutputRate), FMOD_OK);
+    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Constant::write, &constant, 2, 128, kOutputRate), DUET_OK);
     for (float sample : system.render(512)) ASSERT_EQ(sample, c.heard) << "written " << c.written;
   }
 }
@@ -95,8 +95,8 @@ TEST(OutputCallback, SumsWithTheVoicesUnderTheLimiter) {
   for (Limiter limiter : {Limiter::off, Limiter::on}) {
     OfflineSystem system(4, kOutputRate, limiter);
     Constant constant{0.6f};
-    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Constant::write, &constant, 1, 256, kOutputRate), FMOD_OK);
-    system.play(system.load(tone, FMOD_SOFTWARE | FMOD_LOOP_NORMAL));
+    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Constant::write, &constant, 1, 256, kOutputRate), DUET_OK);
+    system.play(system.load(tone, DUET_SOFTWARE | DUET_LOOP_NORMAL));
     const std::vector<float> left = channelOf(system.render(9600), 0);
     if (limiter == Limiter::off)
       EXPECT_NEAR(peak(left), 1.0, 1e-6);  // 0.7 + 0.6 clamped
@@ -122,7 +122,7 @@ struct Sine {
 TEST(OutputCallback, AnotherRateIsConvertedToTheMixers) {
   OfflineSystem system;
   Sine sine{1000, 24000};
-  ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Sine::write, &sine, 2, 240, 24000), FMOD_OK);
+  ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Sine::write, &sine, 2, 240, 24000), DUET_OK);
   const std::vector<float> left = channelOf(system.render(48000), 0);
   EXPECT_NEAR(measuredFrequency(left, kOutputRate), 1000.0, 0.5);
   EXPECT_NEAR(rms(left, 4800), 0.5 / std::sqrt(2.0), 0.01);
@@ -145,9 +145,9 @@ TEST(OutputCallback, IsNeverCalledOnceRemoved) {
   });
   for (int round = 0; round < 200; ++round) {
     Counter counter;
-    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Counter::write, &counter, 2, 16, kOutputRate), FMOD_OK);
+    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), Counter::write, &counter, 2, 16, kOutputRate), DUET_OK);
     while (counter.calls.load() < 2) std::this_thread::yield();
-    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), nullptr, nullptr, 0, 0, 0), FMOD_OK);
+    ASSERT_EQ(DuetAudio_SetOutputCallback(system.get(), nullptr, nullptr, 0, 0, 0), DUET_OK);
     const int calls = counter.calls.load();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_EQ(counter.calls.load(), calls) << "round " << round;

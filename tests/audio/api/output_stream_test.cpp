@@ -68,7 +68,7 @@ void waitUntilFull(const Writer& writer) {
 
 DUET_OUTPUT* open(OfflineSystem& system, Writer& writer, unsigned lead = 1024) {
   DUET_OUTPUT* output = nullptr;
-  EXPECT_EQ(DuetAudio_OpenOutput(system.get(), Writer::write, &writer, 2, 256, kOutputRate, lead, &output), FMOD_OK);
+  EXPECT_EQ(DuetAudio_OpenOutput(system.get(), Writer::write, &writer, 2, 256, kOutputRate, lead, &output), DUET_OK);
   writer.own = output;
   return output;
 }
@@ -84,14 +84,14 @@ TEST(OutputStream, TwoOutputsAreSummedAndClosingOneLeavesTheOther) {
   waitUntilFull(b);
   const std::vector<float> both = system.render(512);
   for (float sample : both) ASSERT_FLOAT_EQ(sample, 0.375f);
-  ASSERT_EQ(DuetAudio_CloseOutput(first), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseOutput(first), DUET_OK);
   const int callsAtClose = a.calls;
   system.render(512);  // the first fades out over 5 ms, then is let go of
   waitUntilFull(b);
   const std::vector<float> alone = system.render(256);
   for (float sample : alone) ASSERT_FLOAT_EQ(sample, 0.125f);
   EXPECT_EQ(a.calls, callsAtClose);
-  ASSERT_EQ(DuetAudio_CloseOutput(second), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseOutput(second), DUET_OK);
 }
 
 // The callback held inside a call: the renders go on, the voice in them
@@ -99,8 +99,8 @@ TEST(OutputStream, TwoOutputsAreSummedAndClosingOneLeavesTheOther) {
 TEST(OutputStream, AHeldCallbackNeverHoldsTheRender) {
   ScratchFolder folder;
   OfflineSystem system;
-  FMOD_SOUND* tone = system.load(writeTone(folder.path("tone.wav"), Tone{.hz = 440, .amplitude = 0.5}),
-                                 FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+  DUET_SOUND* tone = system.load(writeTone(folder.path("tone.wav"), Tone{.hz = 440, .amplitude = 0.5}),
+                                 DUET_SOFTWARE | DUET_LOOP_NORMAL);
   Writer writer;
   DUET_OUTPUT* output = open(system, writer, 512);
   waitUntilFull(writer);
@@ -112,7 +112,7 @@ TEST(OutputStream, AHeldCallbackNeverHoldsTheRender) {
   for (int block = 0; block < 8; ++block) rendered = join(rendered, system.render(256));
   EXPECT_TRUE(writer.held);  // all of it rendered while the callback was held
   unsigned long long misses = 0;
-  ASSERT_EQ(DuetAudio_GetOutputMisses(output, &misses), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetOutputMisses(output, &misses), DUET_OK);
   EXPECT_GE(misses, 4u);  // 1792 of the 2048 frames found nothing queued
   const std::vector<float> late(rendered.begin() + 2 * 1024, rendered.end());
   EXPECT_NEAR(peak(channelOf(late, 0)), 0.5, 0.01);  // the voice alone
@@ -120,7 +120,7 @@ TEST(OutputStream, AHeldCallbackNeverHoldsTheRender) {
   writer.hold = false;
   waitUntilFull(writer);
   system.close();  // no voice now
-  ASSERT_EQ(DuetAudio_CloseOutput(output), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseOutput(output), DUET_OK);
 }
 
 TEST(OutputStream, ClosedFromInsideItsCallbackItReturnsAndIsCalledNoMore) {
@@ -160,8 +160,8 @@ TEST(OutputStream, TwoOutputsClosingEachOtherFromInsideTheirCallbacksBothReturn)
   Crossed a, b;
   a.ready = b.ready = &ready;
   DUET_OUTPUT *first = nullptr, *second = nullptr;
-  ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &a, 1, 64, kOutputRate, 64, &first), FMOD_OK);
-  ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &b, 1, 64, kOutputRate, 64, &second), FMOD_OK);
+  ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &a, 1, 64, kOutputRate, 64, &first), DUET_OK);
+  ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &b, 1, 64, kOutputRate, 64, &second), DUET_OK);
   a.other = second;
   b.other = first;
   // Rendering makes room for the third calls.
@@ -188,7 +188,7 @@ TEST(OutputStream, ClosedElsewhereItWaitsForTheCallUnderWayOnly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     writer.hold = false;
   });
-  ASSERT_EQ(DuetAudio_CloseOutput(output), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseOutput(output), DUET_OK);
   const int calls = writer.calls;
   EXPECT_FALSE(writer.hold);  // the close returned after the call ended
   release.join();
@@ -223,7 +223,7 @@ TEST(OutputStream, IsConvertedToTheMixersRateAndWhatItMustNotWriteIsSilenced) {
       }
     } source{&c};
     DUET_OUTPUT* output = nullptr;
-    ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Source::write, &source, 1, 240, c.rate, 4096, &output), FMOD_OK);
+    ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Source::write, &source, 1, 240, c.rate, 4096, &output), DUET_OK);
     for (int seen = -1; seen != source.calls;) {
       seen = source.calls;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -234,7 +234,7 @@ TEST(OutputStream, IsConvertedToTheMixersRateAndWhatItMustNotWriteIsSilenced) {
     else
       EXPECT_NEAR(measuredFrequency(std::vector<float>(left.begin() + 16, left.end()), kOutputRate), c.hz, 1.0)
           << c.rate;
-    ASSERT_EQ(DuetAudio_CloseOutput(output), FMOD_OK);
+    ASSERT_EQ(DuetAudio_CloseOutput(output), DUET_OK);
   }
 }
 
@@ -254,11 +254,11 @@ TEST(OutputStream, RefusesWhatItCannotPlayAndPastSixteenAtOnce) {
             DUET_ERR_INVALID_HANDLE);
   std::vector<DUET_OUTPUT*> opened(16);
   for (DUET_OUTPUT*& one : opened)
-    ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Writer::write, &writer, 1, 64, kOutputRate, 0, &one), FMOD_OK);
+    ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Writer::write, &writer, 1, 64, kOutputRate, 0, &one), DUET_OK);
   EXPECT_EQ(DuetAudio_OpenOutput(system.get(), Writer::write, &writer, 1, 64, kOutputRate, 0, &output),
             DUET_ERR_MEMORY);
-  for (DUET_OUTPUT* one : opened) ASSERT_EQ(DuetAudio_CloseOutput(one), FMOD_OK);
-  EXPECT_EQ(DuetAudio_CloseOutput(nullptr), FMOD_OK);
+  for (DUET_OUTPUT* one : opened) ASSERT_EQ(DuetAudio_CloseOutput(one), DUET_OK);
+  EXPECT_EQ(DuetAudio_CloseOutput(nullptr), DUET_OK);
 }
 
 // The system closed first: its outputs' calls end with it, and their
@@ -272,7 +272,7 @@ TEST(OutputStream, ClosingTheSystemEndsItsOutputs) {
   const int calls = writer.calls;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(writer.calls, calls);
-  EXPECT_EQ(DuetAudio_CloseOutput(output), FMOD_OK);
+  EXPECT_EQ(DuetAudio_CloseOutput(output), DUET_OK);
 }
 
 }  // namespace

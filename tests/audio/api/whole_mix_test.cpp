@@ -26,17 +26,17 @@ class WholeMix : public ::testing::Test {
   // The spectrum is kept from the first call on.
   WholeMix() { spectrum(1); }
 
-  FMOD_CHANNEL* playTone(double hz, double amplitude, bool looping = true) {
+  DUET_CHANNEL* playTone(double hz, double amplitude, bool looping = true) {
     const Tone tone{.hz = hz, .amplitude = amplitude, .frames = kOutputRate};
-    FMOD_SOUND* sound = system.load(writeTone(dir.path("tone" + std::to_string(++tones) + ".wav"), tone));
-    FMOD_CHANNEL* voice = system.play(sound, false);
-    if (looping) FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL);
-    FMOD_System_Update(system.get());
+    DUET_SOUND* sound = system.load(writeTone(dir.path("tone" + std::to_string(++tones) + ".wav"), tone));
+    DUET_CHANNEL* voice = system.play(sound, false);
+    if (looping) DuetAudio_Channel_SetMode(voice, DUET_LOOP_NORMAL);
+    DuetAudio_System_Update(system.get());
     return voice;
   }
   std::vector<float> spectrum(int bands) {
     std::vector<float> out(size_t(bands), -1.0f);
-    EXPECT_EQ(DuetAudio_GetSpectrum(system.get(), out.data(), bands), FMOD_OK);
+    EXPECT_EQ(DuetAudio_GetSpectrum(system.get(), out.data(), bands), DUET_OK);
     return out;
   }
 };
@@ -109,10 +109,10 @@ TEST_F(WholeMix, SilenceAndNothingRenderedYetGiveZeros) {
 
 // The spectrum is of what went out: a voice stopped long ago is gone from it.
 TEST_F(WholeMix, FollowsWhatPlaysNow) {
-  FMOD_CHANNEL* voice = playTone(bandCentreHz(40, 128), 0.5);
+  DUET_CHANNEL* voice = playTone(bandCentreHz(40, 128), 0.5);
   system.render(kSettleFrames);
   EXPECT_NEAR(spectrum(128)[40], 0.5, 0.025);
-  FMOD_Channel_Stop(voice);
+  DuetAudio_Channel_Stop(voice);
   system.render(kSettleFrames);
   const std::vector<float> after = spectrum(128);
   EXPECT_LT(*std::max_element(after.begin(), after.end()), 1e-6);
@@ -125,10 +125,10 @@ TEST(WholeMixUnasked, TheFirstCallReadsSilenceAndTheNextWhatPlayedSince) {
   system.play(system.load(writeTone(dir.path("tone.wav"), {.hz = bandCentreHz(10, 64), .amplitude = 0.5})));
   system.render(kSettleFrames);
   std::vector<float> bands(64);
-  ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands.data(), 64), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands.data(), 64), DUET_OK);
   EXPECT_EQ(*std::max_element(bands.begin(), bands.end()), 0.0f);
   system.render(kSettleFrames);
-  ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands.data(), 64), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands.data(), 64), DUET_OK);
   EXPECT_NEAR(bands[10], 0.5, 0.025);
 }
 
@@ -146,7 +146,7 @@ TEST_F(WholeMix, MasterVolumeScalesEveryVoiceAndGlidesWithoutAClick) {
   playTone(440, 0.4);
   playTone(660, 0.4);
   const std::vector<float> before = channelOf(system.render(9600), 0);
-  ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), 0.25f), FMOD_OK);
+  ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), 0.25f), DUET_OK);
   const std::vector<float> gliding = channelOf(system.render(4800), 0);
   const std::vector<float> after = channelOf(system.render(9600), 0);
   EXPECT_NEAR(rms(after), 0.25 * rms(before), 0.01 * rms(before));
@@ -161,13 +161,13 @@ TEST_F(WholeMix, MasterVolumeIsTakenFromZeroToOneWithNaNAsSilence) {
   for (const Case c :
        {Case{0.5f, 0.5f}, Case{3.0f, 1.0f}, Case{-1.0f, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
         Case{std::numeric_limits<float>::infinity(), 1.0f}}) {
-    ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), c.asked), FMOD_OK);
+    ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), c.asked), DUET_OK);
     float taken = -1;
-    ASSERT_EQ(DuetAudio_GetMasterVolume(system.get(), &taken), FMOD_OK);
+    ASSERT_EQ(DuetAudio_GetMasterVolume(system.get(), &taken), DUET_OK);
     EXPECT_EQ(taken, c.taken) << c.asked;
   }
   playTone(440, 0.5);
-  ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), std::numeric_limits<float>::quiet_NaN()), FMOD_OK);
+  ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), std::numeric_limits<float>::quiet_NaN()), DUET_OK);
   system.render(480);
   EXPECT_TRUE(allZero(system.render(4800)));
 }
@@ -177,7 +177,7 @@ TEST_F(WholeMix, MasterVolumeAtOneLeavesTheMixExactlyAsItWas) {
   OfflineSystem plain;
   const Tone tone{.hz = 523.25, .amplitude = 0.6};
   const std::string path = writeTone(dir.path("plain.wav"), tone);
-  FMOD_CHANNEL* voice = plain.play(plain.load(path));
+  DUET_CHANNEL* voice = plain.play(plain.load(path));
   (void)voice;
   system.play(system.load(path));
   DuetAudio_SetMasterVolume(system.get(), 0.5f);
@@ -191,27 +191,27 @@ TEST_F(WholeMix, MasterVolumeAtOneLeavesTheMixExactlyAsItWas) {
 // ---- Stopping every voice ---------------------------------------------------
 
 TEST_F(WholeMix, StopAllFadesEveryVoiceOutAndRetiresTheirHandles) {
-  FMOD_CHANNEL* a = playTone(440, 0.4);
-  FMOD_CHANNEL* b = playTone(700, 0.4, false);
+  DUET_CHANNEL* a = playTone(440, 0.4);
+  DUET_CHANNEL* b = playTone(700, 0.4, false);
   const std::vector<float> playing = channelOf(system.render(4800), 0);
-  ASSERT_EQ(DuetAudio_StopAllChannels(system.get()), FMOD_OK);
+  ASSERT_EQ(DuetAudio_StopAllChannels(system.get()), DUET_OK);
   const std::vector<float> fade = channelOf(system.render(240), 0);  // the 5 ms fade
   const std::vector<float> after = system.render(4800);
   EXPECT_GT(peak(fade), 0.0);
   EXPECT_LE(maxStep(join(playing, fade)), maxStep(playing) * 1.01);
   EXPECT_TRUE(allZero(after));
-  FMOD_BOOL isPlaying = true;
-  EXPECT_EQ(FMOD_Channel_IsPlaying(a, &isPlaying), DUET_ERR_INVALID_HANDLE);
-  EXPECT_EQ(FMOD_Channel_IsPlaying(b, &isPlaying), DUET_ERR_INVALID_HANDLE);
+  DUET_BOOL isPlaying = true;
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(a, &isPlaying), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(b, &isPlaying), DUET_ERR_INVALID_HANDLE);
   EXPECT_EQ(system.sounding(), 0);
 }
 
 TEST_F(WholeMix, StopAllSilencesVoicesStartedButNotYetUpdated) {
   const Tone tone{.hz = 440, .amplitude = 0.5};
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("pending.wav"), tone));
+  DUET_SOUND* sound = system.load(writeTone(dir.path("pending.wav"), tone));
   system.play(sound, false);
-  ASSERT_EQ(DuetAudio_StopAllChannels(system.get()), FMOD_OK);
-  FMOD_System_Update(system.get());
+  ASSERT_EQ(DuetAudio_StopAllChannels(system.get()), DUET_OK);
+  DuetAudio_System_Update(system.get());
   EXPECT_TRUE(allZero(system.render(4800)));
 }
 

@@ -85,14 +85,14 @@ TEST(DeviceCapture, HandsOnWhatTheDeviceRecordsInBlocksOfTheAskedSize) {
   DUET_CAPTURE* capture = nullptr;
   // 100 frames a block: SDL's blocks are 128, cut and joined to 100.
   ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 2, 100, Received::block, Received::state, &received, &capture),
-            FMOD_OK);
+            DUET_OK);
   int state = -1;
-  ASSERT_EQ(DuetAudio_GetCaptureState(capture, 2000, &state), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetCaptureState(capture, 2000, &state), DUET_OK);
   EXPECT_EQ(state, DUET_CAPTURE_RUNNING);
   const auto limit = Clock::now() + std::chrono::seconds(5);
   while (received.count() < recorded.size() && Clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), DUET_OK);
   ASSERT_GE(received.samples.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) ASSERT_EQ(received.samples[i], recorded[i]) << "sample " << i;
   for (unsigned frames : received.blockFrames) ASSERT_EQ(frames, 100u);
@@ -105,11 +105,11 @@ TEST(DeviceCapture, DeliversNothingOnceClosed) {
   DiskRecording disk(std::vector<float>(48000, 0.25f));
   Received received;
   DUET_CAPTURE* capture = nullptr;
-  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 64, Received::block, nullptr, &received, &capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 64, Received::block, nullptr, &received, &capture), DUET_OK);
   const auto limit = Clock::now() + std::chrono::seconds(5);
   while (received.count() < 640 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const auto closing = Clock::now();
-  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), DUET_OK);
   EXPECT_LT(Clock::now() - closing, std::chrono::milliseconds(500));
   const size_t atClose = received.count();
   EXPECT_GE(atClose, 640u);
@@ -137,12 +137,12 @@ TEST(DeviceCapture, ACallbackComeLateLosesTheOldestBlocksAndNeverHoldsTheRecordi
     }
   } late;
   DUET_CAPTURE* capture = nullptr;
-  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 128, Late::block, nullptr, &late, &capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 128, Late::block, nullptr, &late, &capture), DUET_OK);
   const auto limit = Clock::now() + std::chrono::seconds(5);
   while (late.blocks < 2 && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   unsigned long long lost = 0;
-  ASSERT_EQ(DuetAudio_GetCaptureLost(capture, &lost), FMOD_OK);
-  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetCaptureLost(capture, &lost), DUET_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), DUET_OK);
   ASSERT_GE(late.blocks, 2);
   // 0.3 s is about 110 of the disk driver's blocks of 128 frames.
   EXPECT_GT(late.firstFrame[1] - late.firstFrame[0], 128 * 50) << "the block after the late one";
@@ -165,7 +165,7 @@ TEST(DeviceCapture, ClosedFromInsideItsCallbackItReturnsAndDeliversNoMore) {
       c.returned = true;
     }
   } closing;
-  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 64, Closing::block, nullptr, &closing, &closing.capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_OpenCapture(nullptr, 48000, 1, 64, Closing::block, nullptr, &closing, &closing.capture), DUET_OK);
   const auto limit = Clock::now() + std::chrono::seconds(5);
   while (!closing.returned && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(closing.returned);
@@ -182,12 +182,12 @@ TEST(DeviceCapture, AMissingDeviceIsToldOnceAndDeliversNothing) {
   DUET_CAPTURE* capture = nullptr;
   ASSERT_EQ(
       DuetAudio_OpenCapture("no such device", 48000, 1, 256, Received::block, Received::state, &received, &capture),
-      FMOD_OK);
+      DUET_OK);
   int state = -1;
-  ASSERT_EQ(DuetAudio_GetCaptureState(capture, 2000, &state), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetCaptureState(capture, 2000, &state), DUET_OK);
   EXPECT_EQ(state, DUET_CAPTURE_MISSING);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // tried again meanwhile (0.1 s, 0.2 s)
-  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), DUET_OK);
   EXPECT_EQ(received.states, (std::vector<int>{DUET_CAPTURE_MISSING}));
   EXPECT_TRUE(received.samples.empty());
 }
@@ -212,7 +212,7 @@ TEST(DeviceCapture, RefusesWhatItCannotRecord) {
             DUET_ERR_INVALID_PARAM);
   int state = 0;
   EXPECT_EQ(DuetAudio_GetCaptureState(nullptr, 0, &state), DUET_ERR_INVALID_HANDLE);
-  EXPECT_EQ(DuetAudio_CloseCapture(nullptr), FMOD_OK);
+  EXPECT_EQ(DuetAudio_CloseCapture(nullptr), DUET_OK);
 }
 
 // The list on the dummy driver: named devices, at most one default each
@@ -220,10 +220,10 @@ TEST(DeviceCapture, RefusesWhatItCannotRecord) {
 TEST(DeviceList, ListsWhatTheDriverHas) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   int count = -1;
-  ASSERT_EQ(DuetAudio_GetDevices(nullptr, 0, &count), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetDevices(nullptr, 0, &count), DUET_OK);
   std::vector<DUET_DEVICE_INFO> devices(size_t(count) + 1);
   int again = -1;
-  ASSERT_EQ(DuetAudio_GetDevices(devices.data(), int(devices.size()), &again), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetDevices(devices.data(), int(devices.size()), &again), DUET_OK);
   EXPECT_EQ(again, count);
   EXPECT_GE(count, 1);
   int defaults[2] = {0, 0};

@@ -236,12 +236,12 @@ class WebCapture : public ::testing::Test {
     DUET_CAPTURE* capture = nullptr;
     EXPECT_EQ(
         DuetAudio_OpenCapture(device, rate, channels, frames, Received::block, Received::state, &received, &capture),
-        FMOD_OK);
+        DUET_OK);
     return capture;
   }
   static int stateOf(DUET_CAPTURE* capture) {
     int state = -1;
-    EXPECT_EQ(DuetAudio_GetCaptureState(capture, 0, &state), FMOD_OK);
+    EXPECT_EQ(DuetAudio_GetCaptureState(capture, 0, &state), DUET_OK);
     return state;
   }
   static std::string constraints(int call) {
@@ -271,7 +271,7 @@ TEST_F(WebCapture, HandsOnBlocksOfTheAskedSizeWhateverTheProcessorsSize) {
   for (size_t frame = 0; frame < 3000; ++frame)
     for (size_t c = 0; c < 2; ++c)
       ASSERT_EQ(received.samples[frame * 2 + c], float(c * 100000 + frame)) << "frame " << frame << " channel " << c;
-  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), DUET_OK);
   EXPECT_EQ(fake_shut(0, 0), 1 | 2 | 4);
   fake_feed(0, 1024, 3072);
   EXPECT_EQ(received.blockFrames.size(), 10u);
@@ -306,7 +306,7 @@ TEST_F(WebCapture, ARefusalIsMissingAndAnEndedTrackLost) {
 TEST_F(WebCapture, ListsTheDefaultsAndOpensADeviceByItsId) {
   DUET_DEVICE_INFO devices[4] = {};
   int count = 0;
-  ASSERT_EQ(DuetAudio_GetDevices(devices, 4, &count), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetDevices(devices, 4, &count), DUET_OK);
   ASSERT_EQ(count, 2);
   EXPECT_STREQ(devices[0].name, "Default output");
   EXPECT_EQ(devices[0].iscapture * 10 + devices[0].isdefault, 1);
@@ -383,7 +383,7 @@ TEST_F(WebCaptureWorklet, ReadsThroughTheWorkletEveryFrameInOrder) {
   for (size_t frame = 0; frame < 3600; ++frame)
     for (size_t c = 0; c < 2; ++c)
       ASSERT_EQ(received.samples[frame * 2 + c], float(c * 100000 + frame)) << "frame " << frame << " channel " << c;
-  ASSERT_EQ(DuetAudio_CloseCapture(capture), FMOD_OK);
+  ASSERT_EQ(DuetAudio_CloseCapture(capture), DUET_OK);
   EXPECT_EQ(fake_node_shut(0), 1 | 2 | 4);
   EXPECT_EQ(fake_shut(0, -1), 1 | 2);
   fake_post_batches(0, 1, 384, 3840);

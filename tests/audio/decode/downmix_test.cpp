@@ -85,14 +85,14 @@ class Downmix : public ::testing::TestWithParam<LayoutCase> {
     return file != nullptr;
   }
 
-  Heard play(const std::string& path, FMOD_MODE mode) {
+  Heard play(const std::string& path, DUET_MODE mode) {
     OfflineSystem system;
-    FMOD_SOUND* sound = system.load(path, mode);
+    DUET_SOUND* sound = system.load(path, mode);
     if (!sound) return {-1, -1};
     system.play(sound);
     std::vector<float> out;
     for (int block = 0; block < 10; ++block) {
-      EXPECT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
+      EXPECT_EQ(DuetAudio_WaitForStreams(system.get()), DUET_OK);
       out = join(out, system.render(1000));
     }
     // Clear of the tone's start and end.
@@ -107,10 +107,10 @@ TEST_P(Downmix, EachChannelLandsWhereItsPlaceSaysWholeAndStreamed) {
   const double full = kToneAmplitude / std::sqrt(2.0);
   for (int lit = 0; lit < count; ++lit) {
     const std::string path = writeLit(count, lit, c.format);
-    for (FMOD_MODE mode : {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM}) {
+    for (DUET_MODE mode : {DUET_SOFTWARE, DUET_SOFTWARE | DUET_CREATESTREAM}) {
       const Heard heard = play(path, mode);
       const std::string where = "channel " + std::to_string(lit) + " of " + std::to_string(count) +
-                                (mode & FMOD_CREATESTREAM ? ", streamed" : ", whole");
+                                (mode & DUET_CREATESTREAM ? ", streamed" : ", whole");
       EXPECT_NEAR(heard.left, c.channels[size_t(lit)].left * full, c.tolerance) << where;
       EXPECT_NEAR(heard.right, c.channels[size_t(lit)].right * full, c.tolerance) << where;
     }
@@ -129,7 +129,7 @@ TEST_F(Downmix, ChannelsTogetherAddUp) {
   for (int f = 0; f < kFrames; ++f)
     for (int c = 0; c < 6; ++c) samples[size_t(f) * 6 + size_t(c)] = tone[size_t(f)];
   writeSoundFile(dir.path("all.wav"), samples, 48000, 6);
-  const Heard heard = play(dir.path("all.wav"), FMOD_SOFTWARE);
+  const Heard heard = play(dir.path("all.wav"), DUET_SOFTWARE);
   const double expected = (1 + 2 * kG) * 0.2 / std::sqrt(2.0);
   EXPECT_NEAR(heard.left, expected, 0.005);
   EXPECT_NEAR(heard.right, expected, 0.005);

@@ -19,22 +19,22 @@ class LoadCancel : public ::testing::Test {
   ScratchFolder dir;
   OfflineSystem system;
   ~LoadCancel() override { DuetAudio_SetLoadsCancelled(0); }
-  FMOD_RESULT create(const std::string& path, FMOD_MODE mode, FMOD_SOUND** sound) {
-    return FMOD_System_CreateSound(system.get(), path.c_str(), mode, nullptr, sound);
+  DUET_RESULT create(const std::string& path, DUET_MODE mode, DUET_SOUND** sound) {
+    return DuetAudio_System_CreateSound(system.get(), path.c_str(), mode, nullptr, sound);
   }
 };
 
 TEST_F(LoadCancel, RefusesEveryCreationUntilAllowedAgain) {
   const std::string path = writeTone(dir.path("t.wav"), {.frames = 4800});
   DuetAudio_SetLoadsCancelled(1);
-  for (FMOD_MODE mode : {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM}) {
-    FMOD_SOUND* sound = nullptr;
+  for (DUET_MODE mode : {DUET_SOFTWARE, DUET_SOFTWARE | DUET_CREATESTREAM}) {
+    DUET_SOUND* sound = nullptr;
     EXPECT_EQ(create(path, mode, &sound), DUET_ERR_CANCELLED) << "mode " << mode;
     EXPECT_EQ(sound, nullptr);
   }
   DuetAudio_SetLoadsCancelled(0);
-  FMOD_SOUND* sound = nullptr;
-  EXPECT_EQ(create(path, FMOD_SOFTWARE, &sound), FMOD_OK);
+  DUET_SOUND* sound = nullptr;
+  EXPECT_EQ(create(path, DUET_SOFTWARE, &sound), DUET_OK);
 }
 
 // The file comes through a named pipe, so the decode is known to be under
@@ -54,9 +54,9 @@ TEST_F(LoadCancel, StopsADecodeUnderWay) {
     DuetAudio_SetLoadsCancelled(1);
     out.write(bytes.data() + bytes.size() / 2, std::streamsize(bytes.size() - bytes.size() / 2));
   });
-  FMOD_SOUND* sound = nullptr;
+  DUET_SOUND* sound = nullptr;
   ::testing::internal::CaptureStderr();
-  const FMOD_RESULT result = create(pipe, FMOD_SOFTWARE, &sound);
+  const DUET_RESULT result = create(pipe, DUET_SOFTWARE, &sound);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   writer.join();
   std::signal(SIGPIPE, previous);

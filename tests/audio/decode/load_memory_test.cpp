@@ -56,8 +56,8 @@ LoadPeak peakOfLoad(const std::string& path) {
     {
       OfflineSystem system;
       const size_t before = statusBytes("VmRSS");
-      FMOD_SOUND* sound = nullptr;
-      peak.loaded = FMOD_System_CreateSound(system.get(), path.c_str(), FMOD_SOFTWARE, nullptr, &sound) == FMOD_OK;
+      DUET_SOUND* sound = nullptr;
+      peak.loaded = DuetAudio_System_CreateSound(system.get(), path.c_str(), DUET_SOFTWARE, nullptr, &sound) == DUET_OK;
       peak.peakBytes = statusBytes("VmHWM") - before;
     }
     const bool sent = write(ends[1], &peak, sizeof peak) == ssize_t(sizeof peak);

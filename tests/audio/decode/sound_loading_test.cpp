@@ -16,12 +16,12 @@ class SoundLoading : public ::testing::Test {
  protected:
   ScratchFolder dir;
   OfflineSystem system;
-  FMOD_RESULT create(const std::string& path, FMOD_SOUND** sound, FMOD_MODE mode = FMOD_SOFTWARE) {
-    return FMOD_System_CreateSound(system.get(), path.c_str(), mode, nullptr, sound);
+  DUET_RESULT create(const std::string& path, DUET_SOUND** sound, DUET_MODE mode = DUET_SOFTWARE) {
+    return DuetAudio_System_CreateSound(system.get(), path.c_str(), mode, nullptr, sound);
   }
-  unsigned lengthOf(FMOD_SOUND* sound, FMOD_TIMEUNIT unit = FMOD_TIMEUNIT_PCM) {
+  unsigned lengthOf(DUET_SOUND* sound, DUET_TIMEUNIT unit = DUET_TIMEUNIT_PCM) {
     unsigned length = 0;
-    EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, unit), FMOD_OK);
+    EXPECT_EQ(DuetAudio_Sound_GetLength(sound, &length, unit), DUET_OK);
     return length;
   }
 };
@@ -40,13 +40,13 @@ TEST_P(Formats, DecodeWholeWithTheirLengthRateAndLevel) {
   const FormatCase c = GetParam();
   const Tone tone{.hz = 1000, .amplitude = 0.5, .rate = c.rate, .channels = c.channels, .frames = c.rate / 2};
   const std::string path = writeTone(dir.path(c.name), tone, c.format);
-  FMOD_SOUND* sound = nullptr;
-  ASSERT_EQ(create(path, &sound), FMOD_OK);
+  DUET_SOUND* sound = nullptr;
+  ASSERT_EQ(create(path, &sound), DUET_OK);
   EXPECT_EQ(lengthOf(sound), unsigned(tone.frames));  // also for MP3: the frames decoded
-  EXPECT_EQ(lengthOf(sound, FMOD_TIMEUNIT_MS), 500u);
-  FMOD_CHANNEL* voice = system.play(sound);
+  EXPECT_EQ(lengthOf(sound, DUET_TIMEUNIT_MS), 500u);
+  DUET_CHANNEL* voice = system.play(sound);
   float frequency = 0;
-  FMOD_Channel_GetFrequency(voice, &frequency);
+  DuetAudio_Channel_GetFrequency(voice, &frequency);
   EXPECT_EQ(frequency, float(c.rate));
   const auto out = system.render(12000);
   EXPECT_NEAR(rms(channelOf(out, 0)), 0.5 / std::sqrt(2.0), 0.02);
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SoundLoading, TheStreamFlagKeepsTheFileLength) {
   const std::string path = writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.5, .frames = 4800});
-  FMOD_SOUND* sound = nullptr;
-  ASSERT_EQ(create(path, &sound, FMOD_SOFTWARE | FMOD_CREATESTREAM), FMOD_OK);
+  DUET_SOUND* sound = nullptr;
+  ASSERT_EQ(create(path, &sound, DUET_SOFTWARE | DUET_CREATESTREAM), DUET_OK);
   EXPECT_EQ(lengthOf(sound), 4800u);
 }
 
@@ -83,9 +83,9 @@ TEST_F(SoundLoading, NamesBeyondAsciiLoadWholeAndStreamed) {
   std::filesystem::rename(plain, named);
   const std::u8string utf8 = named.u8string();
   const std::string path(utf8.begin(), utf8.end());
-  for (FMOD_MODE mode : {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM}) {
-    FMOD_SOUND* sound = nullptr;
-    ASSERT_EQ(create(path, &sound, mode), FMOD_OK) << "mode " << mode;
+  for (DUET_MODE mode : {DUET_SOFTWARE, DUET_SOFTWARE | DUET_CREATESTREAM}) {
+    DUET_SOUND* sound = nullptr;
+    ASSERT_EQ(create(path, &sound, mode), DUET_OK) << "mode " << mode;
     EXPECT_EQ(lengthOf(sound), 4800u);
   }
 }
@@ -107,23 +107,23 @@ TEST_F(SoundLoading, NamesOfOver1024BytesLoadWholeAndStreamed) {
     const std::u8string utf8 = (deep / name).u8string();
     const std::string path(utf8.begin(), utf8.end());
     ASSERT_GE(path.size(), 1200u);
-    for (FMOD_MODE mode : {FMOD_SOFTWARE, FMOD_SOFTWARE | FMOD_CREATESTREAM}) {
-      FMOD_SOUND* sound = nullptr;
-      ASSERT_EQ(create(path, &sound, mode), FMOD_OK) << name << ", mode " << mode;
+    for (DUET_MODE mode : {DUET_SOFTWARE, DUET_SOFTWARE | DUET_CREATESTREAM}) {
+      DUET_SOUND* sound = nullptr;
+      ASSERT_EQ(create(path, &sound, mode), DUET_OK) << name << ", mode " << mode;
       EXPECT_EQ(lengthOf(sound), 4800u) << name << ", mode " << mode;
-      FMOD_Sound_Release(sound);
+      DuetAudio_Sound_Release(sound);
     }
   }
 }
 
 TEST_F(SoundLoading, ASoundCreatedLoopingStartsItsVoicesLooping) {
   const std::string path = writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.5, .frames = 480});
-  FMOD_SOUND* sound = nullptr;
-  ASSERT_EQ(create(path, &sound, FMOD_SOFTWARE | FMOD_LOOP_NORMAL), FMOD_OK);
-  FMOD_CHANNEL* voice = system.play(sound);
+  DUET_SOUND* sound = nullptr;
+  ASSERT_EQ(create(path, &sound, DUET_SOFTWARE | DUET_LOOP_NORMAL), DUET_OK);
+  DUET_CHANNEL* voice = system.play(sound);
   system.render(4800);
-  FMOD_BOOL playing = 0;
-  EXPECT_EQ(FMOD_Channel_IsPlaying(voice, &playing), FMOD_OK);
+  DUET_BOOL playing = 0;
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(voice, &playing), DUET_OK);
   EXPECT_TRUE(playing);
 }
 
@@ -135,9 +135,9 @@ TEST_F(SoundLoading, NonFiniteAndHugeSamplesNeverReachTheMix) {
   for (size_t i = 2000; i < 2010; ++i) samples[i] = i % 2 ? FLT_MAX : -FLT_MAX;
   const std::string path = dir.path("wild.wav");
   writeSoundFile(path, samples, 48000, 1);
-  FMOD_CHANNEL* voice = system.play(system.load(path), false);
-  FMOD_Channel_SetFrequency(voice, 48000 * 0.77f);  // interpolate between the wild samples
-  FMOD_System_Update(system.get());
+  DUET_CHANNEL* voice = system.play(system.load(path), false);
+  DuetAudio_Channel_SetFrequency(voice, 48000 * 0.77f);  // interpolate between the wild samples
+  DuetAudio_System_Update(system.get());
   const auto out = system.render(9600);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return std::isfinite(s); }));
   EXPECT_LE(peak(out), 1.0);
@@ -148,7 +148,7 @@ TEST_F(SoundLoading, NonFiniteAndHugeSamplesNeverReachTheMix) {
 
 struct BadFileCase {
   const char* name;
-  FMOD_RESULT expected;
+  DUET_RESULT expected;
   std::function<std::string(const ScratchFolder&)> make;
   friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -170,10 +170,10 @@ class BadFiles : public SoundLoading, public ::testing::WithParamInterface<BadFi
 TEST_P(BadFiles, AreRefusedWithTheirCodeAndNothingPrinted) {
   const BadFileCase& c = GetParam();
   const std::string path = c.make(dir);
-  FMOD_SOUND* sound = reinterpret_cast<FMOD_SOUND*>(uintptr_t(1));
+  DUET_SOUND* sound = reinterpret_cast<DUET_SOUND*>(uintptr_t(1));
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const FMOD_RESULT result = create(path, &sound);
+  const DUET_RESULT result = create(path, &sound);
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(result, c.expected);
@@ -219,11 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SoundLoading, AFileCutInsideItsAudioPlaysWhatItHoldsQuietly) {
   const std::string path = cutShort(dir, "cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 3000);
-  FMOD_SOUND* sound = nullptr;
+  DUET_SOUND* sound = nullptr;
   ::testing::internal::CaptureStderr();
-  const FMOD_RESULT result = create(path, &sound);
+  const DUET_RESULT result = create(path, &sound);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(result, FMOD_OK);
+  ASSERT_EQ(result, DUET_OK);
   const unsigned frames = lengthOf(sound);
   EXPECT_GT(frames, 0u);
   EXPECT_LT(frames, 48000u);
@@ -231,27 +231,29 @@ TEST_F(SoundLoading, AFileCutInsideItsAudioPlaysWhatItHoldsQuietly) {
 
 TEST_F(SoundLoading, BadArgumentsAreRefused) {
   const std::string path = writeTone(dir.path("t.wav"), {.frames = 480});
-  FMOD_SOUND* sound = nullptr;
+  DUET_SOUND* sound = nullptr;
   int exinfo = 0;
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), nullptr, FMOD_SOFTWARE, nullptr, &sound), DUET_ERR_INVALID_PARAM);
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), path.c_str(), FMOD_SOFTWARE, nullptr, nullptr),
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), nullptr, DUET_SOFTWARE, nullptr, &sound),
             DUET_ERR_INVALID_PARAM);
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), path.c_str(), FMOD_SOFTWARE, &exinfo, &sound),
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), path.c_str(), DUET_SOFTWARE, nullptr, nullptr),
             DUET_ERR_INVALID_PARAM);
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), path.c_str(), 0x10000u, nullptr, &sound), DUET_ERR_INVALID_PARAM);
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), path.c_str(), FMOD_LOOP_OFF | FMOD_LOOP_NORMAL, nullptr, &sound),
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), path.c_str(), DUET_SOFTWARE, &exinfo, &sound),
             DUET_ERR_INVALID_PARAM);
-  ASSERT_EQ(create(path, &sound), FMOD_OK);
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), path.c_str(), 0x10000u, nullptr, &sound),
+            DUET_ERR_INVALID_PARAM);
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), path.c_str(), DUET_LOOP_OFF | DUET_LOOP_NORMAL, nullptr, &sound),
+            DUET_ERR_INVALID_PARAM);
+  ASSERT_EQ(create(path, &sound), DUET_OK);
   unsigned length = 0;
-  EXPECT_EQ(FMOD_Sound_GetLength(sound, nullptr, FMOD_TIMEUNIT_PCM), DUET_ERR_INVALID_PARAM);
-  EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, 9u), DUET_ERR_INVALID_PARAM);
+  EXPECT_EQ(DuetAudio_Sound_GetLength(sound, nullptr, DUET_TIMEUNIT_PCM), DUET_ERR_INVALID_PARAM);
+  EXPECT_EQ(DuetAudio_Sound_GetLength(sound, &length, 9u), DUET_ERR_INVALID_PARAM);
 }
 
 TEST_F(SoundLoading, ASoundOfOneSystemDoesNotPlayOnAnother) {
   OfflineSystem other;
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.frames = 480}));
-  FMOD_CHANNEL* voice = nullptr;
-  EXPECT_EQ(FMOD_System_PlaySound(other.get(), FMOD_CHANNEL_FREE, sound, 0, &voice), DUET_ERR_INVALID_HANDLE);
+  DUET_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.frames = 480}));
+  DUET_CHANNEL* voice = nullptr;
+  EXPECT_EQ(DuetAudio_System_PlaySound(other.get(), DUET_CHANNEL_FREE, sound, 0, &voice), DUET_ERR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 namespace duet::audio::test {
 namespace {
 
-constexpr FMOD_MODE kStream = FMOD_SOFTWARE | FMOD_CREATESTREAM;
+constexpr DUET_MODE kStream = DUET_SOFTWARE | DUET_CREATESTREAM;
 constexpr int kBlock = 1024;
 
 // Renders `blocks` blocks, letting every stream's decoder fill its ring
@@ -25,7 +25,7 @@ constexpr int kBlock = 1024;
 std::vector<float> renderWaiting(OfflineSystem& system, int blocks) {
   std::vector<float> out;
   for (int i = 0; i < blocks; ++i) {
-    EXPECT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
+    EXPECT_EQ(DuetAudio_WaitForStreams(system.get()), DUET_OK);
     out = join(out, system.render(kBlock));
   }
   return out;
@@ -33,7 +33,7 @@ std::vector<float> renderWaiting(OfflineSystem& system, int blocks) {
 
 // One voice's life, as calls and render steps; run on a whole sound and a
 // streamed one of the same file, it must sound the same.
-using Script = std::function<std::vector<float>(OfflineSystem&, FMOD_SOUND*)>;
+using Script = std::function<std::vector<float>(OfflineSystem&, DUET_SOUND*)>;
 
 size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b, double tolerance) {
   const size_t n = std::min(a.size(), b.size());
@@ -80,19 +80,19 @@ struct ScriptCase {
   friend void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 };
 
-FMOD_CHANNEL* playAt(OfflineSystem& system, FMOD_SOUND* sound, float speed, bool looping) {
-  FMOD_CHANNEL* voice = system.play(sound, false);
+DUET_CHANNEL* playAt(OfflineSystem& system, DUET_SOUND* sound, float speed, bool looping) {
+  DUET_CHANNEL* voice = system.play(sound, false);
   float frequency = 0;
-  EXPECT_EQ(FMOD_Channel_GetFrequency(voice, &frequency), FMOD_OK);
-  EXPECT_EQ(FMOD_Channel_SetFrequency(voice, frequency * speed), FMOD_OK);
-  EXPECT_EQ(FMOD_Channel_SetMode(voice, looping ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF), FMOD_OK);
-  EXPECT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
+  EXPECT_EQ(DuetAudio_Channel_GetFrequency(voice, &frequency), DUET_OK);
+  EXPECT_EQ(DuetAudio_Channel_SetFrequency(voice, frequency * speed), DUET_OK);
+  EXPECT_EQ(DuetAudio_Channel_SetMode(voice, looping ? DUET_LOOP_NORMAL : DUET_LOOP_OFF), DUET_OK);
+  EXPECT_EQ(DuetAudio_System_Update(system.get()), DUET_OK);
   return voice;
 }
 
 // Loops for about three seconds, through a few loop points.
 Script loopAt(float speed) {
-  return [speed](OfflineSystem& s, FMOD_SOUND* sound) {
+  return [speed](OfflineSystem& s, DUET_SOUND* sound) {
     playAt(s, sound, speed, true);
     return renderWaiting(s, 150);
   };
@@ -106,36 +106,36 @@ const ScriptCase kScripts[] = {
     {"LoopsFasterWithInterpolation", loopAt(1.37f)},
     {"LoopsSlowerWithInterpolation", loopAt(0.61f)},
     {"PlaysToItsEndAndStops",
-     [](OfflineSystem& s, FMOD_SOUND* sound) {
-       FMOD_CHANNEL* voice = playAt(s, sound, 1.13f, false);
+     [](OfflineSystem& s, DUET_SOUND* sound) {
+       DUET_CHANNEL* voice = playAt(s, sound, 1.13f, false);
        auto out = renderWaiting(s, 70);
-       FMOD_BOOL playing = 0;
-       EXPECT_EQ(FMOD_Channel_IsPlaying(voice, &playing), DUET_ERR_INVALID_HANDLE);
+       DUET_BOOL playing = 0;
+       EXPECT_EQ(DuetAudio_Channel_IsPlaying(voice, &playing), DUET_ERR_INVALID_HANDLE);
        return out;
      }},
     {"SeeksThenLoopsAndSeeksAgain",
-     [](OfflineSystem& s, FMOD_SOUND* sound) {
-       FMOD_CHANNEL* voice = playAt(s, sound, 0.9f, true);
+     [](OfflineSystem& s, DUET_SOUND* sound) {
+       DUET_CHANNEL* voice = playAt(s, sound, 0.9f, true);
        auto out = renderWaiting(s, 3);
        unsigned length = 0;
-       EXPECT_EQ(FMOD_Sound_GetLength(sound, &length, FMOD_TIMEUNIT_PCM), FMOD_OK);
-       EXPECT_EQ(FMOD_Channel_SetPosition(voice, length - 1500, FMOD_TIMEUNIT_PCM), FMOD_OK);
+       EXPECT_EQ(DuetAudio_Sound_GetLength(sound, &length, DUET_TIMEUNIT_PCM), DUET_OK);
+       EXPECT_EQ(DuetAudio_Channel_SetPosition(voice, length - 1500, DUET_TIMEUNIT_PCM), DUET_OK);
        out = join(out, renderWaiting(s, 40));
-       EXPECT_EQ(FMOD_Channel_SetPosition(voice, 100, FMOD_TIMEUNIT_MS), FMOD_OK);
+       EXPECT_EQ(DuetAudio_Channel_SetPosition(voice, 100, DUET_TIMEUNIT_MS), DUET_OK);
        return join(out, renderWaiting(s, 20));
      },
      true},
     {"PausesAndChangesVolumeAndSpeed",
-     [](OfflineSystem& s, FMOD_SOUND* sound) {
-       FMOD_CHANNEL* voice = playAt(s, sound, 1.0f, true);
+     [](OfflineSystem& s, DUET_SOUND* sound) {
+       DUET_CHANNEL* voice = playAt(s, sound, 1.0f, true);
        auto out = renderWaiting(s, 5);
-       EXPECT_EQ(FMOD_Channel_SetPaused(voice, true), FMOD_OK);
+       EXPECT_EQ(DuetAudio_Channel_SetPaused(voice, true), DUET_OK);
        out = join(out, renderWaiting(s, 5));
-       EXPECT_EQ(FMOD_Channel_SetPaused(voice, false), FMOD_OK);
-       EXPECT_EQ(FMOD_Channel_SetVolume(voice, 0.0f), FMOD_OK);  // silent, keeping time
+       EXPECT_EQ(DuetAudio_Channel_SetPaused(voice, false), DUET_OK);
+       EXPECT_EQ(DuetAudio_Channel_SetVolume(voice, 0.0f), DUET_OK);  // silent, keeping time
        out = join(out, renderWaiting(s, 30));
-       EXPECT_EQ(FMOD_Channel_SetVolume(voice, 0.7f), FMOD_OK);
-       EXPECT_EQ(FMOD_Channel_SetFrequency(voice, 70000.0f), FMOD_OK);
+       EXPECT_EQ(DuetAudio_Channel_SetVolume(voice, 0.7f), DUET_OK);
+       EXPECT_EQ(DuetAudio_Channel_SetFrequency(voice, 70000.0f), DUET_OK);
        return join(out, renderWaiting(s, 60));
      }},
 };
@@ -183,37 +183,37 @@ class StreamBehaviour : public ::testing::Test {
 };
 
 TEST_F(StreamBehaviour, ReportsTheFileLengthInFramesAndMs) {
-  FMOD_SOUND* sound = system.load(path, kStream);
+  DUET_SOUND* sound = system.load(path, kStream);
   unsigned frames = 0, ms = 0;
-  EXPECT_EQ(FMOD_Sound_GetLength(sound, &frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
-  EXPECT_EQ(FMOD_Sound_GetLength(sound, &ms, FMOD_TIMEUNIT_MS), FMOD_OK);
+  EXPECT_EQ(DuetAudio_Sound_GetLength(sound, &frames, DUET_TIMEUNIT_PCM), DUET_OK);
+  EXPECT_EQ(DuetAudio_Sound_GetLength(sound, &ms, DUET_TIMEUNIT_MS), DUET_OK);
   EXPECT_EQ(frames, 48000u);
   EXPECT_EQ(ms, 1000u);
 }
 
 TEST_F(StreamBehaviour, RefusesWhatCannotBeDecodedAsAWholeSoundWould) {
-  FMOD_SOUND* sound = nullptr;
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), dir.path("missing.wav").c_str(), kStream, nullptr, &sound),
+  DUET_SOUND* sound = nullptr;
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), dir.path("missing.wav").c_str(), kStream, nullptr, &sound),
             DUET_ERR_FILE_NOTFOUND);
   const std::string text = dir.path("text.wav");
   FILE* file = fopen(text.c_str(), "w");
   fputs("not a sound at all, just words", file);
   fclose(file);
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), text.c_str(), kStream, nullptr, &sound), DUET_ERR_FORMAT);
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), text.c_str(), kStream, nullptr, &sound), DUET_ERR_FORMAT);
   const std::string nine = dir.path("nine.wav");
   writeSoundFile(nine, std::vector<float>(9 * 480, 0.1f), 48000, 9);
-  EXPECT_EQ(FMOD_System_CreateSound(system.get(), nine.c_str(), kStream, nullptr, &sound), DUET_ERR_FORMAT);
+  EXPECT_EQ(DuetAudio_System_CreateSound(system.get(), nine.c_str(), kStream, nullptr, &sound), DUET_ERR_FORMAT);
   EXPECT_EQ(sound, nullptr);
 }
 
 TEST_F(StreamBehaviour, PlayingAgainStopsTheEarlierVoiceWithAFade) {
-  FMOD_SOUND* sound = system.load(path, kStream);
-  FMOD_CHANNEL* first = system.play(sound);
+  DUET_SOUND* sound = system.load(path, kStream);
+  DUET_CHANNEL* first = system.play(sound);
   renderWaiting(system, 2);
-  FMOD_CHANNEL* second = system.play(sound);
-  FMOD_BOOL playing = 0;
-  EXPECT_EQ(FMOD_Channel_IsPlaying(first, &playing), DUET_ERR_INVALID_HANDLE);
-  EXPECT_EQ(FMOD_Channel_IsPlaying(second, &playing), FMOD_OK);
+  DUET_CHANNEL* second = system.play(sound);
+  DUET_BOOL playing = 0;
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(first, &playing), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(second, &playing), DUET_OK);
   EXPECT_EQ(playing, 1);
   DuetAudio_WaitForStreams(system.get());
   system.render(64);
@@ -221,43 +221,43 @@ TEST_F(StreamBehaviour, PlayingAgainStopsTheEarlierVoiceWithAFade) {
   renderWaiting(system, 1);
   EXPECT_EQ(system.sounding(), 1);
   unsigned position = 0;
-  EXPECT_EQ(FMOD_Channel_GetPosition(second, &position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  EXPECT_EQ(DuetAudio_Channel_GetPosition(second, &position, DUET_TIMEUNIT_PCM), DUET_OK);
   EXPECT_EQ(position, 64u + kBlock);  // the new voice started from the beginning
 }
 
 TEST_F(StreamBehaviour, ANegativeFrequencyHoldsItStillAndSilent) {
-  FMOD_SOUND* sound = system.load(path, kStream);
-  FMOD_CHANNEL* voice = system.play(sound);
+  DUET_SOUND* sound = system.load(path, kStream);
+  DUET_CHANNEL* voice = system.play(sound);
   renderWaiting(system, 2);
-  ASSERT_EQ(FMOD_Channel_SetFrequency(voice, -48000.0f), FMOD_OK);
+  ASSERT_EQ(DuetAudio_Channel_SetFrequency(voice, -48000.0f), DUET_OK);
   renderWaiting(system, 1);  // the fade down
   unsigned before = 0, after = 0;
-  FMOD_Channel_GetPosition(voice, &before, FMOD_TIMEUNIT_PCM);
+  DuetAudio_Channel_GetPosition(voice, &before, DUET_TIMEUNIT_PCM);
   EXPECT_TRUE(allZero(renderWaiting(system, 3)));
-  FMOD_Channel_GetPosition(voice, &after, FMOD_TIMEUNIT_PCM);
+  DuetAudio_Channel_GetPosition(voice, &after, DUET_TIMEUNIT_PCM);
   EXPECT_EQ(after, before);
-  FMOD_BOOL playing = 0;
-  EXPECT_EQ(FMOD_Channel_IsPlaying(voice, &playing), FMOD_OK);
+  DUET_BOOL playing = 0;
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(voice, &playing), DUET_OK);
   float frequency = 0;
-  FMOD_Channel_GetFrequency(voice, &frequency);
+  DuetAudio_Channel_GetFrequency(voice, &frequency);
   EXPECT_EQ(frequency, -48000.0f);
 }
 
 TEST_F(StreamBehaviour, ReleasingOrClosingWhileItStreamsIsSafe) {
   // Two streams sounding, one released mid-play, the other left for the
   // close to take down with its decoder.
-  FMOD_SOUND* released = system.load(path, kStream);
-  FMOD_SOUND* kept = system.load(path, kStream | FMOD_LOOP_NORMAL);
-  FMOD_CHANNEL* voice = system.play(released);
+  DUET_SOUND* released = system.load(path, kStream);
+  DUET_SOUND* kept = system.load(path, kStream | DUET_LOOP_NORMAL);
+  DUET_CHANNEL* voice = system.play(released);
   system.play(kept);
   renderWaiting(system, 3);
-  ASSERT_EQ(FMOD_Sound_Release(released), FMOD_OK);
-  FMOD_BOOL playing = 0;
-  EXPECT_EQ(FMOD_Channel_IsPlaying(voice, &playing), DUET_ERR_INVALID_HANDLE);
+  ASSERT_EQ(DuetAudio_Sound_Release(released), DUET_OK);
+  DUET_BOOL playing = 0;
+  EXPECT_EQ(DuetAudio_Channel_IsPlaying(voice, &playing), DUET_ERR_INVALID_HANDLE);
   const auto out = renderWaiting(system, 3);
   EXPECT_FALSE(allZero(out));
   EXPECT_EQ(system.sounding(), 1);
-  EXPECT_EQ(FMOD_Sound_Release(released), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(DuetAudio_Sound_Release(released), DUET_ERR_INVALID_HANDLE);
   system.close();
 }
 
@@ -278,17 +278,17 @@ TEST_F(StreamBehaviour, EveryStreamCallIsSafeWhileAnotherThreadRenders) {
     const long seen = blocks.load();
     while (blocks.load() < seen + count) std::this_thread::yield();
   };
-  FMOD_SOUND* sound = system.load(path, kStream | FMOD_LOOP_NORMAL);
+  DUET_SOUND* sound = system.load(path, kStream | DUET_LOOP_NORMAL);
   for (int i = 0; i < 200; ++i) {
-    FMOD_CHANNEL* voice = system.play(sound);
-    FMOD_Channel_SetFrequency(voice, 20000.0f + float(i % 7) * 15000.0f);
-    FMOD_Channel_SetPosition(voice, unsigned(i * 997 % 48000), FMOD_TIMEUNIT_PCM);
-    FMOD_Channel_SetPaused(voice, i % 5 == 0);
+    DUET_CHANNEL* voice = system.play(sound);
+    DuetAudio_Channel_SetFrequency(voice, 20000.0f + float(i % 7) * 15000.0f);
+    DuetAudio_Channel_SetPosition(voice, unsigned(i * 997 % 48000), DUET_TIMEUNIT_PCM);
+    DuetAudio_Channel_SetPaused(voice, i % 5 == 0);
     waitForBlocks(1);
     if (i % 40 == 39) {
       // Released while it streams, and made again.
-      ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
-      sound = system.load(path, kStream | FMOD_LOOP_NORMAL);
+      ASSERT_EQ(DuetAudio_Sound_Release(sound), DUET_OK);
+      sound = system.load(path, kStream | DUET_LOOP_NORMAL);
     }
   }
   system.play(sound);
@@ -301,24 +301,24 @@ TEST_F(StreamBehaviour, EveryStreamCallIsSafeWhileAnotherThreadRenders) {
 TEST(StreamOnADevice, ClosingWhileItStreamsIsSafe) {
   ScratchFolder dir;
   const std::string path = writeTone(dir.path("t.wav"), {.hz = 440, .amplitude = 0.5, .channels = 2});
-  FMOD_SYSTEM* system = nullptr;
-  ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
-  ASSERT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-  FMOD_SOUND* sound = nullptr;
-  ASSERT_EQ(FMOD_System_CreateSound(system, path.c_str(), kStream | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
-  FMOD_CHANNEL* voice = nullptr;
-  ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
-  FMOD_System_Update(system);
+  DUET_SYSTEM* system = nullptr;
+  ASSERT_EQ(DuetAudio_System_Create(&system), DUET_OK);
+  ASSERT_EQ(DuetAudio_System_Init(system, 32, DUET_INIT_NORMAL, nullptr), DUET_OK);
+  DUET_SOUND* sound = nullptr;
+  ASSERT_EQ(DuetAudio_System_CreateSound(system, path.c_str(), kStream | DUET_LOOP_NORMAL, nullptr, &sound), DUET_OK);
+  DUET_CHANNEL* voice = nullptr;
+  ASSERT_EQ(DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, &voice), DUET_OK);
+  DuetAudio_System_Update(system);
   unsigned position = 0;
   // Until the device has played some of it; asked every millisecond, so that
   // on a machine of two busy cores the device's thread is not kept waiting
   // for the processor by this loop.
   while (position == 0) {
-    ASSERT_EQ(FMOD_Channel_GetPosition(voice, &position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    ASSERT_EQ(DuetAudio_Channel_GetPosition(voice, &position, DUET_TIMEUNIT_PCM), DUET_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
-  EXPECT_EQ(FMOD_Sound_Release(sound), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(DuetAudio_System_Close(system), DUET_OK);
+  EXPECT_EQ(DuetAudio_Sound_Release(sound), DUET_ERR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -28,38 +28,38 @@ TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
   std::thread renderer([&] {
     std::vector<float> out(2 * 128);
     while (running.load()) {
-      if (DuetAudio_Render(system.get(), out.data(), 128) != FMOD_OK) sane = false;
+      if (DuetAudio_Render(system.get(), out.data(), 128) != DUET_OK) sane = false;
       for (float s : out)
         if (!std::isfinite(s) || s < -1.0f || s > 1.0f) sane = false;
       ++blocks;
     }
   });
 
-  std::vector<FMOD_SOUND*> sounds{system.load(shortTone), system.load(longTone)};
-  std::vector<FMOD_CHANNEL*> voices;
+  std::vector<DUET_SOUND*> sounds{system.load(shortTone), system.load(longTone)};
+  std::vector<DUET_CHANNEL*> voices;
   for (int i = 0; i < 3000; ++i) {
-    FMOD_SOUND* sound = sounds[size_t(i) % sounds.size()];
-    FMOD_CHANNEL* voice = nullptr;
-    ASSERT_EQ(FMOD_System_PlaySound(system.get(), FMOD_CHANNEL_FREE, sound, i % 7 == 0, &voice), FMOD_OK);
-    FMOD_Channel_SetVolume(voice, float(i % 10) / 10);
-    FMOD_Channel_SetPan(voice, float(i % 3) - 1);
-    FMOD_Channel_SetFrequency(voice, 22050.0f + float(i % 5) * 10000.0f - 20000.0f);
-    FMOD_Channel_SetMode(voice, i % 2 ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
-    FMOD_System_Update(system.get());
+    DUET_SOUND* sound = sounds[size_t(i) % sounds.size()];
+    DUET_CHANNEL* voice = nullptr;
+    ASSERT_EQ(DuetAudio_System_PlaySound(system.get(), DUET_CHANNEL_FREE, sound, i % 7 == 0, &voice), DUET_OK);
+    DuetAudio_Channel_SetVolume(voice, float(i % 10) / 10);
+    DuetAudio_Channel_SetPan(voice, float(i % 3) - 1);
+    DuetAudio_Channel_SetFrequency(voice, 22050.0f + float(i % 5) * 10000.0f - 20000.0f);
+    DuetAudio_Channel_SetMode(voice, i % 2 ? DUET_LOOP_NORMAL : DUET_LOOP_OFF);
+    DuetAudio_System_Update(system.get());
     voices.push_back(voice);
     // Work on older voices, live or not.
-    FMOD_CHANNEL* older = voices[size_t(i) / 2];
-    FMOD_BOOL playing = 0;
-    FMOD_Channel_IsPlaying(older, &playing);
+    DUET_CHANNEL* older = voices[size_t(i) / 2];
+    DUET_BOOL playing = 0;
+    DuetAudio_Channel_IsPlaying(older, &playing);
     unsigned position = 0;
-    FMOD_Channel_GetPosition(older, &position, FMOD_TIMEUNIT_PCM);
-    FMOD_Channel_SetPosition(older, 100, FMOD_TIMEUNIT_PCM);
-    FMOD_Channel_SetPaused(older, i % 3 == 0);
-    if (i % 4 == 0) FMOD_Channel_Stop(older);
+    DuetAudio_Channel_GetPosition(older, &position, DUET_TIMEUNIT_PCM);
+    DuetAudio_Channel_SetPosition(older, 100, DUET_TIMEUNIT_PCM);
+    DuetAudio_Channel_SetPaused(older, i % 3 == 0);
+    if (i % 4 == 0) DuetAudio_Channel_Stop(older);
     if (i % 500 == 250) {
       // Release a sound while it sounds, and load it again.
       const size_t which = size_t(i / 500) % sounds.size();
-      ASSERT_EQ(FMOD_Sound_Release(sounds[which]), FMOD_OK);
+      ASSERT_EQ(DuetAudio_Sound_Release(sounds[which]), DUET_OK);
       sounds[which] = system.load(which == 0 ? shortTone : longTone);
     }
     if (i % 50 == 0) {
@@ -68,7 +68,7 @@ TEST(ThreadedRender, EveryCallIsSafeWhileAnotherThreadRenders) {
       while (blocks.load() == seen) std::this_thread::yield();
     }
   }
-  for (FMOD_SOUND* sound : sounds) FMOD_Sound_Release(sound);
+  for (DUET_SOUND* sound : sounds) DuetAudio_Sound_Release(sound);
   const long before = blocks.load();
   while (blocks.load() < before + 10) std::this_thread::yield();
   running = false;
@@ -85,20 +85,20 @@ TEST(ThreadedRender, CallsRightAfterInitMeetTheOpeningDevice) {
   ScratchFolder dir;
   const std::string tone = writeTone(dir.path("t.wav"), {.hz = 500, .amplitude = 0.5, .frames = 4800});
   for (int cycle = 0; cycle < 6; ++cycle) {
-    FMOD_SYSTEM* system = nullptr;
-    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
-    ASSERT_EQ(FMOD_System_Init(system, 8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    FMOD_SOUND* sound = nullptr;
-    ASSERT_EQ(FMOD_System_CreateSound(system, tone.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+    DUET_SYSTEM* system = nullptr;
+    ASSERT_EQ(DuetAudio_System_Create(&system), DUET_OK);
+    ASSERT_EQ(DuetAudio_System_Init(system, 8, DUET_INIT_NORMAL, nullptr), DUET_OK);
+    DUET_SOUND* sound = nullptr;
+    ASSERT_EQ(DuetAudio_System_CreateSound(system, tone.c_str(), DUET_SOFTWARE, nullptr, &sound), DUET_OK);
     if (cycle % 3 == 1) {
-      ASSERT_EQ(FMOD_Sound_Release(sound), FMOD_OK);
+      ASSERT_EQ(DuetAudio_Sound_Release(sound), DUET_OK);
     } else if (cycle % 3 == 2) {
-      FMOD_CHANNEL* voice = nullptr;
-      ASSERT_EQ(FMOD_System_PlaySound(system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
-      ASSERT_EQ(FMOD_System_Update(system), FMOD_OK);
+      DUET_CHANNEL* voice = nullptr;
+      ASSERT_EQ(DuetAudio_System_PlaySound(system, DUET_CHANNEL_FREE, sound, 0, &voice), DUET_OK);
+      ASSERT_EQ(DuetAudio_System_Update(system), DUET_OK);
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    ASSERT_EQ(FMOD_System_Close(system), FMOD_OK);
+    ASSERT_EQ(DuetAudio_System_Close(system), DUET_OK);
   }
 }
 

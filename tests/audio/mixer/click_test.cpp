@@ -32,43 +32,43 @@ class Clicks : public ::testing::Test {
 
 TEST_F(Clicks, StoppingFadesOut) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
+  DUET_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   const auto left = around(
-      system, [&] { FMOD_Channel_Stop(voice); }, 240 * 4 + kPeakFrame);
+      system, [&] { DuetAudio_Channel_Stop(voice); }, 240 * 4 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   EXPECT_TRUE(allZero(std::vector<float>(left.end() - 4000, left.end())));
 }
 
 TEST_F(Clicks, PausingAndResumingFade) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
+  DUET_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   auto left = around(
-      system, [&] { FMOD_Channel_SetPaused(voice, 1); }, 240 + kPeakFrame);
+      system, [&] { DuetAudio_Channel_SetPaused(voice, 1); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   // Held at a non-zero sample: resuming there must fade in too.
   left = around(
-      system, [&] { FMOD_Channel_SetPaused(voice, 0); }, 100);
+      system, [&] { DuetAudio_Channel_SetPaused(voice, 0); }, 100);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   EXPECT_GT(rms(left), 0.3);
 }
 
 TEST_F(Clicks, VolumeAndPanChangesRamp) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
+  DUET_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   auto left = around(
-      system, [&] { FMOD_Channel_SetVolume(voice, 0.0f); }, 240 + kPeakFrame);
+      system, [&] { DuetAudio_Channel_SetVolume(voice, 0.0f); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   left = around(
-      system, [&] { FMOD_Channel_SetVolume(voice, 1.0f); }, 100);
+      system, [&] { DuetAudio_Channel_SetVolume(voice, 1.0f); }, 100);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
   left = around(
-      system, [&] { FMOD_Channel_SetPan(voice, 1.0f); }, 240 + kPeakFrame);
+      system, [&] { DuetAudio_Channel_SetPan(voice, 1.0f); }, 240 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 1.05);
 }
 
 TEST_F(Clicks, StealingFadesTheOldVoiceWhileTheNewOneStarts) {
   OfflineSystem system(1);
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
+  DUET_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
   system.play(sound);
   const auto left = around(
       system, [&] { system.play(sound); }, 240 * 2 + kPeakFrame);
@@ -78,12 +78,12 @@ TEST_F(Clicks, StealingFadesTheOldVoiceWhileTheNewOneStarts) {
 
 TEST_F(Clicks, RestartingFadesTheOldVoiceWhileTheNewOneStarts) {
   OfflineSystem system;
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
-  FMOD_CHANNEL* voice = system.play(sound);
+  DUET_SOUND* sound = system.load(writeTone(dir.path("t.wav"), tone));
+  DUET_CHANNEL* voice = system.play(sound);
   const auto left = around(
       system,
       [&] {
-        FMOD_Channel_Stop(voice);
+        DuetAudio_Channel_Stop(voice);
         voice = system.play(sound);
       },
       240 * 3 + kPeakFrame);
@@ -92,10 +92,10 @@ TEST_F(Clicks, RestartingFadesTheOldVoiceWhileTheNewOneStarts) {
 
 TEST_F(Clicks, MovingASoundingVoiceCrossfades) {
   OfflineSystem system;
-  FMOD_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
+  DUET_CHANNEL* voice = system.play(system.load(writeTone(dir.path("t.wav"), tone)));
   // From a peak to a trough.
   const auto left = around(
-      system, [&] { FMOD_Channel_SetPosition(voice, 24000 + 180, FMOD_TIMEUNIT_PCM); }, 240 * 2 + kPeakFrame);
+      system, [&] { DuetAudio_Channel_SetPosition(voice, 24000 + 180, DUET_TIMEUNIT_PCM); }, 240 * 2 + kPeakFrame);
   EXPECT_LE(maxStep(left), ownStep * 2.05);
 }
 
@@ -104,10 +104,10 @@ TEST_F(Clicks, ALoopWrapsWithoutAGapInterpolatingAcrossTheLoopPoint) {
   // output must be the same sine throughout, across every wrap.
   OfflineSystem system;
   const Tone loop{.hz = 1000, .amplitude = kAmplitude, .rate = 44100, .frames = 441};
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("loop.wav"), loop));
-  FMOD_CHANNEL* voice = system.play(sound, false);
-  FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL);
-  FMOD_System_Update(system.get());
+  DUET_SOUND* sound = system.load(writeTone(dir.path("loop.wav"), loop));
+  DUET_CHANNEL* voice = system.play(sound, false);
+  DuetAudio_Channel_SetMode(voice, DUET_LOOP_NORMAL);
+  DuetAudio_System_Update(system.get());
   const auto left = channelOf(system.render(4800), 0);
   double worst = 0;
   for (size_t i = 0; i < left.size(); ++i)

@@ -39,7 +39,7 @@ std::string tableName(InstructionSet set) {
 
 // Makes the system mix through the table of `set`.
 void mixThrough(const OfflineSystem& system, InstructionSet set) {
-  EXPECT_EQ(useKernels(system.get(), set), FMOD_OK) << tableName(set);
+  EXPECT_EQ(useKernels(system.get(), set), DUET_OK) << tableName(set);
 }
 
 // The first frame from which on `limited` is `raw` delayed by the
@@ -57,38 +57,38 @@ size_t exactFrom(const std::vector<float>& limited, const std::vector<float>& ra
 // `volumeScale`), with changes, a stop and a late start between blocks of
 // uneven sizes. Returns all it rendered.
 std::vector<float> busyScene(OfflineSystem& system, const ScratchFolder& dir, float volumeScale) {
-  FMOD_SOUND* mono = system.load(writeTone(dir.path("mono.wav"), {.hz = 1000, .amplitude = 0.5}));
-  FMOD_SOUND* stereo = system.load(
+  DUET_SOUND* mono = system.load(writeTone(dir.path("mono.wav"), {.hz = 1000, .amplitude = 0.5}));
+  DUET_SOUND* stereo = system.load(
       writeTone(dir.path("stereo.wav"), {.hz = 440, .amplitude = 0.4, .rightAmplitude = 0.3, .channels = 2}));
-  FMOD_SOUND* stream =
-      system.load(writeTone(dir.path("stream.wav"), {.hz = 660, .amplitude = 0.3}), FMOD_SOFTWARE | FMOD_CREATESTREAM);
+  DUET_SOUND* stream =
+      system.load(writeTone(dir.path("stream.wav"), {.hz = 660, .amplitude = 0.3}), DUET_SOFTWARE | DUET_CREATESTREAM);
   struct Start {
-    FMOD_SOUND* sound;
+    DUET_SOUND* sound;
     float volume, pan, speed;
   };
   const Start starts[] = {
       {mono, 0.9f, -0.3f, 1.0f}, {mono, 0.7f, 0.6f, 1.37f}, {stereo, 1.0f, 0.0f, 0.75f}, {stream, 0.8f, 0.2f, 1.0f}};
-  std::vector<FMOD_CHANNEL*> voices;
+  std::vector<DUET_CHANNEL*> voices;
   for (const Start& s : starts) {
-    FMOD_CHANNEL* voice = system.play(s.sound, false);
+    DUET_CHANNEL* voice = system.play(s.sound, false);
     float frequency = 0;
-    FMOD_Channel_GetFrequency(voice, &frequency);
-    FMOD_Channel_SetFrequency(voice, frequency * s.speed);
-    FMOD_Channel_SetVolume(voice, s.volume * volumeScale);
-    FMOD_Channel_SetPan(voice, s.pan);
+    DuetAudio_Channel_GetFrequency(voice, &frequency);
+    DuetAudio_Channel_SetFrequency(voice, frequency * s.speed);
+    DuetAudio_Channel_SetVolume(voice, s.volume * volumeScale);
+    DuetAudio_Channel_SetPan(voice, s.pan);
     voices.push_back(voice);
   }
-  FMOD_System_Update(system.get());
+  DuetAudio_System_Update(system.get());
   std::vector<float> out;
   const int blocks[] = {1024, 1, 17, 256, 333, 1024, 4000, 1024, 2048, 999, 1024, 6000};
   for (size_t b = 0; b < std::size(blocks); ++b) {
-    if (b == 3) FMOD_Channel_SetVolume(voices[0], 0.5f * volumeScale);
-    if (b == 5) FMOD_Channel_SetPan(voices[2], -0.8f);
-    if (b == 7) FMOD_Channel_Stop(voices[1]);
+    if (b == 3) DuetAudio_Channel_SetVolume(voices[0], 0.5f * volumeScale);
+    if (b == 5) DuetAudio_Channel_SetPan(voices[2], -0.8f);
+    if (b == 7) DuetAudio_Channel_Stop(voices[1]);
     if (b == 9) {
-      FMOD_CHANNEL* late = system.play(mono, false);
-      FMOD_Channel_SetVolume(late, 0.6f * volumeScale);
-      FMOD_System_Update(system.get());
+      DUET_CHANNEL* late = system.play(mono, false);
+      DuetAudio_Channel_SetVolume(late, 0.6f * volumeScale);
+      DuetAudio_System_Update(system.get());
     }
     DuetAudio_WaitForStreams(system.get());
     out = join(out, system.render(blocks[b]));
@@ -156,13 +156,13 @@ TEST_P(LimiterCeiling, NoSampleGoesPastTheCeiling) {
   mixThrough(system, table);
   const std::string path = dir.path("loud.wav");
   writeSoundFile(path, c.sound, kOutputRate, 1);
-  FMOD_SOUND* sound = system.load(path);
+  DUET_SOUND* sound = system.load(path);
   auto out = system.render(2 * c.block);
   for (int v = 0; v < c.voices; ++v) {
-    FMOD_CHANNEL* voice = system.play(sound, false);
-    FMOD_Channel_SetPan(voice, v % 2 ? -c.pan : c.pan);
+    DUET_CHANNEL* voice = system.play(sound, false);
+    DuetAudio_Channel_SetPan(voice, v % 2 ? -c.pan : c.pan);
   }
-  FMOD_System_Update(system.get());
+  DuetAudio_System_Update(system.get());
   for (int b = 0; b < 24000 / c.block; ++b) out = join(out, system.render(c.block));
   EXPECT_LE(peak(channelOf(out, 0)), kCeiling) << c.name;
   EXPECT_LE(peak(channelOf(out, 1)), kCeiling) << c.name;
@@ -207,13 +207,13 @@ class SteadyOverload : public ::testing::TestWithParam<std::tuple<OverloadCase, 
     const auto& [c, table] = GetParam();
     OfflineSystem system(32, kOutputRate, limiter);
     mixThrough(system, table);
-    FMOD_SOUND* loud = system.load(writeTone(dir.path("loud.wav"), {.hz = c.hz, .amplitude = c.amplitude}));
-    FMOD_SOUND* quiet = system.load(writeTone(dir.path("quiet.wav"), {.hz = 440, .amplitude = 0.5}));
-    std::vector<FMOD_CHANNEL*> voices;
+    DUET_SOUND* loud = system.load(writeTone(dir.path("loud.wav"), {.hz = c.hz, .amplitude = c.amplitude}));
+    DUET_SOUND* quiet = system.load(writeTone(dir.path("quiet.wav"), {.hz = 440, .amplitude = 0.5}));
+    std::vector<DUET_CHANNEL*> voices;
     for (int v = 0; v < c.voices; ++v) voices.push_back(system.play(loud, false));
-    FMOD_System_Update(system.get());
+    DuetAudio_System_Update(system.get());
     auto out = system.render(kOutputRate / 2);
-    for (FMOD_CHANNEL* voice : voices) FMOD_Channel_Stop(voice);
+    for (DUET_CHANNEL* voice : voices) DuetAudio_Channel_Stop(voice);
     system.play(quiet);
     return join(out, system.render(kOutputRate / 2));
   }
@@ -255,16 +255,16 @@ INSTANTIATE_TEST_SUITE_P(Tones, SteadyOverload,
 TEST(LimiterSwitch, OffGivesTheRawSumClampedOnAgainTheCeiling) {
   ScratchFolder dir;
   OfflineSystem system(32, kOutputRate, Limiter::on);
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.9}));
+  DUET_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.hz = 1000, .amplitude = 0.9}));
   for (int v = 0; v < 4; ++v) system.play(sound, false);
-  FMOD_System_Update(system.get());
+  DuetAudio_System_Update(system.get());
   EXPECT_LE(peakOf(system.render(4800)), kCeiling);
 
-  ASSERT_EQ(DuetAudio_SetLimiter(system.get(), 0), FMOD_OK);
+  ASSERT_EQ(DuetAudio_SetLimiter(system.get(), 0), DUET_OK);
   const auto raw = system.render(4800);
   EXPECT_EQ(peakOf(raw), 1.0) << "hard clipped at full scale";
 
-  ASSERT_EQ(DuetAudio_SetLimiter(system.get(), 1), FMOD_OK);
+  ASSERT_EQ(DuetAudio_SetLimiter(system.get(), 1), DUET_OK);
   const auto again = system.render(4800);
   // The crossfade back takes two look-aheads; from there on, the ceiling
   // again, reached afresh (nothing held from before the switch off).
@@ -281,13 +281,13 @@ TEST(LimiterSwitch, MakesNoJumpWhileSoundPlays) {
   constexpr double hz = 200, amplitude = 0.5;  // under the threshold: the limiter only delays
   ScratchFolder dir;
   OfflineSystem system(32, kOutputRate, Limiter::on);
-  FMOD_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.hz = hz, .amplitude = amplitude}));
+  DUET_SOUND* sound = system.load(writeTone(dir.path("t.wav"), {.hz = hz, .amplitude = amplitude}));
   system.play(sound, false);
-  FMOD_System_Update(system.get());
+  DuetAudio_System_Update(system.get());
   std::vector<float> out = system.render(4800);
   // Off and on again within one block's time and across block edges.
   for (const int enabled : {0, 1, 0, 1}) {
-    ASSERT_EQ(DuetAudio_SetLimiter(system.get(), enabled), FMOD_OK);
+    ASSERT_EQ(DuetAudio_SetLimiter(system.get(), enabled), DUET_OK);
     const auto block = system.render(enabled ? 1000 : 100);
     out.insert(out.end(), block.begin(), block.end());
   }
@@ -308,10 +308,10 @@ TEST(LimiterSwitch, MakesNoJumpWhileSoundPlays) {
 
 TEST(LimiterSwitch, RefusesWhatIsNotARunningSystem) {
   EXPECT_EQ(DuetAudio_SetLimiter(nullptr, 0), DUET_ERR_INVALID_HANDLE);
-  FMOD_SYSTEM* created = nullptr;
-  ASSERT_EQ(FMOD_System_Create(&created), FMOD_OK);
+  DUET_SYSTEM* created = nullptr;
+  ASSERT_EQ(DuetAudio_System_Create(&created), DUET_OK);
   EXPECT_EQ(DuetAudio_SetLimiter(created, 0), DUET_ERR_UNINITIALIZED);
-  EXPECT_EQ(FMOD_System_Close(created), FMOD_OK);
+  EXPECT_EQ(DuetAudio_System_Close(created), DUET_OK);
   EXPECT_EQ(DuetAudio_SetLimiter(created, 0), DUET_ERR_INVALID_HANDLE) << "closed";
 }
 

@@ -616,18 +616,18 @@ TEST(KernelTable, EveryTableMixesASceneAsThePortableOneDoes) {
   constexpr int kVoices = 12;
   const auto render = [&](InstructionSet set) {
     OfflineSystem system(kVoices);
-    EXPECT_EQ(useKernels(system.get(), set), FMOD_OK);
-    FMOD_SOUND* sounds[] = {system.load(mono, FMOD_SOFTWARE | FMOD_LOOP_NORMAL), system.load(stereo)};
-    std::vector<FMOD_CHANNEL*> voices;
+    EXPECT_EQ(useKernels(system.get(), set), DUET_OK);
+    DUET_SOUND* sounds[] = {system.load(mono, DUET_SOFTWARE | DUET_LOOP_NORMAL), system.load(stereo)};
+    std::vector<DUET_CHANNEL*> voices;
     for (int v = 0; v < kVoices; ++v) {
       voices.push_back(system.play(sounds[v % 2], false));
-      FMOD_Channel_SetFrequency(voices.back(), 20000.0f + 3100.0f * float(v));
-      FMOD_Channel_SetPan(voices.back(), -0.9f + 0.15f * float(v));
+      DuetAudio_Channel_SetFrequency(voices.back(), 20000.0f + 3100.0f * float(v));
+      DuetAudio_Channel_SetPan(voices.back(), -0.9f + 0.15f * float(v));
     }
-    FMOD_System_Update(system.get());
+    DuetAudio_System_Update(system.get());
     std::vector<float> out = system.render(700);
-    for (int v = 0; v < kVoices; v += 3) FMOD_Channel_SetVolume(voices[size_t(v)], 0.3f);  // ramps
-    FMOD_System_Update(system.get());
+    for (int v = 0; v < kVoices; v += 3) DuetAudio_Channel_SetVolume(voices[size_t(v)], 0.3f);  // ramps
+    DuetAudio_System_Update(system.get());
     return test::join(out, system.render(1500));
   };
   const std::vector<float> want = render(InstructionSet::Portable);

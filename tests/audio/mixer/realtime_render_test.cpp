@@ -281,51 +281,51 @@ TEST_F(RealTimeRender, TheWatchSeesAllocationsFreesLocksAndFileCalls) {
 TEST_F(RealTimeRender, ABusySceneRendersWithoutAllocatingFreeingOrLocking) {
   ScratchFolder folder;
   OfflineSystem system(32, kOutputRate, Limiter::on);
-  FMOD_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.3}),
-                                 FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
-  FMOD_SOUND* shot = system.load(writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
-  FMOD_SOUND* stream = system.load(writeTone(folder.path("stream.wav"), Tone{.hz = 330, .amplitude = 0.3}),
-                                   FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
-  FMOD_SOUND* stereoStream = system.load(
+  DUET_SOUND* loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.3}),
+                                 DUET_SOFTWARE | DUET_LOOP_NORMAL);
+  DUET_SOUND* shot = system.load(writeTone(folder.path("shot.wav"), Tone{.hz = 700, .amplitude = 0.3, .channels = 2}));
+  DUET_SOUND* stream = system.load(writeTone(folder.path("stream.wav"), Tone{.hz = 330, .amplitude = 0.3}),
+                                   DUET_SOFTWARE | DUET_CREATESTREAM | DUET_LOOP_NORMAL);
+  DUET_SOUND* stereoStream = system.load(
       writeTone(folder.path("stereo_stream.wav"), Tone{.hz = 550, .amplitude = 0.3, .channels = 2, .frames = 20000}),
-      FMOD_SOFTWARE | FMOD_CREATESTREAM);
-  FMOD_SOUND* sounds[] = {loop, shot, loop, stream, loop, stereoStream};
+      DUET_SOFTWARE | DUET_CREATESTREAM);
+  DUET_SOUND* sounds[] = {loop, shot, loop, stream, loop, stereoStream};
 
-  std::vector<FMOD_CHANNEL*> voices;
+  std::vector<DUET_CHANNEL*> voices;
   std::vector<float> out(2 * 1024);
   const unsigned sizes[] = {512, 480, 1024, 64, 333, 1};
   int mostSounding = 0;
   for (int block = 0; block < 300; ++block) {
     // A stream has one voice at a time (a new play restarts it), so the
     // first 32 blocks start one voice of each stream and samples besides.
-    FMOD_SOUND* next = block < 30 ? sounds[block % 3 == 1 ? 1 : 0] : sounds[block % 6];
+    DUET_SOUND* next = block < 30 ? sounds[block % 3 == 1 ? 1 : 0] : sounds[block % 6];
     if (block == 30) next = stream;
     if (block == 31) next = stereoStream;
     if (block < 48 || block % 3 == 0) voices.push_back(system.play(next, false));
-    FMOD_CHANNEL* some = voices[size_t(block * 7) % voices.size()];
+    DUET_CHANNEL* some = voices[size_t(block * 7) % voices.size()];
     switch (block < 32 ? 0 : block % 5) {  // the first 32 blocks fill the system
-      case 0: FMOD_Channel_SetVolume(some, 0.1f * float(block % 9)); break;
-      case 1: FMOD_Channel_SetFrequency(some, 20000.0f + 900.0f * float(block % 13)); break;
-      case 2: FMOD_Channel_Stop(some); break;
-      case 3: FMOD_Channel_SetPosition(some, unsigned(block * 41) % 8000u, FMOD_TIMEUNIT_PCM); break;
-      case 4: FMOD_Channel_SetPaused(some, block % 10 == 4); break;
+      case 0: DuetAudio_Channel_SetVolume(some, 0.1f * float(block % 9)); break;
+      case 1: DuetAudio_Channel_SetFrequency(some, 20000.0f + 900.0f * float(block % 13)); break;
+      case 2: DuetAudio_Channel_Stop(some); break;
+      case 3: DuetAudio_Channel_SetPosition(some, unsigned(block * 41) % 8000u, DUET_TIMEUNIT_PCM); break;
+      case 4: DuetAudio_Channel_SetPaused(some, block % 10 == 4); break;
     }
     if (block % 50 == 40) {
-      ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), FMOD_OK);
+      ASSERT_EQ(DuetAudio_SetLimiter(system.get(), block % 100 == 90), DUET_OK);
     }
     // The spectrum asked for (the output kept in its tap from then on) and
     // the master volume gliding.
     if (block % 40 == 20) {
       float bands[64];
-      ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands, 64), FMOD_OK);
-      ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), block % 80 == 20 ? 0.5f : 1.0f), FMOD_OK);
+      ASSERT_EQ(DuetAudio_GetSpectrum(system.get(), bands, 64), DUET_OK);
+      ASSERT_EQ(DuetAudio_SetMasterVolume(system.get(), block % 80 == 20 ? 0.5f : 1.0f), DUET_OK);
     }
-    ASSERT_EQ(FMOD_System_Update(system.get()), FMOD_OK);
-    ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), FMOD_OK);
+    ASSERT_EQ(DuetAudio_System_Update(system.get()), DUET_OK);
+    ASSERT_EQ(DuetAudio_WaitForStreams(system.get()), DUET_OK);
     const unsigned frames = sizes[block % 6];
-    FMOD_RESULT rendered = FMOD_OK;
+    DUET_RESULT rendered = DUET_OK;
     const Counts counts = watched([&] { rendered = DuetAudio_Render(system.get(), out.data(), frames); });
-    ASSERT_EQ(rendered, FMOD_OK);
+    ASSERT_EQ(rendered, DUET_OK);
     ASSERT_FALSE(counts.any()) << "block " << block << ": " << counts;
     mostSounding = std::max(mostSounding, system.sounding());
   }
@@ -373,7 +373,7 @@ void waitUntilStill(const End& end) {
 // watched; and a voice beside it, so the mix holds both.
 TEST_F(RealTimeRender, AStreamsQueuedOutputIsMixedWithoutAllocatingLockingOrFileCalls) {
   ScratchFolder folder;
-  FMOD_SOUND* loop = nullptr;
+  DUET_SOUND* loop = nullptr;
   SineOut sine;
   OldSineOut oldSine;
   for (ofBaseSoundOutput* listener :
@@ -381,7 +381,7 @@ TEST_F(RealTimeRender, AStreamsQueuedOutputIsMixedWithoutAllocatingLockingOrFile
     for (int rate : {kOutputRate, 44100}) {
       OfflineSystem system(32, kOutputRate, Limiter::on);
       loop = system.load(writeTone(folder.path("loop.wav"), Tone{.hz = 440, .amplitude = 0.5}),
-                         FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
+                         DUET_SOFTWARE | DUET_LOOP_NORMAL);
       system.play(loop);
       auto output = std::make_shared<ofSoundStreamOutput>(*listener, ofSoundStreamShape{2, 256, rate, 0});
       ASSERT_TRUE(output->attach(system.get(), 4096));
@@ -389,9 +389,9 @@ TEST_F(RealTimeRender, AStreamsQueuedOutputIsMixedWithoutAllocatingLockingOrFile
       std::vector<float> out(2 * 1024);
       std::vector<float> first;
       for (unsigned frames : {1024u, 100u, 512u, 37u, 1024u, 256u}) {
-        FMOD_RESULT rendered = FMOD_OK;
+        DUET_RESULT rendered = DUET_OK;
         const Counts counts = watched([&] { rendered = DuetAudio_Render(system.get(), out.data(), frames); });
-        ASSERT_EQ(rendered, FMOD_OK);
+        ASSERT_EQ(rendered, DUET_OK);
         ASSERT_FALSE(counts.any()) << rate << " Hz, " << frames << " frames: " << counts;
         if (first.empty()) first.assign(out.begin(), out.begin() + 2 * 256);
       }
@@ -423,14 +423,14 @@ TEST_F(RealTimeRender, AStreamsInputDeliversWithoutAllocatingLockingOrFileCalls)
 TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   ScratchFolder folder;
   OfflineSystem system(32);
-  FMOD_SOUND* loop =
-      system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}), FMOD_SOFTWARE | FMOD_LOOP_NORMAL);
-  std::vector<FMOD_CHANNEL*> voices;
+  DUET_SOUND* loop =
+      system.load(writeTone(folder.path("loop.wav"), Tone{.amplitude = 0.1}), DUET_SOFTWARE | DUET_LOOP_NORMAL);
+  std::vector<DUET_CHANNEL*> voices;
   for (int i = 0; i < 32; ++i) voices.push_back(system.play(loop));
   system.render(256);
   EXPECT_EQ(system.sounding(), 32);
   for (int block = 0; block < 64; ++block) {
-    FMOD_Channel_Stop(voices[size_t(block) % 32]);
+    DuetAudio_Channel_Stop(voices[size_t(block) % 32]);
     voices[size_t(block) % 32] = system.play(loop);  // the freed channel
     system.render(128);                              // shorter than the fade: the stopped voice still fades
     EXPECT_GE(system.sounding(), 32) << "block " << block;
@@ -438,7 +438,7 @@ TEST(SoundingVoices, AreThoseHoldingASoundAtTheBlocksEnd) {
   }
   system.render(1024);
   EXPECT_EQ(system.sounding(), 32);  // every fade of the churn has ended
-  for (FMOD_CHANNEL* voice : voices) FMOD_Channel_Stop(voice);
+  for (DUET_CHANNEL* voice : voices) DuetAudio_Channel_Stop(voice);
   system.render(1024);
   EXPECT_EQ(system.sounding(), 0);
 }

@@ -26,23 +26,23 @@ using test_support::ScopedEnv;
 class DeviceSystem {
  public:
   DeviceSystem() {
-    EXPECT_EQ(FMOD_System_Create(&system), FMOD_OK);
-    EXPECT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    EXPECT_EQ(DuetAudio_System_Create(&system), DUET_OK);
+    EXPECT_EQ(DuetAudio_System_Init(system, 32, DUET_INIT_NORMAL, nullptr), DUET_OK);
   }
   ~DeviceSystem() {
-    if (system) FMOD_System_Close(system);
+    if (system) DuetAudio_System_Close(system);
   }
   std::string driver() const {
     char name[32] = "";
-    EXPECT_EQ(DuetAudio_GetOutputDriver(system, name, sizeof name), FMOD_OK);
+    EXPECT_EQ(DuetAudio_GetOutputDriver(system, name, sizeof name), DUET_OK);
     return name;
   }
-  FMOD_SYSTEM* system = nullptr;
+  DUET_SYSTEM* system = nullptr;
 };
 
-bool isPlaying(FMOD_CHANNEL* voice) {
-  FMOD_BOOL flag = 0;
-  FMOD_Channel_IsPlaying(voice, &flag);
+bool isPlaying(DUET_CHANNEL* voice) {
+  DUET_BOOL flag = 0;
+  DuetAudio_Channel_IsPlaying(voice, &flag);
   return flag != 0;
 }
 
@@ -64,20 +64,20 @@ TEST(DeviceOutput, ProbingTheDriversPrintsNothing) {
 
 TEST(DeviceOutput, ThePlayersCallsWorkOnTheDeviceSystem) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
-  FMOD_SYSTEM* system = nullptr;
-  ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+  DUET_SYSTEM* system = nullptr;
+  ASSERT_EQ(DuetAudio_System_Create(&system), DUET_OK);
   unsigned length = 0;
   int buffers = 0;
-  ASSERT_EQ(FMOD_System_GetDSPBufferSize(system, &length, &buffers), FMOD_OK);
-  ASSERT_EQ(FMOD_System_SetDSPBufferSize(system, 1024, buffers), FMOD_OK);
-  ASSERT_EQ(FMOD_System_Init(system, 32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  ASSERT_EQ(DuetAudio_System_GetDSPBufferSize(system, &length, &buffers), DUET_OK);
+  ASSERT_EQ(DuetAudio_System_SetDSPBufferSize(system, 1024, buffers), DUET_OK);
+  ASSERT_EQ(DuetAudio_System_Init(system, 32, DUET_INIT_NORMAL, nullptr), DUET_OK);
   int rate = 0;
-  ASSERT_EQ(DuetAudio_GetOutputRate(system, &rate), FMOD_OK);
+  ASSERT_EQ(DuetAudio_GetOutputRate(system, &rate), DUET_OK);
   EXPECT_GT(rate, 0);
   std::vector<float> out(64);
   EXPECT_EQ(DuetAudio_Render(system, out.data(), 32), DUET_ERR_HAS_OUTPUT);
-  EXPECT_EQ(FMOD_System_Close(system), FMOD_OK);
-  EXPECT_EQ(FMOD_System_Close(system), DUET_ERR_INVALID_HANDLE);
+  EXPECT_EQ(DuetAudio_System_Close(system), DUET_OK);
+  EXPECT_EQ(DuetAudio_System_Close(system), DUET_ERR_INVALID_HANDLE);
 }
 
 #if defined(__linux__)  // the masks are read from /proc; Windows threads have none
@@ -122,16 +122,16 @@ TEST(DeviceOutput, SoundsMadeWhileTheDeviceOpensPlayOnIt) {
   ScratchFolder dir;
   const std::string path = writeTone(dir.path("t.wav"), {.hz = 440, .amplitude = 0.5, .frames = 48000});
   DeviceSystem device;
-  FMOD_SOUND* sound = nullptr;
-  ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
-  FMOD_CHANNEL* voice = nullptr;
-  ASSERT_EQ(FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
-  ASSERT_EQ(FMOD_System_Update(device.system), FMOD_OK);
+  DUET_SOUND* sound = nullptr;
+  ASSERT_EQ(DuetAudio_System_CreateSound(device.system, path.c_str(), DUET_SOFTWARE, nullptr, &sound), DUET_OK);
+  DUET_CHANNEL* voice = nullptr;
+  ASSERT_EQ(DuetAudio_System_PlaySound(device.system, DUET_CHANNEL_FREE, sound, 0, &voice), DUET_OK);
+  ASSERT_EQ(DuetAudio_System_Update(device.system), DUET_OK);
   EXPECT_EQ(device.driver(), "dummy");
   unsigned before = 0, after = 0;
-  ASSERT_EQ(FMOD_Channel_GetPosition(voice, &before, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  ASSERT_EQ(DuetAudio_Channel_GetPosition(voice, &before, DUET_TIMEUNIT_PCM), DUET_OK);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(FMOD_Channel_GetPosition(voice, &after, FMOD_TIMEUNIT_PCM), FMOD_OK);
+  ASSERT_EQ(DuetAudio_Channel_GetPosition(voice, &after, DUET_TIMEUNIT_PCM), DUET_OK);
   EXPECT_GT(after, before);
 }
 
@@ -144,14 +144,14 @@ TEST(DeviceOutput, CreateInitCloseCyclesWithAVoiceSoundingStartAfresh) {
   const std::string path = writeTone(dir.path("t.wav"), {.hz = 440, .amplitude = 0.5, .frames = 48000});
   for (int cycle = 0; cycle < 3; ++cycle) {
     DeviceSystem device;
-    FMOD_SOUND* sound = nullptr;
-    ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
-    FMOD_CHANNEL* voice = nullptr;
-    ASSERT_EQ(FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
-    FMOD_System_Update(device.system);
+    DUET_SOUND* sound = nullptr;
+    ASSERT_EQ(DuetAudio_System_CreateSound(device.system, path.c_str(), DUET_SOFTWARE, nullptr, &sound), DUET_OK);
+    DUET_CHANNEL* voice = nullptr;
+    ASSERT_EQ(DuetAudio_System_PlaySound(device.system, DUET_CHANNEL_FREE, sound, 0, &voice), DUET_OK);
+    DuetAudio_System_Update(device.system);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(isPlaying(voice));
-    ASSERT_EQ(FMOD_System_Close(device.system), FMOD_OK);
+    ASSERT_EQ(DuetAudio_System_Close(device.system), DUET_OK);
     EXPECT_FALSE(isPlaying(voice));
     device.system = nullptr;
   }
@@ -175,17 +175,17 @@ TEST_P(RealTimeOutput, AHalfSecondVoiceEndsAfterAboutHalfASecond) {
   ::testing::internal::CaptureStderr();
   DeviceSystem device;
   ASSERT_EQ(device.driver(), GetParam().reported);
-  FMOD_SOUND* sound = nullptr;
+  DUET_SOUND* sound = nullptr;
   const std::string path = writeTone(dir.path("half.wav"), {.hz = 440, .amplitude = 0.5, .frames = 24000});
-  ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
-  FMOD_CHANNEL* voice = nullptr;
+  ASSERT_EQ(DuetAudio_System_CreateSound(device.system, path.c_str(), DUET_SOFTWARE, nullptr, &sound), DUET_OK);
+  DUET_CHANNEL* voice = nullptr;
   const auto start = Clock::now();
-  ASSERT_EQ(FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice), FMOD_OK);
-  ASSERT_EQ(FMOD_System_Update(device.system), FMOD_OK);
+  ASSERT_EQ(DuetAudio_System_PlaySound(device.system, DUET_CHANNEL_FREE, sound, 0, &voice), DUET_OK);
+  ASSERT_EQ(DuetAudio_System_Update(device.system), DUET_OK);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   unsigned position = 0;
-  ASSERT_EQ(FMOD_Channel_GetPosition(voice, &position, FMOD_TIMEUNIT_MS), FMOD_OK);
+  ASSERT_EQ(DuetAudio_Channel_GetPosition(voice, &position, DUET_TIMEUNIT_MS), DUET_OK);
   EXPECT_GT(position, 0u);
   while (isPlaying(voice) && Clock::now() - start < std::chrono::seconds(5))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -216,14 +216,14 @@ TEST(DeviceOutput, ClosingWithAVoiceSoundingLetsItsFadeReachTheDevice) {
     int rate = 0;
     DuetAudio_GetOutputRate(device.system, &rate);
     ASSERT_EQ(rate, 48000);
-    FMOD_SOUND* sound = nullptr;
-    ASSERT_EQ(FMOD_System_CreateSound(device.system, path.c_str(), FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
-    FMOD_CHANNEL* voice = nullptr;
-    FMOD_System_PlaySound(device.system, FMOD_CHANNEL_FREE, sound, 0, &voice);
-    FMOD_Channel_SetMode(voice, FMOD_LOOP_NORMAL);
-    FMOD_System_Update(device.system);
+    DUET_SOUND* sound = nullptr;
+    ASSERT_EQ(DuetAudio_System_CreateSound(device.system, path.c_str(), DUET_SOFTWARE, nullptr, &sound), DUET_OK);
+    DUET_CHANNEL* voice = nullptr;
+    DuetAudio_System_PlaySound(device.system, DUET_CHANNEL_FREE, sound, 0, &voice);
+    DuetAudio_Channel_SetMode(voice, DUET_LOOP_NORMAL);
+    DuetAudio_System_Update(device.system);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(FMOD_System_Close(device.system), FMOD_OK);
+    ASSERT_EQ(DuetAudio_System_Close(device.system), DUET_OK);
     device.system = nullptr;
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the disk driver's warnings too

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A C program on the engine alone (examples/engine_c), compiled and linked
 # with nothing but the installed pkg-config module, renders a sound at the
-# level it was written at, on both channels.
+# level it was written at, on both channels; and the installed library
+# and headers hold the engine's C names only, none of another library's
+# (the sound player's FMOD-named adapter is in neither), so a program can
+# link FMOD too.
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/installed.sh"
@@ -10,6 +13,18 @@ here=$(dirname "$0")
 begin_installed
 eval "$("$SOUND_FIXTURES" --describe)"
 "$SOUND_FIXTURES" "$WORK"
+
+library=$PREFIX/lib/libduet_audio.a
+defined=$(nm -g --defined-only "$library" | awk 'NF == 3 { print $3 }')
+grep -qx DuetAudio_System_Create <<<"$defined" || { echo "FAIL: $library defines no DuetAudio_System_Create"; exit 1; }
+if grep -E '^_?FMOD_' <<<"$defined"; then
+    echo "FAIL: $library defines the FMOD names above"
+    exit 1
+fi
+if grep -rnE '\bFMOD_[A-Za-z0-9]' "$PREFIX/include"; then
+    echo "FAIL: the installed headers above name FMOD_ identifiers"
+    exit 1
+fi
 
 export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
 read -r -a flags <<<"$(pkg-config --cflags --libs duet-audio)"
