@@ -17,6 +17,7 @@
 // touchUp (touchCancelled when the browser takes it) with its id, and the
 // first finger down, while no button is held, is the mouse as well:
 // mousePressed, mouseDragged and mouseReleased, the left button.
+// touchDoubleTap is never called.
 #include <memory>
 #include "ofAppBaseWindow.h"
 #include "ofWindowScreen.h"
