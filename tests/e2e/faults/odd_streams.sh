@@ -23,7 +23,7 @@ row=$(awk -v name="$case_name" '$1 == name' <<<"$CASES")
 [ -n "$row" ] || fail "no case named $case_name"
 read -r _ streams null_fds <<<"$row"
 
-run_program() { exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ./duet "$@"; }
+run_program() { exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ./duet; }
 
 stderr_closed() { run_program 2>&-; }
 all_closed() { run_program <&- >&- 2>&-; }
@@ -39,6 +39,7 @@ stderr_pipe_full() { run_program 2>"$E2E_TMP/stderr.pipe"; }
 # to the last byte it takes.
 fill_pipe() {
     local pipe=$1
+    # shellcheck disable=SC2217 # the reader only holds the pipe open
     sleep 600 <"$pipe" &
     READER_PID=$!
     exec 6>"$pipe"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the program shows and how a test drives it, for the window and fault
 # tests: the libraries, the expected frame, starting the program and the
 # steps of an ordinary run. Expects DUET (the program), DUET_DATA (its

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the table of bad files, read by the scripts that source this
 # Sample files the program cannot load, one kind a row, each put in place
 # of one sample while the other stays good: the desktop's fault tests
 # (tests/e2e/faults/bad_samples.sh) and the page's (tests/e2e/web). Source

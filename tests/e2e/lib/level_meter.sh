@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the tone's process, ended by the scripts that source this
 # examples/level_meter heard and seen, on the desktop and in a page: a tone
 # of RMS 0.283 (-11.0 dBFS) played into the rig's sink, and the check that
 # the meter's bar reaches where -11 dBFS lies (x 510 of its 20-620 span)

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the program's environment, used by the scripts that source this
 # Whether a process the test started still runs, and the environment the
 # program is given. Source it; xvfb.sh and program.sh do.
 #

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the program's status, read by the scripts that source this
 # Running the program under test in the test's own X server, and watching
 # what it shows. Source after xvfb.sh:
 #   . "$LIB/xvfb.sh"; . "$LIB/program.sh"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The program under test as a file: a copy of it beside what it needs, and
 # the command that runs it (${DUET_RUNNER:-} "$copy", unquoted on purpose).
 # Source it; program.sh and sound_rig.sh do.

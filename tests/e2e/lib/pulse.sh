@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the server's state, read by the scripts that source this
 # A private PulseAudio server for one end-to-end test: a null sink, a reader
 # that keeps the sink in step with real time, and a recorder on the sink's
 # monitor. Source it from a test script:
@@ -58,7 +60,7 @@ pulse_start() {
 pulse_start_server() {
     local dir=$1 waited=0
     export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/xdg"
-    mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR" 2>/dev/null || [ -d "$XDG_RUNTIME_DIR" ]
     PULSE_DIR=$dir
     PULSE_RIG_SOCKET="unix:$dir/rig.socket"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --no-cpu-limit \

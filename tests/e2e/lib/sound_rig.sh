@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the rig's state and the samples' bands, read by the tests that source this
 # The rig of the end-to-end sound tests: a run directory with a copy of the
 # program beside a data folder of known samples, the program started under
 # the test's own X server, presses and keys as a user makes them, and checks

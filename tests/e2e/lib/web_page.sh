@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The program in a browser page, for the end-to-end tests: the page's files
 # copied into a folder beside a data package of the samples, served on
 # 127.0.0.1, and Debian's chromium driven over DevTools, or its

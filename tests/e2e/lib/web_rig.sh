@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the rig's state, read by sound_rig.sh and the tests
 # The sound rig's program steps for the program in a browser page
 # (DUET_SYSTEM=web): sound_rig.sh sources this last, and these take the
 # place of its steps for a desktop program, so that the same test scripts
@@ -6,6 +8,7 @@
 # made into the page's data package; chromium plays its sound into the
 # rig's PulseAudio server, found as a desktop session's client finds it.
 
+# shellcheck disable=SC2154 # rig_lib: set by sound_rig.sh, which sources this
 . "$rig_lib/web_page.sh"
 
 rig_require_duet() {

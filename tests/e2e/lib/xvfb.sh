@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # globals: the display, read by the scripts that source this
 # A private X server for one end-to-end test, and what a test does with the
 # window of the program under test. Source it from a test script:
 #   . "$(dirname "$0")/../lib/xvfb.sh"
@@ -36,8 +38,8 @@ xvfb_stop() {
 # parallel test took the same number first. Arguments go to Xvfb after its
 # usual ones (-extension GLX takes OpenGL away).
 xvfb_start() {
-    local attempt n waited
-    for attempt in 1 2 3 4 5; do
+    local n waited
+    for _ in 1 2 3 4 5; do
         n=$(xvfb_free_display) || return 1
         Xvfb ":$n" -screen 0 1280x1024x24 +extension GLX -nolisten tcp -noreset -br "$@" \
             >"${E2E_TMP:-/tmp}/xvfb-$n.log" 2>&1 &

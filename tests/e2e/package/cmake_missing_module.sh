@@ -11,7 +11,7 @@ here=$(dirname "$0")
 begin_installed
 mkdir "$WORK/no-modules"
 status=0
-PKG_CONFIG_LIBDIR=$WORK/no-modules PKG_CONFIG_PATH= "$CMAKE" -S "$DUET_SOURCE_DIR/examples/play_sound" \
+PKG_CONFIG_LIBDIR=$WORK/no-modules PKG_CONFIG_PATH='' "$CMAKE" -S "$DUET_SOURCE_DIR/examples/play_sound" \
     -B "$WORK/consumer" -DCMAKE_PREFIX_PATH="$PREFIX" >"$WORK/configure.log" 2>&1 || status=$?
 if [ "$status" -eq 0 ]; then
     cat "$WORK/configure.log"

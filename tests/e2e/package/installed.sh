@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Development component of this build installed into a scratch prefix,
 # as a user's `cmake --install build --prefix P` makes it. Source it.
 : "${CMAKE:?}" "${DUET_BUILD_DIR:?}"

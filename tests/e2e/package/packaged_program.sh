@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The program as a package puts it on a user's machine, run once: started
 # (through DUET_RUNNER, Wine for the Windows build), its first frame whole,
 # then Escape, which ends it with status 0. It prints nothing on the way (a

@@ -9,7 +9,7 @@ set -euo pipefail
 rig_require_duet
 rig_begin
 export HOME="$RIG_DIR/home" XDG_RUNTIME_DIR="$RIG_DIR/xdg"
-mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset PULSE_SERVER
 # A client library may start a server itself when none answers; this one
 # must find none.

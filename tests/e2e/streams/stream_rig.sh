@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The rig of the end-to-end stream tests: the sound rig (sound_rig.sh) with
 # the stream test program (STREAM_APP) in place of duet, the null sink's
 # monitor as the server's default capture source, and tones played into the

@@ -9,6 +9,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib/sound_rig.sh"
 # Chromium's own line for the device it lost.
+# shellcheck disable=SC2034 # read by web_page.sh's console check
 WEB_CONSOLE_ALLOW='^error The AudioContext encountered an error from the audio device or the WebAudio renderer\.$'
 
 holds() { awk "BEGIN { exit !($*) }"; }
@@ -66,20 +67,5 @@ else
         rig_check_near "pass $((i + 1)) after it came back begins one length after pass $i" \
             "$(calc "${marks[i]} - ${marks[i - 1]}")" "$LEFT_SECONDS" 0.003
     done
-fi
-rig_finish
-fi
-back=${on[0]}
-echo "- the loop is heard again at $back s"
-holds "$back <= $keyed + 0.3" || rig_fail "the loop came back only after the key's 0.3 s"
-rig_check "at its level" level "${LEFT_BAND[@]}" --from "$(calc "$back + 0.05")" --to "$(calc "$back + 1")" \
-    --expect "$level" --tol 0.03
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --min "$(calc "$level / 2")")"
-[ "${#marks[@]}" -ge 2 ] || rig_fail "the mark at the sample's start came ${#marks[@]} times, expected 2 or more"
-if [ "${#marks[@]}" -ge 2 ]; then
-    since=$(calc "${marks[0]} - $back")
-    echo "- its first mark after it came back: $since s later"
-    holds "$since > 0.02" || rig_fail "the loop began again from its start"
-    rig_check_near "its next pass one length later" "$(calc "${marks[1]} - ${marks[0]}")" "$LEFT_SECONDS" 0.003
 fi
 rig_finish

@@ -27,6 +27,7 @@ fi
 if [ -n "${DUET_WEB_HOST:-}" ]; then
     # Not a secure context: no worklet at all.
     expected_mode=processor
+    # shellcheck disable=SC2034 # read by web_page.sh's console check
     WEB_CONSOLE_ALLOW='^warn The ScriptProcessorNode is deprecated\.'
     no_worklet_because='not a secure context'
 fi

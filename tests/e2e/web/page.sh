@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the page tests share: the desktop window tests' expectations
 # (tests/e2e/lib/app.sh: the frame, the ordinary run's figures) and the page
 # driven in chromium (tests/e2e/lib/web_page.sh). Source it:

@@ -64,20 +64,23 @@ rig_stop_recording
 # A stretch of each position: from 0.2 s after the move (the page's
 # latency, the sine's 10 ms glide) for half a second.
 stretch() { echo --from "$(calc "$1 + 0.2")" --to "$(calc "$1 + 0.7")"; }
+read -r -a at_pressed <<<"$(stretch "$pressed")"
+read -r -a at_middle <<<"$(stretch "$middle")"
+read -r -a at_further <<<"$(stretch "$further")"
 # The sine's own largest step between neighbouring samples: a block lost
 # or late (silence, then the sine again) steps far further.
 own_step() { calc "$2 * 1.41421356 * 2 * 3.14159265 * $1 / $RATE"; }
-rig_check "pressed: the pitch where the press moved the pointer" freq $(stretch "$pressed") \
+rig_check "pressed: the pitch where the press moved the pointer" freq "${at_pressed[@]}" \
     --band 100 2000 --expect 220 --tol 0.01
-rig_check "at the volume its height gives" level $(stretch "$pressed") --expect 0.088388 --tol 0.03
-rig_check "the pitch at the middle of the canvas" freq $(stretch "$middle") --band 100 2000 --expect 440 --tol 0.01
-rig_check "at the volume the height gives" level $(stretch "$middle") --expect 0.265165 --tol 0.03
-rig_check_in_real_time "held without a dropout or click" maxstep $(stretch "$middle") \
+rig_check "at the volume its height gives" level "${at_pressed[@]}" --expect 0.088388 --tol 0.03
+rig_check "the pitch at the middle of the canvas" freq "${at_middle[@]}" --band 100 2000 --expect 440 --tol 0.01
+rig_check "at the volume the height gives" level "${at_middle[@]}" --expect 0.265165 --tol 0.03
+rig_check_in_real_time "held without a dropout or click" maxstep "${at_middle[@]}" \
     --at-most "$(calc "1.05 * $(own_step 440 0.265165)")"
-rig_check "the pitch an octave up at three quarters across" freq $(stretch "$further") \
+rig_check "the pitch an octave up at three quarters across" freq "${at_further[@]}" \
     --band 100 2000 --expect 880 --tol 0.01
-rig_check "at the same volume" level $(stretch "$further") --expect 0.265165 --tol 0.03
-rig_check_in_real_time "held without a dropout or click" maxstep $(stretch "$further") \
+rig_check "at the same volume" level "${at_further[@]}" --expect 0.265165 --tol 0.03
+rig_check_in_real_time "held without a dropout or click" maxstep "${at_further[@]}" \
     --at-most "$(calc "1.05 * $(own_step 880 0.265165)")"
 rig_check "silent once the synth has ended" peak --from "$(calc "$ended + 0.2")" --at-most 0.001
 # The browser's own notes (a script processor is "deprecated") aside.

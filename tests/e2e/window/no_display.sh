@@ -10,7 +10,8 @@ case_name=${1:?usage: no_display.sh absent | unset | no_glx}
 case "$case_name" in
 absent)
     e2e_begin
-    export DISPLAY=":$(xvfb_free_display)"
+    DISPLAY=":$(xvfb_free_display)"
+    export DISPLAY
     expected="could not start GLFW: X11: Failed to open display $DISPLAY"
     ;;
 unset)

@@ -48,7 +48,13 @@ trap 'kill "$xev_pid" 2>/dev/null || true; e2e_end' EXIT
 for _ in $(seq 1 100); do grep -q . "$E2E_TMP/xev.txt" 2>/dev/null && break; sleep 0.02; done
 
 # Where the program is, as /proc shows it.
-waiting_in_read() { ls -l "/proc/$PROGRAM_PID/fd" 2>/dev/null | grep -qF "$data/$wav"; }
+waiting_in_read() {
+    local fd
+    for fd in "/proc/$PROGRAM_PID/fd/"*; do
+        case "$(readlink "$fd" 2>/dev/null)" in *"$data/$wav"*) return 0 ;; esac
+    done
+    return 1
+}
 waiting_in_open() { [ "$(cat "/proc/$PROGRAM_PID/wchan" 2>/dev/null)" = wait_for_partner ]; }
 handler_installed() {
     local caught
