@@ -23,16 +23,13 @@
 #include "mixer/callback_source.h"
 #include "mixer/mixer.h"
 #include "mixer/sound_queue.h"
+#include "shared/worklet_wire.h"
 
 namespace duet::audio {
 namespace {
 
 // A render quantum of Web Audio: the processor's block, always.
 constexpr uint32_t kQuantum = 128;
-
-// A row of a report as the processor reads it: voice, serial, position
-// serial, frame, state, serial of the voice last ended there.
-constexpr int kRowFields = 6;
 
 struct Retired {
   std::unique_ptr<DecodedSound> sound;
@@ -45,7 +42,7 @@ struct WorkletMixer {
         out(size_t(kQuantum) * 2),
         sent(size_t(voices)),
         sentEnded(size_t(voices)),
-        rows(size_t(voices) * kRowFields),
+        rows(size_t(voices) * wire::kReportFields),
         appSound(readQueue, this, 2, kQuantum, rate, rate) {}
 
   static void readQueue(void* self, float* samples, uint32_t frames, int) {
@@ -69,6 +66,7 @@ struct WorkletMixer {
   std::vector<VoiceReport> sent;
   std::vector<uint64_t> sentEnded;
   std::vector<double> rows;
+  double voiceRow[wire::kVoiceFields] = {};  // the next voice's settings, as they come
   SoundQueue queue;
   CallbackSource appSound;
   bool appSoundOn = false;
@@ -124,27 +122,37 @@ EMSCRIPTEN_KEEPALIVE void duet_worklet_retire(uint32_t id) {
   worklet->sounds.erase(found);
 }
 
-// A voice's settings; `sound` 0 (or one not sent) plays nothing. The
-// serial comes as a double, which holds every serial a 32-bit handle
-// carries exactly. Flags: 1 paused, 2 looping, 4 stopping.
-EMSCRIPTEN_KEEPALIVE void duet_worklet_voice(int voice, double serial, uint32_t sound, float volume, float pan,
-                                             float frequency, uint32_t seekFrame, uint32_t seekSerial, int flags) {
+// Where the next voice's settings are written, a row of
+// shared/worklet_wire.h's VoiceField places; duet_worklet_voice then takes
+// them. A sound 0 (or one not sent) plays nothing. The serial comes as a
+// double, which holds every serial a 32-bit handle carries exactly.
+EMSCRIPTEN_KEEPALIVE double* duet_worklet_voice_row() { return worklet->voiceRow; }
+
+EMSCRIPTEN_KEEPALIVE void duet_worklet_voice() {
   using namespace duet::audio;
+  using namespace duet::audio::wire;
+  const double* row = worklet->voiceRow;
+  const int voice = int(row[kVoiceIndex]);
   if (voice < 0 || voice >= worklet->mixer.voiceCount()) return;
   VoiceProps props;
-  props.serial = uint64_t(serial);
-  auto found = worklet->sounds.find(sound);
+  props.serial = uint64_t(row[kVoiceSerial]);
+  auto found = worklet->sounds.find(uint32_t(row[kVoiceSound]));
   props.sound = found == worklet->sounds.end() ? nullptr : found->second.get();
-  props.volume = finiteOr0(volume);
-  props.pan = finiteOr0(pan);
-  props.frequency = finiteOr0(frequency);
-  props.seekFrame = seekFrame;
-  props.seekSerial = seekSerial;
-  props.paused = flags & 1;
-  props.looping = flags & 2;
-  props.stopping = flags & 4;
+  props.volume = finiteOr0(float(row[kVoiceVolume]));
+  props.pan = finiteOr0(float(row[kVoicePan]));
+  props.frequency = finiteOr0(float(row[kVoiceFrequency]));
+  props.seekFrame = uint32_t(row[kVoiceSeekFrame]);
+  props.seekSerial = uint32_t(row[kVoiceSeekSerial]);
+  const int flags = int(row[kVoiceFlags]);
+  props.paused = flags & kPaused;
+  props.looping = flags & kLooping;
+  props.stopping = flags & kStopping;
   worklet->mixer.post(voice, props);
 }
+
+// The rows' layout (shared/worklet_wire.h), to be compared with the page's.
+EMSCRIPTEN_KEEPALIVE const int* duet_worklet_wire_layout() { return duet::audio::wire::kLayout; }
+EMSCRIPTEN_KEEPALIVE int duet_worklet_wire_layout_length() { return duet::audio::wire::kLayoutLength; }
 
 EMSCRIPTEN_KEEPALIVE void duet_worklet_limiter(int enabled) { worklet->mixer.setLimiterEnabled(enabled != 0); }
 EMSCRIPTEN_KEEPALIVE void duet_worklet_master(float volume) { worklet->mixer.setMasterVolume(volume); }
@@ -192,13 +200,14 @@ EMSCRIPTEN_KEEPALIVE int duet_worklet_reports(int positions) {
     if (!changed && !(positions && now.frame != was.frame)) continue;
     was = now;
     w.sentEnded[size_t(v)] = ended;
-    double* row = w.rows.data() + size_t(count++) * duet::audio::kRowFields;
-    row[0] = v;
-    row[1] = double(now.serial);
-    row[2] = now.seekSerial;
-    row[3] = now.frame;
-    row[4] = double(int(now.state));
-    row[5] = double(ended);
+    using namespace duet::audio::wire;
+    double* row = w.rows.data() + size_t(count++) * kReportFields;
+    row[kReportVoice] = v;
+    row[kReportSerial] = double(now.serial);
+    row[kReportSeekSerial] = now.seekSerial;
+    row[kReportFrame] = now.frame;
+    row[kReportState] = double(int(now.state));
+    row[kReportEndedSerial] = double(ended);
   }
   return count;
 }

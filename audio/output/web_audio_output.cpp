@@ -1,5 +1,7 @@
 #include "output/web_audio_output.h"
 
+#include "shared/worklet_wire.h"
+
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -13,8 +15,7 @@ void duet_web_audio_start_worklet(int context, int voices);
 void duet_web_audio_sound(int context, uint32_t id, const float* samples, uint32_t floats, uint32_t frames,
                           int channels, int rate);
 void duet_web_audio_retire(int context, uint32_t id);
-void duet_web_audio_voice(int context, int voice, double serial, uint32_t sound, float volume, float pan,
-                          float frequency, uint32_t seekFrame, uint32_t seekSerial, int flags);
+void duet_web_audio_voice(int context, const double* row);
 void duet_web_audio_limiter(int context, int enabled);
 void duet_web_audio_master(int context, float volume);
 void duet_web_audio_application_sound(int context, int on, int generation);
@@ -44,9 +45,6 @@ unsigned processorBlock(unsigned frames) {
   const unsigned below = std::bit_floor(frames);
   return frames - below < below * 2 - frames ? below : below * 2;
 }
-
-// A report row's fields, as the worklet writes them (mixer/worklet_mixer.cpp).
-constexpr int kRowFields = 6;
 
 // How far the application's sound is kept ahead of the worklet: from
 // about 43 ms at 48 kHz, half as much again each time the worklet found
@@ -110,10 +108,18 @@ uint32_t WebAudioOutput::soundId(const PlayableSound& sound) {
 
 void WebAudioOutput::posted(int voice, const VoiceProps& props) {
   if (closed_) return;
-  const uint32_t sound = props.sound ? soundId(*props.sound) : 0;
-  const int flags = (props.paused ? 1 : 0) | (props.looping ? 2 : 0) | (props.stopping ? 4 : 0);
-  duet_web_audio_voice(context_, voice, double(props.serial), sound, props.volume, props.pan, props.frequency,
-                       props.seekFrame, props.seekSerial, flags);
+  using namespace wire;
+  double row[kVoiceFields];
+  row[kVoiceIndex] = voice;
+  row[kVoiceSerial] = double(props.serial);
+  row[kVoiceSound] = props.sound ? soundId(*props.sound) : 0;
+  row[kVoiceVolume] = props.volume;
+  row[kVoicePan] = props.pan;
+  row[kVoiceFrequency] = props.frequency;
+  row[kVoiceSeekFrame] = props.seekFrame;
+  row[kVoiceSeekSerial] = props.seekSerial;
+  row[kVoiceFlags] = (props.paused ? kPaused : 0) | (props.looping ? kLooping : 0) | (props.stopping ? kStopping : 0);
+  duet_web_audio_voice(context_, row);
 }
 
 void WebAudioOutput::retiring(const PlayableSound& sound) {
@@ -186,7 +192,7 @@ void WebAudioOutput::queueApplicationSound(uint32_t frames) {
 }
 
 double* WebAudioOutput::reportRows(int rows) {
-  rows_.resize(size_t(std::max(rows, 0)) * kRowFields);
+  rows_.resize(size_t(std::max(rows, 0)) * wire::kReportFields);
   return rows_.data();
 }
 
@@ -201,15 +207,16 @@ void WebAudioOutput::takeOutput(int frames) {
 }
 
 void WebAudioOutput::takeReports(int rows, double blocks, int sounding) {
-  if (!home_ || size_t(rows) * kRowFields > rows_.size()) return;
+  using namespace wire;
+  if (!home_ || size_t(rows) * kReportFields > rows_.size()) return;
   for (int r = 0; r < rows; ++r) {
-    const double* row = rows_.data() + size_t(r) * kRowFields;
+    const double* row = rows_.data() + size_t(r) * kReportFields;
     VoiceReport report;
-    report.serial = uint64_t(row[1]);
-    report.seekSerial = uint32_t(row[2]);
-    report.frame = uint32_t(row[3]);
-    report.state = PlayState(int(row[4]));
-    home_->farReport(int(row[0]), report, uint64_t(row[5]));
+    report.serial = uint64_t(row[kReportSerial]);
+    report.seekSerial = uint32_t(row[kReportSeekSerial]);
+    report.frame = uint32_t(row[kReportFrame]);
+    report.state = PlayState(int(row[kReportState]));
+    home_->farReport(int(row[kReportVoice]), report, uint64_t(row[kReportEndedSerial]));
   }
   home_->farProgress(uint64_t(blocks), sounding);
 }
@@ -247,4 +254,8 @@ EMSCRIPTEN_KEEPALIVE float* duet_web_audio_output_frames(void* output, int frame
 }
 EMSCRIPTEN_KEEPALIVE void duet_web_audio_take_output(void* output, int frames) { outputAt(output).takeOutput(frames); }
 EMSCRIPTEN_KEEPALIVE void duet_web_audio_relay_lost(void* output) { outputAt(output).relayLost(); }
+// The rows' layout (shared/worklet_wire.h), for the worklet to compare
+// with its own.
+EMSCRIPTEN_KEEPALIVE const int* duet_web_audio_wire_layout() { return duet::audio::wire::kLayout; }
+EMSCRIPTEN_KEEPALIVE int duet_web_audio_wire_layout_length() { return duet::audio::wire::kLayoutLength; }
 }

@@ -59,7 +59,7 @@ mergeInto(LibraryManager.library, {
         if (!state.open) return;
         var node = new AudioWorkletNode(ctx, 'duet-mixer', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
-          processorOptions: {module: done[1], voices: voices},
+          processorOptions: {module: done[1], voices: voices, layout: duetWebAudio.layout()},
         });
         node.port.onmessage = function(event) { duetWebAudio.receive(state, event.data); };
         node.onprocessorerror = function() { duetWebAudio.lose(state, 'the worklet stopped'); };
@@ -69,6 +69,16 @@ mergeInto(LibraryManager.library, {
         waiting.forEach(function(m) { node.port.postMessage(m.message, m.transfer); });
         node.connect(ctx.destination);
       }).catch(function(e) { duetWebAudio.lose(state, e); });
+    },
+
+    // The rows' layout (shared/worklet_wire.h) as the program was built
+    // with it: their lengths and the flags' bits.
+    layout: function() {
+      if (!duetWebAudio.wire) {
+        var at = _duet_web_audio_wire_layout() >> 2;
+        duetWebAudio.wire = Array.from(HEAP32.subarray(at, at + _duet_web_audio_wire_layout_length()));
+      }
+      return duetWebAudio.wire;
     },
 
     send: function(state, message, transfer) {
@@ -84,7 +94,7 @@ mergeInto(LibraryManager.library, {
       } else if (m.reports && state.open) {
         state.blocks = m.blocks;
         state.underruns = m.underruns;
-        var rows = m.reports.length / 6;
+        var rows = m.reports.length / duetWebAudio.layout()[1];
         HEAPF64.set(m.reports, _duet_web_audio_report_rows(state.output, rows) >> 3);
         _duet_web_audio_take_reports(state.output, rows, m.blocks, m.sounding);
         _duet_web_audio_queue_progress(state.output, m.played, m.underruns, m.generation);
@@ -185,11 +195,11 @@ mergeInto(LibraryManager.library, {
   },
 
   duet_web_audio_voice__deps: ['$duetWebAudio'],
-  duet_web_audio_voice: function(context, voice, serial, sound, volume, pan, frequency, seekFrame, seekSerial, flags) {
-    duetWebAudio.send(Module.duetAudioContexts[context - 1], {
-      voice: voice, serial: serial, soundId: sound, volume: volume, pan: pan, frequency: frequency,
-      seekFrame: seekFrame, seekSerial: seekSerial, flags: flags,
-    });
+  // A voice's settings: a row whose places shared/worklet_wire.h names,
+  // carried whole.
+  duet_web_audio_voice: function(context, row) {
+    var fields = duetWebAudio.layout()[0];
+    duetWebAudio.send(Module.duetAudioContexts[context - 1], {voice: HEAPF64.slice(row >> 3, (row >> 3) + fields)});
   },
 
   duet_web_audio_limiter__deps: ['$duetWebAudio'],

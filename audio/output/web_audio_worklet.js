@@ -9,7 +9,9 @@
 // Messages from the page (web_audio_output.js), in the order posted:
 //   {sound: id, frames, channels, rate, samples}  a sound, copied across once
 //   {retire: id}                                  no voice starts on it again
-//   {voice, serial, soundId, volume, pan, frequency, seekFrame, seekSerial, flags}
+//   {voice: Float64Array}  a voice's settings, a row whose places
+//                   shared/worklet_wire.h names (carried whole: only the
+//                   two modules know the fields)
 //   {limiter: bool}
 //   {master: volume}  the gain over every voice
 //   {applicationSound: bool, generation}  the application's sound in the mix
@@ -28,6 +30,12 @@
 //                   (for the page's spectrum), empty once the output has
 //                   been silent long enough to clear it
 //   {closed: true}  the fades have been heard (or the mixer could not start)
+//   {failed: why}   the mixer could not start, or the page was built apart
+//                   from it (its rows' layout is another): the page renders
+//                   on its own thread
+// The processor's options: the mixer's compiled module, its voices, and
+// the page's layout of the rows (shared/worklet_wire.h), which must be the
+// mixer's own.
 // The application's own sound is rendered ahead on the page's thread and
 // queued here: the page keeps it far enough ahead that its thread coming
 // late does not starve the queue (web_audio_output.cpp).
@@ -66,10 +74,20 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
       this.exports = this.instance.exports;
       if (this.exports._initialize) this.exports._initialize();
       if (!this.exports.duet_worklet_start(o.voices, sampleRate)) throw new Error('no memory for the mixer');
+      this.layout = this.wireLayout();
+      if (String(o.layout) !== String(this.layout)) {
+        throw new Error('the page and its worklet were built apart (their rows are ' + o.layout + ' and ' + this.layout + ')');
+      }
     } catch (e) {
       this.exports = null;
       this.port.postMessage({failed: String(e)});
     }
+  }
+
+  // The rows' lengths and the flags' bits as the mixer was built with them.
+  wireLayout() {
+    const x = this.exports, at = x.duet_worklet_wire_layout() >> 2;
+    return Array.from(new Int32Array(x.memory.buffer, at << 2, x.duet_worklet_wire_layout_length()));
   }
 
   // Views of the instance's memory, made again after it grows.
@@ -88,7 +106,9 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     const x = this.exports;
     if (!x) return;
     if (m.voice !== undefined) {
-      x.duet_worklet_voice(m.voice, m.serial, m.soundId, m.volume, m.pan, m.frequency, m.seekFrame, m.seekSerial, m.flags);
+      this.floats();
+      this.f64.set(m.voice, x.duet_worklet_voice_row() >> 3);
+      x.duet_worklet_voice();
     } else if (m.sound !== undefined) {
       const at = x.duet_worklet_staging(m.samples.length);
       if (at) {  // else no memory for it: its voices play nothing
@@ -157,7 +177,7 @@ class DuetMixerProcessor extends AudioWorkletProcessor {
     this.floats();
     const at = x.duet_worklet_rows() >> 3;
     this.port.postMessage({
-      reports: this.f64.slice(at, at + rows * 6), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding(),
+      reports: this.f64.slice(at, at + rows * this.layout[1]), blocks: x.duet_worklet_blocks(), sounding: x.duet_worklet_sounding(),
       played: x.duet_worklet_queue_played(), underruns: x.duet_worklet_queue_underruns(), generation: this.generation,
       output: this.output.slice(0, 2 * this.outputFrames),
     });

@@ -30,7 +30,14 @@ const RAMP_FRAMES = 240;
 const LIMITER_DELAY = 64;
 const CEILING = 0.891250938;  // PeakLimiter::kCeiling, -1 dBFS
 const PLAYING = 1, STOPPING = 2, STOPPED = 3;
-const LOOPING = 2, STOP = 4;
+const PAUSED = 1, LOOPING = 2, STOP = 4;
+// The rows as the page writes and reads them (audio/shared/worklet_wire.h):
+// a voice's settings and a voice's report, field by field, and the layout
+// the page hands the processor. A field the mixer has and these lists have
+// not (or the other way) makes the processor refuse the page.
+const VOICE_FIELDS = ['voice', 'serial', 'soundId', 'volume', 'pan', 'frequency', 'seekFrame', 'seekSerial', 'flags'];
+const REPORT_FIELDS = ['voice', 'serial', 'seekSerial', 'frame', 'state', 'endedSerial'];
+const LAYOUT = [VOICE_FIELDS.length, REPORT_FIELDS.length, PAUSED, LOOPING, STOP];
 
 // A processor as the browser makes it, and the messages it posts.
 class Worklet {
@@ -59,7 +66,7 @@ class Worklet {
       console,
     });
     vm.runInContext(processorScript, scope, {filename: 'duet-mixer-worklet.js'});
-    this.processor = new registered({processorOptions: {module: mixerModule, voices: 4, ...options}});
+    this.processor = new registered({processorOptions: {module: mixerModule, voices: 4, layout: LAYOUT, ...options}});
   }
 
   // A message from the page, copied across as a port copies it.
@@ -70,8 +77,9 @@ class Worklet {
     this.send({sound: id, frames: samples.length / channels, channels, rate, samples});
   }
   voice(settings) {
-    this.send({voice: 0, serial: 1, soundId: 1, volume: 0.5, pan: 0, frequency: RATE, seekFrame: 0, seekSerial: 0,
-               flags: 0, ...settings});
+    const voice = {voice: 0, serial: 1, soundId: 1, volume: 0.5, pan: 0, frequency: RATE, seekFrame: 0, seekSerial: 0,
+                   flags: 0, ...settings};
+    this.send({voice: Float64Array.from(VOICE_FIELDS, (field) => voice[field])});
   }
 
   // `quanta` quanta, the two sides of each joined; `input(frame)` gives the
@@ -106,9 +114,10 @@ class Worklet {
   rows() {
     return this.reports().flatMap((m) => {
       const fields = Array.from(m.reports), rows = [];
-      for (let i = 0; i < fields.length; i += 6) {
-        const [voice, serial, seekSerial, frame, state, endedSerial] = fields.slice(i, i + 6);
-        rows.push({voice, serial, seekSerial, frame, state, endedSerial, blocks: m.blocks});
+      for (let i = 0; i < fields.length; i += REPORT_FIELDS.length) {
+        const row = {blocks: m.blocks};
+        REPORT_FIELDS.forEach((field, at) => (row[field] = fields[i + at]));
+        rows.push(row);
       }
       return rows;
     });
@@ -521,6 +530,11 @@ test('a mixer that cannot start says {failed}, is silent and throws nothing', as
     {name: 'not the mixer', options: {module: new WebAssembly.Module(EMPTY_MODULE)}},
     {name: 'an import it has not got', options: {module: new WebAssembly.Module(NEEDS_MEMORY)}},
     {name: 'no voices', options: {voices: 0}},
+    // A page built apart from the worklet: a field more, or other flags.
+    {name: 'a voice row longer than the mixer\'s', options: {layout: [LAYOUT[0] + 1, ...LAYOUT.slice(1)]}},
+    {name: 'a report row shorter than the mixer\'s', options: {layout: [LAYOUT[0], LAYOUT[1] - 1, ...LAYOUT.slice(2)]}},
+    {name: 'other flags', options: {layout: [...LAYOUT.slice(0, 2), 8, LOOPING, STOP]}},
+    {name: 'no layout', options: {layout: undefined}},
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
