@@ -8,23 +8,8 @@
 // Every drawing call sets the state it relies on, so nothing an application
 // or a library leaves behind changes what the kit draws.
 
-ofGLRenderer& ofGetGLRenderer() {
-    static ofGLRenderer renderer;
-    return renderer;
-}
-
-// The members' initialisers are the defaults, written once; the frame's
-// scale is the screen's, not a style.
-void ofGLRenderer::setupDefaults() {
-    const float scaleX = scaleX_, scaleY = scaleY_;
-    *this = ofGLRenderer();
-    scaleX_ = scaleX;
-    scaleY_ = scaleY;
-}
-
 void ofGLRenderer::startFrame(int width, int height, int pixelsWide, int pixelsHigh) {
-    scaleX_ = width > 0 ? static_cast<float>(pixelsWide) / static_cast<float>(width) : 1.f;
-    scaleY_ = height > 0 ? static_cast<float>(pixelsHigh) / static_cast<float>(height) : 1.f;
+    takeScale(width, height, pixelsWide, pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
     glClearColor(background_.r / 255.f, background_.g / 255.f, background_.b / 255.f, background_.a / 255.f);
     // The default framebuffer packs depth and stencil into one word; clearing

@@ -12,7 +12,14 @@ struct ofColor {
 class ofGLRenderer {
 public:
     // The default style: white drawing, light grey background, 1-pixel lines.
-    void setupDefaults();
+    // The members' initialisers are the defaults, written once; the frame's
+    // scale is the screen's, not a style.
+    void setupDefaults() {
+        const float scaleX = scaleX_, scaleY = scaleY_;
+        *this = ofGLRenderer();
+        scaleX_ = scaleX;
+        scaleY_ = scaleY;
+    }
     // Viewport over the whole drawable area (pixelsWide x pixelsHigh device
     // pixels), cleared, and logical pixel units (width x height over it)
     // with the origin at the top-left corner and y growing downwards. Lines
@@ -25,6 +32,12 @@ public:
     void drawBitmapString(const std::string& text, float x, float y) const;
 
 private:
+    // This frame's device pixels per logical pixel (1 for an empty size).
+    void takeScale(int width, int height, int pixelsWide, int pixelsHigh) {
+        scaleX_ = width > 0 ? static_cast<float>(pixelsWide) / static_cast<float>(width) : 1.f;
+        scaleY_ = height > 0 ? static_cast<float>(pixelsHigh) / static_cast<float>(height) : 1.f;
+    }
+
     ofColor color_;
     ofColor background_{200, 200, 200, 255};
     float lineWidth_ = 1;
@@ -34,4 +47,7 @@ private:
 };
 
 // The one renderer, shared by every drawing call.
-ofGLRenderer& ofGetGLRenderer();
+inline ofGLRenderer& ofGetGLRenderer() {
+    static ofGLRenderer renderer;
+    return renderer;
+}

@@ -103,26 +103,10 @@ float windowY(float y) {
 
 } // namespace
 
-ofGLRenderer& ofGetGLRenderer() {
-    static ofGLRenderer renderer;
-    return renderer;
-}
-
-// The members' initialisers are the defaults, written once; the frame's
-// scale is the screen's, not a style (and this renderer needs none: its
-// viewport uniform is the logical size).
-void ofGLRenderer::setupDefaults() {
-    const float scaleX = scaleX_, scaleY = scaleY_;
-    *this = ofGLRenderer();
-    scaleX_ = scaleX;
-    scaleY_ = scaleY;
-}
-
 void ofGLRenderer::startFrame(int width, int height, int pixelsWide, int pixelsHigh) {
     frameViewport[2] = width;
     frameViewport[3] = height;
-    scaleX_ = width > 0 ? static_cast<float>(pixelsWide) / static_cast<float>(width) : 1.f;
-    scaleY_ = height > 0 ? static_cast<float>(pixelsHigh) / static_cast<float>(height) : 1.f;
+    takeScale(width, height, pixelsWide, pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
     glClearColor(background_.r / 255.f, background_.g / 255.f, background_.b / 255.f, background_.a / 255.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
