@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "mixer/fade_out.h"
+
 namespace duet::audio {
 
 class AppSoundQueue {
@@ -43,8 +45,8 @@ class AppSoundQueue {
 
   // Any thread: from the next block on, what is queued fades to silence
   // over `frames` frames; then nothing more is read.
-  void fadeOut(int frames) { fadeFrames_.store(frames, std::memory_order_release); }
-  bool faded() const { return faded_.load(std::memory_order_acquire); }
+  void fadeOut(int frames) { fade_.ask(frames); }
+  bool faded() const { return fade_.over(); }
   // Audio thread, once the mix has let go of the queue for good; any
   // thread: whether it has (the queue may be freed then).
   void release() { released_.store(true, std::memory_order_release); }
@@ -53,20 +55,15 @@ class AppSoundQueue {
   uint64_t misses() const { return misses_.load(std::memory_order_relaxed); }
 
  private:
-  float nextGain();
-
   std::vector<float> frames_;  // interleaved stereo
   const uint32_t mask_;
   const uint32_t lead_;
   std::atomic<uint64_t> written_{0};
   std::atomic<uint64_t> read_{0};
   std::atomic<bool> primed_{false};
-  std::atomic<int> fadeFrames_{0};
-  std::atomic<bool> faded_{false};
+  FadeOut fade_;
   std::atomic<bool> released_{false};
   std::atomic<uint64_t> misses_{0};
-  // The audio thread's own.
-  float fadeStep_ = 0, gain_ = 1;
 };
 
 }  // namespace duet::audio

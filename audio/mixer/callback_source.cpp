@@ -33,14 +33,12 @@ void CallbackSource::nextBlock() {
 }
 
 void CallbackSource::addTo(float* left, float* right, int frames) {
-  if (faded_.load(std::memory_order_relaxed)) return;
-  if (fadeStep_ == 0)
-    if (const int fade = fadeFrames_.load(std::memory_order_acquire); fade > 0) fadeStep_ = 1.0f / float(fade);
+  if (!fade_.begin()) return;
   if (step_ == 1.0)
     addDirect(left, right, frames);
   else
     addResampled(left, right, frames);
-  if (fadeStep_ != 0 && gain_ == 0) faded_.store(true, std::memory_order_release);
+  if (fade_.silent()) fade_.end();
 }
 
 // A mono source plays at its level on both sides, as a centred mono voice
@@ -52,7 +50,7 @@ void CallbackSource::addDirect(float* left, float* right, int frames) {
     const int n = int(std::min<uint32_t>(uint32_t(frames - done), blockFrames_ - read_));
     const float* in = block_.data() + size_t(read_) * size_t(channels_);
     for (int i = 0; i < n; ++i, in += channels_) {
-      const float gain = nextGain();
+      const float gain = fade_.nextGain();
       left[done + i] += in[0] * gain;
       right[done + i] += in[second] * gain;
     }
@@ -80,7 +78,7 @@ void CallbackSource::addResampled(float* left, float* right, int frames) {
       before_[1] = after_[1];
       readFrame(after_[0], after_[1]);
     }
-    const float t = float(phase_), gain = nextGain();
+    const float t = float(phase_), gain = fade_.nextGain();
     left[i] += (before_[0] + (after_[0] - before_[0]) * t) * gain;
     right[i] += (before_[1] + (after_[1] - before_[1]) * t) * gain;
     phase_ += step_;

@@ -9,9 +9,10 @@
 // safe apart from what the callback itself does.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
+
+#include "mixer/fade_out.h"
 
 namespace duet::audio {
 
@@ -30,9 +31,9 @@ class CallbackSource {
   // Caller's thread: from the next block on, the source fades to silence
   // over `frames` frames, so that taking it out does not click, and then
   // asks its callback for nothing more.
-  void fadeOut(int frames) { fadeFrames_.store(frames, std::memory_order_release); }
+  void fadeOut(int frames) { fade_.ask(frames); }
   // Any thread: whether the fade has ended.
-  bool faded() const { return faded_.load(std::memory_order_acquire); }
+  bool faded() const { return fade_.over(); }
 
   // What a callback may write that cannot reach the mix as it is: NaN and
   // infinities are silence, anything finite past 60 dB over full scale is
@@ -44,13 +45,6 @@ class CallbackSource {
   void addDirect(float* left, float* right, int frames);
   void addResampled(float* left, float* right, int frames);
   void readFrame(float& left, float& right);
-  // The gain of the next frame: 1 until a fade is asked for, then down a
-  // step a frame to 0.
-  float nextGain() {
-    if (fadeStep_ == 0) return 1.0f;
-    gain_ = gain_ > fadeStep_ ? gain_ - fadeStep_ : 0.0f;
-    return gain_;
-  }
 
   const Fill fill_;
   void* const user_;
@@ -65,10 +59,7 @@ class CallbackSource {
   float before_[2] = {0, 0};
   float after_[2] = {0, 0};
   double phase_ = 0;
-  // Fading out: asked for by the caller, followed by the audio thread.
-  std::atomic<int> fadeFrames_{0};
-  std::atomic<bool> faded_{false};
-  float fadeStep_ = 0, gain_ = 1;
+  FadeOut fade_;
 };
 
 }  // namespace duet::audio
