@@ -36,7 +36,10 @@ void ofMainLoop::loop() {
         // handled at once, not up to a frame later: a click reaches the
         // sound within an audio block. A signal still takes effect by the
         // deadline, since every wait has one.
-        pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) { window_->waitEvents(left); });
+        pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) {
+            window_->waitEvents(left);
+            return true;
+        });
     }
 }
 
