@@ -4,10 +4,6 @@
 #include "ofFramePacer.h"
 #include "ofSignals.h"
 
-namespace {
-constexpr int escapeKey = 27;
-}
-
 // Never destroyed: the exit sequence, which exit() may run after the statics
 // made since the kit's start are gone, still finds it; and a window it held
 // is never destroyed from a static's end, when the display may be lost.
@@ -23,7 +19,7 @@ void ofMainLoop::setWindow(std::shared_ptr<ofAppBaseWindow> window) {
 void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     app_ = std::move(app);
     if (!window_ || !app_) return;
-    window_->bind(app_.get(), this);
+    window_->bind(app_.get());
     window_->makeCurrent();
     ofEventArgs args;
     app_->setup(args);
@@ -37,6 +33,9 @@ void ofMainLoop::loop() {
         // sound within an audio block. A signal still takes effect by the
         // deadline, since every wait has one.
         pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) {
+            // Escape or the close control, in this pass's events or the
+            // wait's: the next test comes now rather than at the deadline.
+            if (window_->isCloseRequested()) return false;
             window_->waitEvents(left);
             return true;
         });
@@ -50,9 +49,11 @@ bool ofMainLoop::step() {
     // first pass: nothing drawn, the window never shown.
     if (int signalNumber = ofTakeTerminationSignal()) requestClose(signalNumber);
     if (closeRequested_ || !window_) return false;
+    // Escape or the close control, which the window recorded as it
+    // handled the event: the app's exit(), then the window goes.
     if (window_->isCloseRequested()) {
-        window_->bind(nullptr, nullptr);
-        window_.reset();
+        requestClose(0);
+        dropWindow();
         return false;
     }
     pass();
@@ -87,17 +88,12 @@ void ofMainLoop::requestClose(int status) {
     status_ = status;
 }
 
-void ofMainLoop::kitKeyPressed(int key) {
-    if (key == escapeKey) requestClose(0);
-}
-
-void ofMainLoop::kitCloseControl() {
-    if (window_) window_->requestClose();
-    exitApp();
+void ofMainLoop::dropWindow() {
+    if (window_) window_->bind(nullptr);
+    window_.reset();
 }
 
 void ofMainLoop::exit() {
-    if (window_) window_->bind(nullptr, nullptr);
-    window_.reset();
+    dropWindow();
     app_.reset();
 }
