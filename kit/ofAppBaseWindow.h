@@ -44,15 +44,19 @@ public:
     bool isCloseRequested() const { return closeRequested_; }
     void requestClose() { closeRequested_ = true; }
 
+    // Whether Escape sets the close flag; it does unless turned off.
+    void setEscapeQuits(bool quits) { escapeQuits_ = quits; }
+
 protected:
     // A key press as every window hands it on: to the application first,
     // whose keyPressed sees Escape too, then Escape is the close request.
     void reportKeyPressed(ofBaseApp* app, ofKeyEventArgs& args) {
         if (app) app->keyPressed(args);
-        if (args.key == escapeKey) requestClose();
+        if (args.key == escapeKey && escapeQuits_) requestClose();
     }
 
 private:
     static constexpr int escapeKey = 27;
     bool closeRequested_ = false;
+    bool escapeQuits_ = true;
 };

@@ -14,6 +14,12 @@ ofMainLoop& ofGetMainLoop() {
 
 void ofMainLoop::setWindow(std::shared_ptr<ofAppBaseWindow> window) {
     window_ = std::move(window);
+    if (window_) window_->setEscapeQuits(escapeQuits_);
+}
+
+void ofMainLoop::setEscapeQuitsApp(bool quits) {
+    escapeQuits_ = quits;
+    if (window_) window_->setEscapeQuits(quits);
 }
 
 void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {

@@ -36,6 +36,10 @@ public:
     void requestClose(int status);
     int getStatus() const { return status_; }
 
+    // Whether Escape ends the loop (the window's close request); it does
+    // unless turned off, for this window and any set later.
+    void setEscapeQuitsApp(bool quits);
+
 private:
     void pass();
     void exitApp();
@@ -46,6 +50,7 @@ private:
     bool closeRequested_ = false;
     int status_ = 0;
     bool shown_ = false;
+    bool escapeQuits_ = true;
 };
 
 // The process's one loop.

@@ -158,6 +158,33 @@ TEST_F(MainLoop, TheCloseControlClosesTheWindowAtTheNextPass) {
     EXPECT_EQ(mainLoop.getWindow(), nullptr);
 }
 
+// Turned off before the window comes or after, Escape still reaches the
+// app and the loop goes on, until the close control ends it.
+TEST_F(MainLoop, EscapeWithEscapeQuitsOffOnlyReachesTheApp) {
+    for (bool beforeTheWindow : {true, false}) {
+        SCOPED_TRACE(beforeTheWindow ? "turned off before the window" : "turned off after the window");
+        Calls seen;
+        auto recording = std::make_shared<RecordingWindow>(seen);
+        auto recordingApp = std::make_shared<RecordingApp>(seen);
+        recording->onEvents = [](int pass, RecordingWindow& w) {
+            if (pass == 1) w.press(27);
+            if (pass == 2) w.closeControl();
+        };
+        ofMainLoop loop;
+        recording->onTooManyPasses = [&loop] { loop.requestClose(-1); };
+        if (beforeTheWindow) loop.setEscapeQuitsApp(false);
+        loop.setWindow(recording);
+        if (!beforeTheWindow) loop.setEscapeQuitsApp(false);
+        recording.reset();
+        loop.setup(recordingApp);
+        loop.loop();
+        loop.exit();
+        recordingApp.reset();
+        EXPECT_EQ(seen, joined({{"bind", "makeCurrent", "setup"}, firstPass, {"keyPressed 27"}, laterPass, closed}));
+        EXPECT_EQ(loop.getStatus(), 0);
+    }
+}
+
 // Escape while the loop waits for the next frame ends the wait: the loop
 // does not wait out the frame (a whole second here) before it ends.
 TEST_F(MainLoop, EscapeDuringTheWaitEndsItWithoutWaitingForTheFrame) {
