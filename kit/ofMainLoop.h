@@ -19,9 +19,9 @@ public:
     // setup().
     void setup(std::shared_ptr<ofBaseApp> app);
     // Passes until a close is requested or the window is gone, paced to
-    // the screen's frames. A close the window's events ask for while the
-    // loop waits for the next frame ends the wait, so it is acted on at
-    // once, a frame later at most.
+    // the screen's frames. A close that the window's events ask for ends
+    // the wait for the next frame: it is acted on as soon as it is seen,
+    // at the next frame's start at the latest.
     void loop();
     // One turn of the loop, unpaced: false once a close was requested or
     // the window is gone (nothing drawn then), else one pass. For a host
