@@ -175,7 +175,7 @@ export LP_NUM_THREADS=0
 probe() {
   local name=$1 row=$2 rgb=$3
   shift 3
-  "$BIN/bench_window_probe" --name "$name" --row "$row" --rgb "$rgb" --settle 1 --idle $idle \
+  "$BIN/bench_window_probe" --name "$name" --row "$row" --rgb "$rgb" --settle 1 --idle $idle --end escape \
     -- "$@" >>"$results" 2>>"$out/window.log" || failed "$name in the window probe"
 }
 if wanted window && have bench_window_probe; then

@@ -10,24 +10,18 @@ enum ofWindowMode {
     OF_FULLSCREEN = 1,
 };
 
-// The kit's own reactions to window events, called after the application's
-// handler for the same event.
-class ofWindowKitHandlers {
-public:
-    virtual ~ofWindowKitHandlers() = default;
-    virtual void kitKeyPressed(int key) = 0;
-    // The close control, or the application menu's Quit on every window.
-    virtual void kitCloseControl() = 0;
-};
-
+// A window only reports: its events go to the application, and Escape and
+// the close control set its own close flag, which the loop that drives it
+// reads at its next test. It never calls the loop.
+//
 // Thread safety: a window and everything it reports belong to the main
 // thread; no member may be called from another thread.
 class ofAppBaseWindow {
 public:
     virtual ~ofAppBaseWindow() = default;
 
-    // Events go to the app's event forms, then to the kit; nullptrs unbind.
-    virtual void bind(ofBaseApp* app, ofWindowKitHandlers* kit) = 0;
+    // Events go to the app's event forms; nullptr unbinds.
+    virtual void bind(ofBaseApp* app) = 0;
     virtual void makeCurrent() = 0;
     virtual void show() = 0;
     // Clears and sets up the screen for drawing over the current size.
@@ -45,10 +39,24 @@ public:
     // 0 when the display does not say.
     virtual double getRefreshRate() const = 0;
 
-    // The window's own close flag, set by Escape and by the close control.
+    // The window's own close flag, set by Escape and by the close control
+    // (on macOS the application menu's Quit too, on every window).
     bool isCloseRequested() const { return closeRequested_; }
     void requestClose() { closeRequested_ = true; }
 
+    // Whether Escape sets the close flag; it does unless turned off.
+    void setEscapeQuits(bool quits) { escapeQuits_ = quits; }
+
+protected:
+    // A key press as every window hands it on: to the application first,
+    // whose keyPressed sees Escape too, then Escape is the close request.
+    void reportKeyPressed(ofBaseApp* app, ofKeyEventArgs& args) {
+        if (app) app->keyPressed(args);
+        if (args.key == escapeKey && escapeQuits_) requestClose();
+    }
+
 private:
+    static constexpr int escapeKey = 27;
     bool closeRequested_ = false;
+    bool escapeQuits_ = true;
 };

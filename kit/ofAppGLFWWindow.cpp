@@ -170,9 +170,8 @@ ofAppGLFWWindow* ofAppGLFWWindow::of(GLFWwindow* window) {
     return static_cast<ofAppGLFWWindow*>(glfwGetWindowUserPointer(window));
 }
 
-void ofAppGLFWWindow::bind(ofBaseApp* app, ofWindowKitHandlers* kit) {
+void ofAppGLFWWindow::bind(ofBaseApp* app) {
     app_ = app;
-    kit_ = kit;
 }
 
 void ofAppGLFWWindow::makeCurrent() {
@@ -362,8 +361,7 @@ void ofAppGLFWWindow::onKey(int key, int action, int mods) {
         if (app_) app_->keyReleased(args);
         return;
     }
-    if (app_) app_->keyPressed(args);
-    if (kit_) kit_->kitKeyPressed(args.key);
+    reportKeyPressed(app_, args);
 }
 
 void ofAppGLFWWindow::onFramebufferResized() {
@@ -421,11 +419,11 @@ void ofAppGLFWWindow::installCallbacks() {
         if (self->app_) self->app_->dragged(drag);
     });
     // The close control; on macOS GLFW routes the menu's Quit (Command-Q) here
-    // for every window, so it closes the same way.
+    // for every window, so it closes the same way. GLFW's own flag is
+    // cleared: the window's is the one the loop reads.
     glfwSetWindowCloseCallback(window_, [](GLFWwindow* w) {
         ofWindowSystemCallback inKit;
-        ofAppGLFWWindow* self = of(w);
         glfwSetWindowShouldClose(w, GLFW_FALSE);
-        if (self->kit_) self->kit_->kitCloseControl();
+        of(w)->requestClose();
     });
 }

@@ -41,7 +41,7 @@ public:
     // sequence leaves the window alone. Thread safety: any thread.
     static bool displayLost();
 
-    void bind(ofBaseApp* app, ofWindowKitHandlers* kit) override;
+    void bind(ofBaseApp* app) override;
     void makeCurrent() override;
     void show() override;
     void beginFrame() override;
@@ -87,7 +87,6 @@ private:
     int buttonsHeld_ = 0;
     int lastButton_ = 0;
     ofBaseApp* app_ = nullptr;
-    ofWindowKitHandlers* kit_ = nullptr;
 };
 
 // The kit's key code for a GLFW key: ASCII for what has one (27 for Escape,

@@ -51,6 +51,10 @@ int ofRunApp(ofBaseApp* rawApp) {
     });
 }
 
+void ofSetEscapeQuitsApp(bool quitOnEscape) {
+    ofGetMainLoop().setEscapeQuitsApp(quitOnEscape);
+}
+
 int ofGetWidth() {
     ofAppBaseWindow* window = ofGetMainLoop().getWindow();
     return window ? window->getWidth() : 0;

@@ -25,6 +25,11 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 // and returns 1.
 int ofRunApp(ofBaseApp* app);
 
+// Whether Escape ends the program: it does unless turned off, before the
+// window or after (from setup(), say). The app's keyPressed hears Escape
+// either way; the close control and the signals end it regardless.
+void ofSetEscapeQuitsApp(bool quitOnEscape);
+
 // The drawable area in pixels, followed through resizes; 0 without a window.
 int ofGetWidth();
 int ofGetHeight();

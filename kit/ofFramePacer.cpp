@@ -11,7 +11,8 @@ ofFramePacer::clock::time_point ofFramePacer::nextDeadline(clock::time_point pre
     return next < now ? now : next;
 }
 
-void ofFramePacer::waitForNextFrame(const std::function<void(clock::duration)>& waitUpTo) {
+void ofFramePacer::waitForNextFrame(const std::function<bool(clock::duration)>& waitUpTo) {
     deadline_ = nextDeadline(deadline_, clock::now(), period_);
-    for (clock::time_point now = clock::now(); now < deadline_; now = clock::now()) waitUpTo(deadline_ - now);
+    for (clock::time_point now = clock::now(); now < deadline_; now = clock::now())
+        if (!waitUpTo(deadline_ - now)) return;
 }

@@ -24,8 +24,10 @@ public:
     // Called after each swap: waits until the next frame's deadline through
     // waitUpTo, which may return early (an event came) and is called again
     // with what is left, so events are handled as they arrive rather than
-    // only after the next swap.
-    void waitForNextFrame(const std::function<void(clock::duration)>& waitUpTo);
+    // only after the next swap. waitUpTo answers false when the loop has
+    // something to act on before the deadline (a close), which ends the
+    // wait at once.
+    void waitForNextFrame(const std::function<bool(clock::duration)>& waitUpTo);
 
     // When the next frame is due, given the previous deadline and the time
     // now. A loop that fell behind starts afresh from now rather than

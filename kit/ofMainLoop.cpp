@@ -4,10 +4,6 @@
 #include "ofFramePacer.h"
 #include "ofSignals.h"
 
-namespace {
-constexpr int escapeKey = 27;
-}
-
 // Never destroyed: the exit sequence, which exit() may run after the statics
 // made since the kit's start are gone, still finds it; and a window it held
 // is never destroyed from a static's end, when the display may be lost.
@@ -18,12 +14,18 @@ ofMainLoop& ofGetMainLoop() {
 
 void ofMainLoop::setWindow(std::shared_ptr<ofAppBaseWindow> window) {
     window_ = std::move(window);
+    if (window_) window_->setEscapeQuits(escapeQuits_);
+}
+
+void ofMainLoop::setEscapeQuitsApp(bool quits) {
+    escapeQuits_ = quits;
+    if (window_) window_->setEscapeQuits(quits);
 }
 
 void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     app_ = std::move(app);
     if (!window_ || !app_) return;
-    window_->bind(app_.get(), this);
+    window_->bind(app_.get());
     window_->makeCurrent();
     ofEventArgs args;
     app_->setup(args);
@@ -36,7 +38,13 @@ void ofMainLoop::loop() {
         // handled at once, not up to a frame later: a click reaches the
         // sound within an audio block. A signal still takes effect by the
         // deadline, since every wait has one.
-        pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) { window_->waitEvents(left); });
+        pacer.waitForNextFrame([this](ofFramePacer::clock::duration left) {
+            // Escape or the close control, in this pass's events or the
+            // wait's: the next test comes now rather than at the deadline.
+            if (window_->isCloseRequested()) return false;
+            window_->waitEvents(left);
+            return true;
+        });
     }
 }
 
@@ -47,9 +55,11 @@ bool ofMainLoop::step() {
     // first pass: nothing drawn, the window never shown.
     if (int signalNumber = ofTakeTerminationSignal()) requestClose(signalNumber);
     if (closeRequested_ || !window_) return false;
+    // Escape or the close control, which the window recorded as it
+    // handled the event: the app's exit(), then the window goes.
     if (window_->isCloseRequested()) {
-        window_->bind(nullptr, nullptr);
-        window_.reset();
+        requestClose(0);
+        dropWindow();
         return false;
     }
     pass();
@@ -84,17 +94,12 @@ void ofMainLoop::requestClose(int status) {
     status_ = status;
 }
 
-void ofMainLoop::kitKeyPressed(int key) {
-    if (key == escapeKey) requestClose(0);
-}
-
-void ofMainLoop::kitCloseControl() {
-    if (window_) window_->requestClose();
-    exitApp();
+void ofMainLoop::dropWindow() {
+    if (window_) window_->bind(nullptr);
+    window_.reset();
 }
 
 void ofMainLoop::exit() {
-    if (window_) window_->bind(nullptr, nullptr);
-    window_.reset();
+    dropWindow();
     app_.reset();
 }

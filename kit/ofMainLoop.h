@@ -1,6 +1,8 @@
 #pragma once
 // The frame loop: it holds the window and the application, runs the passes
-// and keeps the loop's own close flag with its exit status.
+// and keeps the loop's own close flag with its exit status. It reads the
+// window's close flag (Escape, the close control) at each test; the window
+// never calls it.
 //
 // Thread safety: main thread only. A termination signal reaches it through
 // ofTakeTerminationSignal, never by a call from the signal's thread.
@@ -8,16 +10,18 @@
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
 
-class ofMainLoop : public ofWindowKitHandlers {
+class ofMainLoop {
 public:
     void setWindow(std::shared_ptr<ofAppBaseWindow> window);
     ofAppBaseWindow* getWindow() const { return window_.get(); }
 
-    // Binds the app to the window (ahead of the kit's own key handler),
-    // makes the context current and calls setup().
+    // Binds the app to the window, makes the context current and calls
+    // setup().
     void setup(std::shared_ptr<ofBaseApp> app);
     // Passes until a close is requested or the window is gone, paced to
-    // the screen's frames.
+    // the screen's frames. A close that the window's events ask for ends
+    // the wait for the next frame: it is acted on as soon as it is seen,
+    // at the next frame's start at the latest.
     void loop();
     // One turn of the loop, unpaced: false once a close was requested or
     // the window is gone (nothing drawn then), else one pass. For a host
@@ -27,22 +31,26 @@ public:
     // Safe to repeat: a second call finds nothing to release.
     void exit();
 
-    // Escape and signals: the window's flag, the app's exit(), the loop's flag.
+    // Signals, and the window's own close flag once the loop reads it: the
+    // window's flag, the app's exit(), the loop's flag.
     void requestClose(int status);
     int getStatus() const { return status_; }
 
-    void kitKeyPressed(int key) override;
-    void kitCloseControl() override;
+    // Whether Escape ends the loop (the window's close request); it does
+    // unless turned off, for this window and any set later.
+    void setEscapeQuitsApp(bool quits);
 
 private:
     void pass();
     void exitApp();
+    void dropWindow();
 
     std::shared_ptr<ofAppBaseWindow> window_;
     std::shared_ptr<ofBaseApp> app_;
     bool closeRequested_ = false;
     int status_ = 0;
     bool shown_ = false;
+    bool escapeQuits_ = true;
 };
 
 // The process's one loop.

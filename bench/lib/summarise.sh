@@ -173,5 +173,6 @@ echo "idle CPU: duet $(calc a1 "$(figure duet.idle_cpu_percent)")% | bare $(calc
 echo "  the floor of the kit's frame loop (the bare window clearing depth and stencil too): $(calc a1 "$(figure bare_depth.idle_cpu_percent)")%; duet against it $(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare_depth.idle_cpu_percent)")"
 start=$(calc "a1 / a2" "$(lowest duet.startup_ms)" "$(lowest bare.startup_ms)")
 echo "start-up to first full frame, best of runs: duet $(calc a1 "$(lowest duet.startup_ms)") ms | bare $(calc a1 "$(lowest bare.startup_ms)") ms; ratio $start (goal <= 1.2: $(verdict "$(calc "a1 <= 1.2" "$start")")); medians $(calc a1 "$(figure duet.startup_ms)") and $(calc a1 "$(figure bare.startup_ms)") ms"
+echo "Escape to the window's going, medians: duet $(calc a1 "$(figure duet.escape_to_window_gone_ms)") ms | bare $(calc a1 "$(figure bare.escape_to_window_gone_ms)") ms (a frame is 16.7 ms); to the process's end: $(calc a1 "$(figure duet.escape_to_exit_ms)") and $(calc a1 "$(figure bare.escape_to_exit_ms)") ms"
 extra=$(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$(figure bare.peak_rss_kib)")
 echo "peak RSS: duet $(figure duet.peak_rss_kib) KiB | bare $(figure bare.peak_rss_kib) KiB; difference $extra KiB against $(calc a1 "$(figure duet.decoded_kib)") KiB of decoded samples"

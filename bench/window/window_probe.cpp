@@ -1,10 +1,16 @@
 // Starts a windowed program and measures, in one run: the time from exec to
 // its first fully drawn frame (a known pixel turns a known colour), its CPU
 // load while it sits idle, and its peak resident memory. Then it ends the
-// program with SIGTERM, as a user's termination signal would.
+// program with SIGTERM, as a user's termination signal would, or with
+// --end escape by pressing Escape over the window (XTest), and measures
+// from the press to the window's going (the pixel no longer that colour)
+// and to the process's end.
 //
 //   bench_window_probe --name duet --row 510,300,4 --rgb ffffff
-//                      --settle 1 --idle 10 -- build/bin/duet
+//                      --settle 1 --idle 10 [--end escape] -- build/bin/duet
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +34,7 @@ struct ProbeSettings {
   int x = 512, y = 300, width = 1;
   unsigned long rgb = 0xffffff;
   double settleSeconds = 1.0, idleSeconds = 10.0, timeoutSeconds = 20.0;
+  bool endByEscape = false;
   char **command = nullptr;
 };
 
@@ -47,6 +54,7 @@ ProbeSettings parse(int argc, char **argv) {
     if (option == "--settle") settings.settleSeconds = std::atof(value);
     if (option == "--idle") settings.idleSeconds = std::atof(value);
     if (option == "--timeout") settings.timeoutSeconds = std::atof(value);
+    if (option == "--end") settings.endByEscape = std::string(value) == "escape";
   }
   return settings;
 }
@@ -86,6 +94,54 @@ int endProgram(pid_t pid) {
   return 137;
 }
 
+// The pointer over the row (no window manager: the keyboard goes to the
+// window under the pointer). False when XTest is missing.
+bool pointAt(Display *display, int x, int y) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor)) return false;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  XSync(display, False);
+  return true;
+}
+
+void pressEscape(Display *display) {
+  const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+  XTestFakeKeyEvent(display, escape, True, 0);
+  XTestFakeKeyEvent(display, escape, False, 0);
+  XFlush(display);
+}
+
+// Escape, then the milliseconds to the window's going and to the process's
+// end, as figures; the exit status.
+int endByEscape(const ProbeSettings &settings, pid_t pid) {
+  Display *display = XOpenDisplay(nullptr);
+  ScreenPixels screen;
+  if (!display || !screen.open()) {
+    if (display) XCloseDisplay(display);
+    return endProgram(pid);
+  }
+  if (!pointAt(display, settings.x, settings.y)) {
+    XCloseDisplay(display);
+    return endProgram(pid);
+  }
+  sleepUntil(monotonicSeconds() + 0.05);
+  const double pressedAt = monotonicSeconds();
+  pressEscape(display);
+  XCloseDisplay(display);
+  while (monotonicSeconds() - pressedAt < 5 && screen.rowHolds(settings.x, settings.y, settings.width, settings.rgb))
+    sleepUntil(monotonicSeconds() + 0.0002);
+  printFigure(settings.name, "escape_to_window_gone_ms", 1000.0 * (monotonicSeconds() - pressedAt));
+  int status = 0;
+  pid_t ended = 0;
+  while (monotonicSeconds() - pressedAt < 5 && (ended = waitpid(pid, &status, WNOHANG)) == 0)
+    sleepUntil(monotonicSeconds() + 0.0002);
+  printFigure(settings.name, "escape_to_exit_ms", 1000.0 * (monotonicSeconds() - pressedAt));
+  if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return 137;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -109,7 +165,7 @@ int main(int argc, char **argv) {
   sleepUntil(wallBefore + settings.idleSeconds);
   double cpuAfter = processCpuSecondsOf(pid), wallAfter = monotonicSeconds();
   long peakKib = peakResidentKib(pid);
-  int exitStatus = endProgram(pid);
+  int exitStatus = settings.endByEscape ? endByEscape(settings, pid) : endProgram(pid);
   if (cpuBefore < 0 || cpuAfter < 0) {
     std::fprintf(stderr, "%s: ended before the idle measurement\n", settings.name.c_str());
     return 1;

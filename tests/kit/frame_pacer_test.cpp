@@ -41,13 +41,17 @@ TEST(FramePacer, PeriodFollowsTheRefreshRateAndFallsBackTo60Hz) {
 // waits again for what is left, so the frame still starts on time.
 TEST(FramePacer, WaitsAgainForWhatIsLeftAfterAnEarlyReturn) {
     ofFramePacer pacer(100); // 10 ms frames
-    pacer.waitForNextFrame([](clock_t_::duration left) { std::this_thread::sleep_for(left); });
+    pacer.waitForNextFrame([](clock_t_::duration left) {
+        std::this_thread::sleep_for(left);
+        return true;
+    });
     std::vector<clock_t_::duration> asked;
     const clock_t_::time_point start = clock_t_::now();
     pacer.waitForNextFrame([&](clock_t_::duration left) {
         asked.push_back(left);
-        if (asked.size() < 3) return; // an event came at once
+        if (asked.size() < 3) return true; // an event came at once
         std::this_thread::sleep_for(left);
+        return true;
     });
     ASSERT_GE(asked.size(), 3u);
     for (size_t i = 0; i < asked.size(); ++i) {
@@ -57,6 +61,18 @@ TEST(FramePacer, WaitsAgainForWhatIsLeftAfterAnEarlyReturn) {
         }
     }
     EXPECT_GE(clock_t_::now() - start, asked.back()) << "the frame started before its deadline";
+}
+
+// An event that the loop must act on (a close) ends the wait where it came,
+// not at the deadline.
+TEST(FramePacer, AWaitThatAnswersFalseEndsTheFrameAtOnce) {
+    ofFramePacer pacer(1); // 1 s frames: the wait asked for is the whole second
+    int waits = 0;
+    pacer.waitForNextFrame([&](clock_t_::duration) {
+        ++waits;
+        return false;
+    });
+    EXPECT_EQ(waits, 1);
 }
 
 } // namespace

@@ -21,11 +21,25 @@ public:
     explicit RecordingWindow(Calls& calls) : calls_(calls) {}
     ~RecordingWindow() override { calls_.push_back("window destroyed"); }
 
-    // What the user does while the events of pass n are processed.
-    std::function<void(int pass, ofWindowKitHandlers&)> onEvents;
+    // What the user does while the events of pass n are processed, and
+    // during the loop's wait number n for the next frame.
+    std::function<void(int pass, RecordingWindow&)> onEvents;
+    std::function<void(int wait, RecordingWindow&)> onWait;
+    double refreshRate = 1000; // keeps the pacer's waits short
+    // Called at the 20th pass, which none of the tests reaches: a loop that
+    // misses its end is ended there, and the calls show how far it went.
+    std::function<void()> onTooManyPasses;
 
-    void bind(ofBaseApp* app, ofWindowKitHandlers* kit) override {
-        kit_ = kit;
+    // The user's acts, handed on as the real window hands them on.
+    void press(int key) {
+        ofKeyEventArgs args;
+        args.key = key;
+        reportKeyPressed(app_, args);
+    }
+    void closeControl() { requestClose(); }
+
+    void bind(ofBaseApp* app) override {
+        app_ = app;
         calls_.push_back(app ? "bind" : "unbind");
     }
     void makeCurrent() override { calls_.push_back("makeCurrent"); }
@@ -34,17 +48,24 @@ public:
     void endFrame() override { calls_.push_back("endFrame"); }
     void pollEvents() override {
         calls_.push_back("pollEvents");
-        if (onEvents && kit_) onEvents(++passes_, *kit_);
+        ++passes_;
+        if (onEvents && app_) onEvents(passes_, *this);
+        if (passes_ == 20 && onTooManyPasses) onTooManyPasses();
     }
-    void waitEvents(std::chrono::nanoseconds timeout) override { std::this_thread::sleep_for(timeout); }
+    // With onWait, an event comes at once in every wait.
+    void waitEvents(std::chrono::nanoseconds timeout) override {
+        if (onWait && app_) onWait(++waits_, *this);
+        else std::this_thread::sleep_for(timeout);
+    }
     int getWidth() const override { return 1024; }
     int getHeight() const override { return 768; }
-    double getRefreshRate() const override { return 1000; } // keeps the pacer's waits short
+    double getRefreshRate() const override { return refreshRate; }
 
 private:
     Calls& calls_;
-    ofWindowKitHandlers* kit_ = nullptr;
+    ofBaseApp* app_ = nullptr;
     int passes_ = 0;
+    int waits_ = 0;
 };
 
 class RecordingApp : public ofBaseApp {
@@ -93,46 +114,91 @@ protected:
     std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>(calls);
     ofMainLoop mainLoop;
 
-    void startOnWindow() { mainLoop.setWindow(window); }
+    void startOnWindow() {
+        window->onTooManyPasses = [this] { mainLoop.requestClose(-1); };
+        mainLoop.setWindow(window);
+    }
 };
 
+const Calls closed = {"exit", "unbind", "window destroyed", "app destroyed"};
+
+// The app hears Escape first; then the loop, at its next test, calls the
+// app's exit() and closes the window.
 TEST_F(MainLoop, EscapeEndsAfterThePassItCameInWithStatusZero) {
-    window->onEvents = [](int pass, ofWindowKitHandlers& kit) {
-        if (pass == 2) kit.kitKeyPressed(27);
+    window->onEvents = [](int pass, RecordingWindow& w) {
+        if (pass == 2) w.press(27);
     };
     startOnWindow();
     window.reset();
     run();
-    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"},
-                             firstPass,
-                             laterPass,
-                             {"exit", "unbind", "window destroyed", "app destroyed"}}));
+    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, laterPass, {"keyPressed 27"}, closed}));
     EXPECT_EQ(mainLoop.getStatus(), 0);
 }
 
 TEST_F(MainLoop, OtherKeysDoNotEndIt) {
-    window->onEvents = [](int pass, ofWindowKitHandlers& kit) { kit.kitKeyPressed(pass == 1 ? 'q' : 27); };
-    startOnWindow();
-    window.reset();
-    run();
-    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"},
-                             firstPass,
-                             laterPass,
-                             {"exit", "unbind", "window destroyed", "app destroyed"}}));
-}
-
-TEST_F(MainLoop, TheCloseControlClosesTheWindowAtTheNextPass) {
-    window->onEvents = [](int pass, ofWindowKitHandlers& kit) {
-        if (pass == 1) kit.kitCloseControl();
-    };
+    window->onEvents = [](int pass, RecordingWindow& w) { w.press(pass == 1 ? 'q' : 27); };
     startOnWindow();
     window.reset();
     run();
     EXPECT_EQ(
         calls,
-        joined({{"bind", "makeCurrent", "setup"}, firstPass, {"exit", "unbind", "window destroyed", "app destroyed"}}));
+        joined(
+            {{"bind", "makeCurrent", "setup"}, firstPass, {"keyPressed 113"}, laterPass, {"keyPressed 27"}, closed}));
+}
+
+TEST_F(MainLoop, TheCloseControlClosesTheWindowAtTheNextPass) {
+    window->onEvents = [](int pass, RecordingWindow& w) {
+        if (pass == 1) w.closeControl();
+    };
+    startOnWindow();
+    window.reset();
+    run();
+    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, closed}));
     EXPECT_EQ(mainLoop.getStatus(), 0);
     EXPECT_EQ(mainLoop.getWindow(), nullptr);
+}
+
+// Turned off before the window comes or after, Escape still reaches the
+// app and the loop goes on, until the close control ends it.
+TEST_F(MainLoop, EscapeWithEscapeQuitsOffOnlyReachesTheApp) {
+    for (bool beforeTheWindow : {true, false}) {
+        SCOPED_TRACE(beforeTheWindow ? "turned off before the window" : "turned off after the window");
+        Calls seen;
+        auto recording = std::make_shared<RecordingWindow>(seen);
+        auto recordingApp = std::make_shared<RecordingApp>(seen);
+        recording->onEvents = [](int pass, RecordingWindow& w) {
+            if (pass == 1) w.press(27);
+            if (pass == 2) w.closeControl();
+        };
+        ofMainLoop loop;
+        recording->onTooManyPasses = [&loop] { loop.requestClose(-1); };
+        if (beforeTheWindow) loop.setEscapeQuitsApp(false);
+        loop.setWindow(recording);
+        if (!beforeTheWindow) loop.setEscapeQuitsApp(false);
+        recording.reset();
+        loop.setup(recordingApp);
+        loop.loop();
+        loop.exit();
+        recordingApp.reset();
+        EXPECT_EQ(seen, joined({{"bind", "makeCurrent", "setup"}, firstPass, {"keyPressed 27"}, laterPass, closed}));
+        EXPECT_EQ(loop.getStatus(), 0);
+    }
+}
+
+// Escape while the loop waits for the next frame ends the wait: the loop
+// does not wait out the frame (a whole second here) before it ends.
+TEST_F(MainLoop, EscapeDuringTheWaitEndsItWithoutWaitingForTheFrame) {
+    window->refreshRate = 1;
+    int waits = 0;
+    window->onWait = [&waits](int wait, RecordingWindow& w) {
+        waits = wait;
+        if (wait == 1) w.press(27);
+    };
+    startOnWindow();
+    window.reset();
+    run();
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, {"keyPressed 27"}, closed}));
 }
 
 TEST_F(MainLoop, ASignalDuringSetupEndsItBeforeTheFirstPass) {
@@ -147,15 +213,13 @@ TEST_F(MainLoop, ASignalDuringSetupEndsItBeforeTheFirstPass) {
 
 TEST_F(MainLoop, ASignalBetweenFramesEndsItAtTheNextTestWithItsNumber) {
     ofInstallTerminationHandler();
-    window->onEvents = [](int pass, ofWindowKitHandlers&) {
+    window->onEvents = [](int pass, RecordingWindow&) {
         if (pass == 1) std::raise(SIGINT);
     };
     startOnWindow();
     window.reset();
     run();
-    EXPECT_EQ(
-        calls,
-        joined({{"bind", "makeCurrent", "setup"}, firstPass, {"exit", "unbind", "window destroyed", "app destroyed"}}));
+    EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, closed}));
     EXPECT_EQ(mainLoop.getStatus(), SIGINT);
 }
 
