@@ -67,6 +67,11 @@ WEB_CONSOLE_CHECKED=0 # 1 once the console was checked
 WEB_CONSOLE_FAILED=0  # 1 when it held a line the program did not mean to print
 WEB_CONSOLE_ALLOW=""  # a test's own console lines that are expected (a regular expression)
 
+# The stream tests' program (tests/e2e/streams/stream_rig.sh)
+STREAM_PID=""         # the stream test program
+STREAM_WINDOW=""      # its window
+TONE_PID=""           # the tone another client plays into the sink
+
 # Examples' checks (level_meter.sh, spectrum_bars.sh)
 METER_TONE_PID=""     # the tone the level meter hears
 BARS_PY=$(cd "$RIG_LIB/../package" && pwd)/spectrum_bars.py # the judge of the spectrum's bars
