@@ -2,12 +2,11 @@
 # shellcheck disable=SC2034 # globals: the program's environment, used by the scripts that source this
 # Whether a process the test started still runs, and the environment the
 # program is given. Source it; xvfb.sh and program.sh do.
-#
+. "$(dirname "${BASH_SOURCE[0]}")/rig_state.sh"
+
 # kill -0 is not enough: it succeeds for a child that has ended but that the
 # shell has not reaped yet (a zombie), and a test would then wait out its
 # whole limit for a program that ended long before.
-. "$(dirname "${BASH_SOURCE[0]}")/rig_state.sh"
-
 is_running() {
     local state
     state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
