@@ -6,9 +6,8 @@
 # environment. Source it: . "$(dirname "$0")/../lib/app.sh"
 set -euo pipefail
 : "${DUET:?}" "${DUET_DATA:?}"
-E2E_LIB="$(dirname "${BASH_SOURCE[0]}")"
-. "$E2E_LIB/xvfb.sh"
-. "$E2E_LIB/program.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+. "$RIG_LIB/program.sh"
 
 # Sets FRAME to the duet_frame_check options for the whole window: the
 # divider at half the width, the two volume lines on the baseline y = 20.

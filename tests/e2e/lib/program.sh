@@ -12,9 +12,6 @@
 . "$(dirname "${BASH_SOURCE[0]}")/process.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/program_file.sh"
 
-E2E_TMP=""
-PROGRAM_PID=""
-
 e2e_end() {
     if [ -n "$PROGRAM_PID" ] && is_running "$PROGRAM_PID"; then
         kill -KILL "$PROGRAM_PID" 2>/dev/null || true
@@ -50,13 +47,14 @@ program_copy() {
 # with SDL's silent audio driver (these tests need no sound server). Its
 # stderr goes to $E2E_TMP/stderr.txt, its stdout to $E2E_TMP/stdout.txt.
 # Further arguments are a command that runs it (setpriv to run it as
-# another user, who must own $E2E_TMP/cache).
+# another user, who must own $E2E_TMP/cache); the backend's runner
+# (duet_runner) runs it within that.
 program_start() {
     local program=$1
     shift
-    # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
+    # shellcheck disable=SC2046,SC2086 # the runners: commands of several words
     (cd "$(dirname "$program")" &&
-        exec "$@" env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} "$program" \
+        exec "$@" env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} $(duet_runner) "$program" \
             2>"$E2E_TMP/stderr.txt" >"$E2E_TMP/stdout.txt") &
     PROGRAM_PID=$!
 }

@@ -19,20 +19,9 @@
 # (pulse_load_unpaced_sink).
 #
 # Everything lives under the test's own directory (socket, cookie, logs), so
-# several tests can run side by side, each with its own server.
-
-PULSE_PID=""
-PULSE_KEEPALIVE_PID=""
-PULSE_RECORD_PID=""
-PULSE_SINK=test_sink
-PULSE_RATE=48000
-PULSE_FROZEN=0
-PULSE_DIR=""
-PULSE_RIG_SOCKET=""
-PULSE_SINK_MODULE=""
-PULSE_DRAIN_PID=""
-# Wall time ($EPOCHREALTIME) of the first frame of the newest recording.
-PULSE_RECORD_T0=""
+# several tests can run side by side, each with its own server. Its state
+# is in rig_state.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/rig_state.sh"
 
 # Stops one process of ours by its id and reaps it.
 pulse_end_process() {

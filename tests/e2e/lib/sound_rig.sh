@@ -14,24 +14,25 @@
 #
 # Expects in the environment: DUET (the program), SOUND_ANALYSE and
 # SOUND_FIXTURES (the analysis tool and the fixture generator).
+#
+# The steps that differ between backends (start, press, Escape, the wait
+# for the end, a pixel, the text) are the backend's driver's: which one
+# runs for each backend is in rig_backend.sh. The rig's state is in
+# rig_state.sh.
 
-rig_lib=$(dirname "${BASH_SOURCE[0]}")
-. "$rig_lib/xvfb.sh"
-. "$rig_lib/pulse.sh"
-. "$rig_lib/program_file.sh"
-
-RIG_DIR=""
-RIG_PROGRAM=""
-RIG_FAILED=0
-RIG_RECORDING=""
-DUET_PID=""
-DUET_WINDOW=""
-DUET_STATUS=""
+. "$(dirname "${BASH_SOURCE[0]}")/rig_state.sh"
+. "$RIG_LIB/xvfb.sh"
+. "$RIG_LIB/pulse.sh"
+. "$RIG_LIB/program_file.sh"
+# shellcheck source=tests/e2e/lib/desktop_rig.sh
+. "$RIG_LIB/desktop_rig.sh"
+# shellcheck source=tests/e2e/lib/web_rig.sh
+. "$RIG_LIB/web_rig.sh"
 
 # A test of the program ends here, as skipped, when there is no program yet.
 rig_require_duet() {
-    if [ -z "${DUET:-}" ] || [ ! -x "$DUET" ]; then
-        echo "skipped: the duet program is not built"
+    if ! rig_duet_built; then
+        echo "skipped: $(duet_what) is not built"
         exit 77
     fi
 }
@@ -54,15 +55,7 @@ rig_begin() {
 
 # The program's copy beside the fixtures.
 rig_begin_files() {
-    if [ -n "${DUET:-}" ] && [ -x "$DUET" ]; then RIG_PROGRAM=$(duet_copy_into "$DUET" "$RIG_DIR/app"); fi
-}
-
-# Ends the program when it still runs.
-rig_stop_program() {
-    if [ -n "$DUET_PID" ] && is_running "$DUET_PID"; then
-        kill -KILL "$DUET_PID" 2>/dev/null || true
-        wait "$DUET_PID" 2>/dev/null || true
-    fi
+    if rig_duet_built; then RIG_PROGRAM=$(duet_copy_into "$DUET" "$RIG_DIR/app"); fi
 }
 
 # Stops whatever is still running; keeps the run directory when a check
@@ -78,9 +71,6 @@ rig_end() {
         rm -rf "$RIG_DIR"
     fi
 }
-
-# A system's own last checks (web_rig.sh: the page's console).
-rig_last_checks() { :; }
 
 rig_finish() {
     rig_last_checks
@@ -116,34 +106,10 @@ rig_restart_sound() {
     pulse_record_start "$RIG_RECORDING"
 }
 
-# Starts the copy of the program from a neutral working folder and waits
-# for its first drawn frame: the background grey at a pixel no text covers.
-rig_start_duet() {
-    # shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-    ( cd "$RIG_DIR" && exec env "${PROGRAM_ENV[@]}" ${DUET_RUNNER:-} "./app/$(basename "$RIG_PROGRAM")" \
-        >"$RIG_DIR/duet.out" 2>"$RIG_DIR/duet.err" ) &
-    DUET_PID=$!
-    DUET_WINDOW=$(x_window_of "$DUET_PID" 20) || { rig_fail "no window appeared"; rig_finish; }
-    local waited=0
-    until [ "$(rig_pixel 300 400)" = "200,200,200" ]; do
-        [ "$waited" -lt 300 ] && is_running "$DUET_PID" || { rig_fail "no frame was drawn"; rig_finish; }
-        sleep 0.05
-        waited=$(( waited + 1 ))
-    done
-}
-
-# "r,g,b" of one pixel of the program's window.
-rig_pixel() {
-    xwd -id "$DUET_WINDOW" -silent 2>/dev/null | convert xwd:- -format \
-        "%[fx:int(255*p{$1,$2}.r+.5)],%[fx:int(255*p{$1,$2}.g+.5)],%[fx:int(255*p{$1,$2}.b+.5)]" info: 2>/dev/null
-}
-
-# A fingerprint of one half's line of text ("left" or "right"): it changes
-# when the program draws a new volume there.
-rig_text_print() {
-    local x=16
-    [ "$1" = left ] || x=528
-    xwd -id "$DUET_WINDOW" -silent 2>/dev/null | convert xwd:- -crop "200x20+$x+6" +repage -format '%#' info: 2>/dev/null
+# Where a half's line of text starts ("left" or "right"), for
+# rig_text_print.
+rig_text_x() {
+    if [ "$1" = left ]; then echo 16; else echo 528; fi
 }
 
 # Waits (up to 5 s) until a half's text differs from the fingerprint $2.
@@ -156,66 +122,10 @@ rig_wait_text_change() {
     done
 }
 
-# A press of the first button at (x, y) of the window (window coordinates:
-# under Wine it lies beside Wine's own frame, not at 0,0).
-# No --sync: it waits for the pointer to move, forever when it is there.
-rig_press() {
-    xdotool mousemove --window "$DUET_WINDOW" "$1" "$2" click 1
-}
-
-# Escape, with the pointer over the window: without a window manager the
-# keyboard goes to the window under the pointer.
-rig_escape() {
-    xdotool mousemove --window "$DUET_WINDOW" 600 300 key Escape
-}
-
-# Waits up to $1 seconds for the program to end; its exit status lands in
-# DUET_STATUS (124 when it had to be killed).
-rig_wait_exit() {
-    local waited=0 limit=$(( $1 * 20 ))
-    while is_running "$DUET_PID" && [ "$waited" -lt "$limit" ]; do
-        sleep 0.05
-        waited=$(( waited + 1 ))
-    done
-    if is_running "$DUET_PID"; then
-        rig_fail "the program did not end within $1 s (hang)"
-        kill -KILL "$DUET_PID" 2>/dev/null || true
-    fi
-    DUET_STATUS=0
-    wait "$DUET_PID" || DUET_STATUS=$?
-    DUET_PID=""
+# After a wait for the program's end: fails unless it ended with status 0.
+rig_expect_status_0() {
     echo "- the program ended with status $DUET_STATUS, expected 0"
-    [ "$DUET_STATUS" -eq 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
-}
-
-# Waits (up to $1 s) for the window to close and then for the program to
-# end, as a user sees it: fails unless the program ended within $2 s of its
-# window going, with status 0.
-rig_wait_exit_after_window() {
-    local limit=$1 bound=$2 gone="" ended waited=0
-    while is_running "$DUET_PID" && [ "$waited" -lt $(( limit * 100 )) ]; do
-        if [ -z "$gone" ] && ! xwininfo -id "$DUET_WINDOW" >/dev/null 2>&1; then
-            gone=${EPOCHREALTIME/,/.}
-        fi
-        sleep 0.01
-        waited=$(( waited + 1 ))
-    done
-    ended=${EPOCHREALTIME/,/.}
-    [ -n "$gone" ] || gone=$ended
-    if is_running "$DUET_PID"; then
-        rig_fail "the program did not end within $limit s (hang)"
-        kill -KILL "$DUET_PID" 2>/dev/null || true
-    else
-        local after
-        after=$(calc "$ended - $gone")
-        echo "- the program ended $after s after its window closed, expected at most $bound s"
-        awk "BEGIN { exit !($after <= $bound) }" || rig_fail "the program lingered after its window closed"
-    fi
-    DUET_STATUS=0
-    wait "$DUET_PID" || DUET_STATUS=$?
-    DUET_PID=""
-    echo "- the program ended with status $DUET_STATUS, expected 0"
-    [ "$DUET_STATUS" -eq 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
+    [ "$DUET_STATUS" = 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
 }
 
 # One checked figure of the recording: the description, then the analysis
@@ -342,6 +252,3 @@ rig_check_fades_out() {
     rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
         --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
 }
-
-# In a browser page the program's steps are the page's.
-if [ "$(duet_system)" = web ]; then . "$rig_lib/web_rig.sh"; fi

@@ -5,9 +5,7 @@
 # given, and BARS_BOTTOM to the row the bars stand on (empty: the last).
 #   bars_are VERDICT...        the bars now; the verdict's status
 #   wait_for_bars VERDICT...   up to 4 s for the verdict to hold, else a failure
-BARS_PY=$(cd "$(dirname "${BASH_SOURCE[0]}")/../package" && pwd)/spectrum_bars.py
-BARS_SHOT=""
-BARS_BOTTOM=""
+. "$(dirname "${BASH_SOURCE[0]}")/rig_state.sh"
 
 bars_are() {
     $BARS_SHOT "$RIG_DIR/shot.ppm" &&

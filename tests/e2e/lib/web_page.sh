@@ -4,7 +4,7 @@
 # 127.0.0.1, and Debian's chromium driven over DevTools, or its
 # firefox-esr over WebDriver BiDi (DUET_WEB_BROWSER=firefox), by the
 # coprocess tests/e2e/web/driver/page_driver.js to load it, press, type and
-# take screenshots. Source it; sound_rig.sh does when DUET_SYSTEM is web.
+# take screenshots. Source it; web_rig.sh (the sound rig's web driver) does.
 #   web_page_start DIR [PAGE X Y COLOUR]
 #                          DIR holds index.html, duet.js, duet.wasm and data/;
 #                          returns once the first frame shows: the pixel
@@ -27,15 +27,6 @@
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/pulse.sh"
 
-WEB_DRIVER_JS=$(cd "$(dirname "${BASH_SOURCE[0]}")/../web/driver" && pwd)
-WEB_SERVER_PID=""
-WEB_DRIVER_CHILD=""
-WEB_ANSWER=""
-WEB_DIR=""
-WEB_OWN_XVFB=0
-WEB_OWN_PULSE=0
-WEB_DRIVER_STUCK=0
-
 # The samples of DIR/data as the page's data package (duet.data with its
 # loader duet-data.js, as the build makes them), which the page loads into
 # the program's /data. An empty folder gives an empty package: a page
@@ -46,9 +37,17 @@ web_package_data() {
     python3 "$source/scripts/web/pack_data.py" "$dir/data" "$dir" "$source/src/web/data_loader.js"
 }
 
-web_serve() {
-    local dir=$1 port=$(( 20000 + ($$ % 20000) )) waited=0
+# A port of 127.0.0.1 that nothing listens on, from one derived from the
+# PID so that tests running side by side rarely meet.
+web_free_port() {
+    local port=$(( 20000 + ($$ % 20000) ))
     while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$(( port + 1 )); done
+    echo "$port"
+}
+
+# Serves the folder $1 on the port $2.
+web_serve() {
+    local dir=$1 port=$2 waited=0
     node "$WEB_DRIVER_JS/serve.js" "$dir" "$port" >"$dir/../serve.log" 2>&1 &
     WEB_SERVER_PID=$!
     until grep -q serving "$dir/../serve.log" 2>/dev/null; do
@@ -56,7 +55,6 @@ web_serve() {
         sleep 0.05
         waited=$(( waited + 1 ))
     done
-    WEB_URL=http://${DUET_WEB_HOST:-127.0.0.1}:$port/
 }
 
 # A driver that has not answered in a minute is taken as stuck: no command
@@ -91,9 +89,10 @@ web_page_start() {
 
 # Serves DIR as it is and opens PAGE in it, waiting for nothing.
 web_page_load() {
-    local dir=$1 page=$2
+    local dir=$1 page=$2 port
     WEB_DIR=$(cd "$dir/.." && pwd)
-    web_serve "$dir"
+    port=$(web_free_port)
+    web_serve "$dir" "$port"
     # Headless firefox draws no WebGL here (no GPU): its window goes on an
     # X server, the test's own or one of its own. And without a sound
     # server it leaves its audio context suspended: the test's, or one of
@@ -116,7 +115,7 @@ web_page_load() {
     WEB_DRIVER_CHILD=$WEB_DRIVER_PID
     WEB_CONSOLE_CHECKED=0
     WEB_DRIVER_STUCK=0
-    web_do open "$WEB_URL$page"
+    web_do open "http://${DUET_WEB_HOST:-127.0.0.1}:$port/$page"
 }
 
 # Waits (10 s) until the pixel (X, Y) is COLOUR: by default Duet's
@@ -139,15 +138,11 @@ web_console() {
 # "[warning] ..."), the page's own warnings ("Duet: ..."). A test that expects
 # more (a file it took away) names them in WEB_CONSOLE_ALLOW, an extended
 # regular expression on "type text".
-WEB_PROGRAM_LINES='^log |^error \[[ a-z_]+\] [^:]+: |^warn Duet: '
-WEB_CONSOLE_CHECKED=0
-WEB_CONSOLE_FAILED=0
-
 web_console_check() {
     [ "$WEB_CONSOLE_CHECKED" = 0 ] && [ -n "$WEB_DRIVER_CHILD" ] || return "$WEB_CONSOLE_FAILED"
     WEB_CONSOLE_CHECKED=1
     web_console "$WEB_DIR/console-all.txt" || return 0
-    local allowed=$WEB_PROGRAM_LINES
+    local allowed='^log |^error \[[ a-z_]+\] [^:]+: |^warn Duet: '
     [ -z "${WEB_CONSOLE_ALLOW:-}" ] || allowed="$allowed|$WEB_CONSOLE_ALLOW"
     if grep -vE "$allowed" "$WEB_DIR/console-all.txt" >"$WEB_DIR/console-unexpected.txt"; then
         echo "FAIL: console lines the program did not mean to print:"
@@ -179,6 +174,5 @@ web_page_stop() {
     if [ "$WEB_OWN_XVFB" = 1 ]; then
         xvfb_stop
         WEB_OWN_XVFB=0
-WEB_OWN_PULSE=0
     fi
 }

@@ -1,5 +1,4 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2034 # globals: the display, read by the scripts that source this
 # A private X server for one end-to-end test, and what a test does with the
 # window of the program under test. Source it from a test script:
 #   . "$(dirname "$0")/../lib/xvfb.sh"
@@ -9,9 +8,6 @@
 # coordinates agree, and the window under the pointer has the keyboard.
 
 . "$(dirname "${BASH_SOURCE[0]}")/process.sh"
-
-XVFB_PID=""
-XVFB_DISPLAY=""
 
 # Picks a display number that no server holds, starting from one derived from
 # the PID so that tests running side by side rarely meet.
@@ -50,7 +46,6 @@ xvfb_start() {
             waited=$(( waited + 1 ))
         done
         if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
-            XVFB_DISPLAY=":$n"
             export DISPLAY=":$n"
             return 0
         fi

@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # The program as a package puts it on a user's machine, run once: started
-# (through DUET_RUNNER, Wine for the Windows build), its first frame whole,
-# then Escape, which ends it with status 0. It prints nothing on the way (a
-# sample it could not find would print a line). Source it after app.sh; it
-# needs e2e_begin's X server.
+# (through the backend's runner, Wine for the Windows build), its first
+# frame whole, then Escape, which ends it with status 0. It prints nothing
+# on the way (a sample it could not find would print a line). Source it
+# after app.sh; it needs e2e_begin's X server.
 expect_frame_then_escape() {
     program_start "$1"
     find_window

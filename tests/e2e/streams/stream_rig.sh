@@ -5,10 +5,6 @@
 # sink by another client. Source it from a test script.
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/sound_rig.sh"
 
-STREAM_PID=""
-STREAM_WINDOW=""
-TONE_PID=""
-
 stream_require_app() {
     if [ -z "${STREAM_APP:-}" ] || [ ! -x "$STREAM_APP" ]; then
         echo "skipped: the stream test program is not built"

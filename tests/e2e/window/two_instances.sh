@@ -19,8 +19,8 @@ app_frame 1024 768 0 0
 wait_for_frame "$first_window" "${FRAME[@]}" || fail "no first frame in the first instance"
 
 # The second, started by hand so that its console streams go apart.
-# shellcheck disable=SC2086 # DUET_RUNNER: a command of several words
-(cd "$(dirname "$second")" && exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} "$second" \
+# shellcheck disable=SC2046,SC2086 # the runners: commands of several words
+(cd "$(dirname "$second")" && exec env "${PROGRAM_ENV[@]}" SDL_AUDIODRIVER=dummy ${DUET_RUNNER:-} $(duet_runner) "$second" \
     2>"$E2E_TMP/second.err" >/dev/null) &
 second_pid=$!
 second_window=$(x_window_of "$second_pid" 20) || { kill "$second_pid"; fail "the second instance showed no window"; }
