@@ -478,26 +478,64 @@ DUET_AVX512 void stepPeaksWholeAvx512(const float* left, const float* right, int
   });
 }
 
-// The limiter's output sixteen frames at a time, each gain a product and a
-// sum as the portable loop has them (the frame's number counted in a
-// float, exact), the rest of a run by that loop.
+namespace {
+
+// A run of a limiter step's whole frames from its start, the frames'
+// numbers in its gains constants. At unity (from 1, delta 0: every gain
+// exactly 1, each product the frame itself) the frames go out as the
+// plain clamped interleave's, with no products.
+DUET_AVX512 inline void interleaveWholeStep(const LimitedRun& run, float* out) {
+  static_assert(kLimiterStepFrames == 2 * kLanes);
+  __m512 left = _mm512_loadu_ps(run.left), right = _mm512_loadu_ps(run.right);
+  __m512 nextLeft = _mm512_loadu_ps(run.left + kLanes), nextRight = _mm512_loadu_ps(run.right + kLanes);
+  if (run.from != 1.0f || run.delta != 0.0f) {
+    const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
+    const __m512 gain = _mm512_add_ps(
+        from, _mm512_mul_ps(_mm512_setr_ps(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16), delta));
+    const __m512 nextGain = _mm512_add_ps(
+        from, _mm512_mul_ps(_mm512_setr_ps(17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32), delta));
+    left = _mm512_mul_ps(left, gain);
+    right = _mm512_mul_ps(right, gain);
+    nextLeft = _mm512_mul_ps(nextLeft, nextGain);
+    nextRight = _mm512_mul_ps(nextRight, nextGain);
+  }
+  storeInterleaved(out, clampToUnit(left), clampToUnit(right));
+  storeInterleaved(out + 2 * kLanes, clampToUnit(nextLeft), clampToUnit(nextRight));
+}
+
+// Any other run sixteen frames at a time, the frame's number counted in a
+// float (exact), the rest by the portable loop.
+DUET_AVX512 inline void interleaveGained(const LimitedRun& run, float* out) {
+  const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
+  __m512 number = _mm512_add_ps(_mm512_set1_ps(float(run.offset + 1)),
+                                _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  int i = 0;
+  for (; i + kLanes <= run.frames; i += kLanes) {
+    const __m512 gain = _mm512_add_ps(from, _mm512_mul_ps(number, delta));
+    storeInterleaved(out + 2 * i, clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.left + i), gain)),
+                     clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.right + i), gain)));
+    number = _mm512_add_ps(number, _mm512_set1_ps(float(kLanes)));
+  }
+  if (i < run.frames)
+    interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                            run.offset + i);
+}
+
+}  // namespace
+
+// The limiter's output, each gain a product and a sum as the portable loop
+// has them.
 DUET_AVX512 void interleaveLimitedAvx512(const LimitedRun* runs, int count, float* out) {
   for (int r = 0; r < count; ++r) {
-    // Copied out, so that the stores to `out` are not taken to change them.
-    const LimitedRun run = runs[r];
-    const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
-    __m512 number = _mm512_add_ps(_mm512_set1_ps(float(run.offset + 1)),
-                                  _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    int i = 0;
-    for (; i + kLanes <= run.frames; i += kLanes) {
-      const __m512 gain = _mm512_add_ps(from, _mm512_mul_ps(number, delta));
-      storeInterleaved(out + 2 * i, clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.left + i), gain)),
-                       clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.right + i), gain)));
-      number = _mm512_add_ps(number, _mm512_set1_ps(float(kLanes)));
-    }
-    if (i < run.frames)
-      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
-                              run.offset + i);
+    // Read out field by field, so that the stores to `out` are not taken
+    // to change them (a copy of the whole run, one wide store, would be
+    // read back narrower than written, which the processor does not
+    // forward).
+    const LimitedRun run = {runs[r].left, runs[r].right, runs[r].frames, runs[r].offset, runs[r].from, runs[r].delta};
+    if (run.frames == kLimiterStepFrames && run.offset == 0)
+      interleaveWholeStep(run, out);
+    else
+      interleaveGained(run, out);
     out += 2 * run.frames;
   }
 }
