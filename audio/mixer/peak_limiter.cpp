@@ -32,43 +32,45 @@ constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
   return peak > PeakLimiter::kCeiling ? quotient : 1.0f;
 }
 
-// Each step's, the peaks and the gains apart (said so): vector operations.
+// Each step's, as neededGain gives it: the quotients first, then the
+// choice, each loop vector operations (taken together the compiler gives
+// each step a branch and a division of its own).
 void neededGains(const float* __restrict peaks, int steps, float* __restrict needed) {
-  for (int step = 0; step < steps; ++step) needed[step] = neededGain(peaks[step]);
+  for (int step = 0; step < steps; ++step)
+    needed[step] = PeakLimiter::kCeiling / larger(peaks[step], PeakLimiter::kCeiling) * kRoundingMargin;
+  for (int step = 0; step < steps; ++step) needed[step] = peaks[step] > PeakLimiter::kCeiling ? needed[step] : 1.0f;
 }
 
 }  // namespace
 
 // The smallest gain of the last `window` steps, for many steps at once:
-// the window's gains in a ring, 1 where no step has been yet (no gain is
-// above 1). The steps' gains do not depend on one another, so a call's
-// are held together, as a sliding minimum over the ring's latest and the
-// new ones: vector operations, with no branch that depends on the gains
-// and no chain from step to step.
+// a row of the latest window - 1 steps' gains, oldest first, 1 where no
+// step has been yet (no gain is above 1), which a call's new gains follow.
+// The steps' gains do not depend on one another, so a call's are held
+// together, as a sliding minimum over the row: vector operations, with no
+// branch that depends on the gains and no chain from step to step.
 struct PeakLimiter::Hold {
   Hold(int window, int mostSteps)
       : window(window),
-        gains(new float[size_t(window)]),
-        extended(new float[size_t(window - 1 + mostSteps)]),
+        row(new float[size_t(window - 1 + mostSteps)]),
         spans{std::make_unique<float[]>(size_t(window - 1 + mostSteps)),
               std::make_unique<float[]>(size_t(window - 1 + mostSteps))} {
     clear();
   }
 
-  // Adds `count` steps' gains in order; held[i] is the smallest of the
-  // window that ends with needed[i].
-  void push(const float* needed, int count, float* held) {
+  // Where the next push's gains are written, in order.
+  float* incoming() { return row.get() + window - 1; }
+
+  // Adds the `count` steps' gains written at incoming(); held[i] is the
+  // smallest of the window that ends with the i-th.
+  void push(int count, float* held) {
     if (count == 0) return;
-    float* e = extended.get();
-    // The ring's latest window - 1, oldest first (gains[0] is the oldest).
-    std::copy(gains.get() + 1, gains.get() + window, e);
-    std::copy(needed, needed + count, e + window - 1);
-    slidingMinimum(e, count, held);
-    // The latest window, oldest first.
-    std::copy(e + count - 1, e + count - 1 + window, gains.get());
+    slidingMinimum(row.get(), count, held);
+    // The latest window - 1 lead the next push's row.
+    std::copy(row.get() + count, row.get() + count + window - 1, row.get());
   }
 
-  void clear() { std::fill(gains.get(), gains.get() + window, 1.0f); }
+  void clear() { std::fill(row.get(), row.get() + window - 1, 1.0f); }
 
   // held[i], the smallest of e[i] .. e[i + window - 1], by doubling spans:
   // the smallest of each 2, 4, 8... from every place, each pass one
@@ -93,8 +95,7 @@ struct PeakLimiter::Hold {
   static float smaller(float a, float b) { return b < a ? b : a; }
 
   const int window;
-  std::unique_ptr<float[]> gains;
-  std::unique_ptr<float[]> extended;
+  std::unique_ptr<float[]> row;
   std::unique_ptr<float[]> spans[2];  // slidingMinimum's passes, in turn
 };
 
@@ -108,7 +109,6 @@ PeakLimiter::PeakLimiter(int outputRate)
       // The hold must cover the look-ahead for the ceiling to hold.
       hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)), kMaxRuns)),
       peaks_(new float[kMaxRuns]),
-      needed_(new float[kMaxRuns]),
       held_(new float[kMaxRuns]),
       runs_(new LimitedRun[kMaxRuns]),
       inputLeft_(new float[kPlanFrames]),
@@ -138,6 +138,7 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
   if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(left, right, frames);
   // The gain each step that the call completes needs, and what the hold
   // makes of them, all at once: they depend on the peaks alone.
+  float* needed = hold_->incoming();
   int finishing = 0;
   for (int at = 0, step = 0, phase = phase_; at < frames; ++step) {
     const int n = std::min(frames - at, kStepFrames - phase);
@@ -145,13 +146,13 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
     at += n;
     phase += n;
     if (phase == kStepFrames) {
-      needed_[size_t(finishing++)] = neededGain(peak);
+      needed[finishing++] = neededGain(peak);
       phase = 0;
     } else {
       stepPeak_ = peak;  // a step left under way, its peak so far
     }
   }
-  hold_->push(needed_.get(), finishing, held_.get());
+  hold_->push(finishing, held_.get());
   // The output, step by step: each step's frames at the ramp the steps
   // before it left.
   const int latency = latencyFrames();
@@ -188,25 +189,31 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
 // one run (the delay line is whole steps long), as plan() makes them.
 int PeakLimiter::planWholeSteps(const float* left, const float* right, int frames) {
   const int steps = frames / kStepFrames;
-  neededGains(peaks_.get(), steps, needed_.get());
-  hold_->push(needed_.get(), steps, held_.get());
+  neededGains(peaks_.get(), steps, hold_->incoming());
+  hold_->push(steps, held_.get());
   const int latency = latencyFrames();
+  // The state the steps move on, in locals: the runs written in between
+  // are not taken to change it, so it stays in registers.
   Ramp ramp = {released_, rampFrom_, rampTo_};
+  Recent recent = {recentGains_.get(), recentNext_};
+  LimitedRun* __restrict runs = runs_.get();
+  const float* __restrict held = held_.get();
   for (int step = 0; step < steps; ++step) {
     const int frame = step * kStepFrames;
     const float delta = (ramp.to - ramp.from) / float(kStepFrames);
     const bool delayed = frame < latency;
-    runs_[size_t(step)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
-                           delayed ? delayRight_.get() + frame : right + (frame - latency),
-                           kStepFrames,
-                           0,
-                           ramp.from,
-                           delta};
-    finish(ramp, held_[size_t(step)]);
+    runs[step] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
+                  delayed ? delayRight_.get() + frame : right + (frame - latency),
+                  kStepFrames,
+                  0,
+                  ramp.from,
+                  delta};
+    finish(ramp, recent, held[step]);
   }
   released_ = ramp.released;
   rampFrom_ = ramp.from;
   rampTo_ = ramp.to;
+  recentNext_ = recent.next;
   stepPeak_ = 0.0f;
   return steps;
 }
@@ -266,31 +273,37 @@ void PeakLimiter::process(const MixKernels& kernels, const float* left, const fl
 // step's output ramps to the mean of the latest gains.
 void PeakLimiter::finishStep(float held) {
   Ramp ramp = {released_, rampFrom_, rampTo_};
-  finish(ramp, held);
+  Recent recent = {recentGains_.get(), recentNext_};
+  finish(ramp, recent, held);
   released_ = ramp.released;
   rampFrom_ = ramp.from;
   rampTo_ = ramp.to;
+  recentNext_ = recent.next;
 }
 
-// finishStep's work on a ramp held in a value, which a loop over steps
-// keeps in registers.
-inline void PeakLimiter::finish(Ramp& ramp, float held) {
+// finishStep's work on a ramp and a ring held in values, which a loop
+// over steps keeps in registers.
+inline void PeakLimiter::finish(Ramp& ramp, Recent& recent, float held) const {
   // At rest (every gain 1, no release under way) a step whose hold is 1
   // changes nothing.
-  if (held == 1.0f && ramp.released == 1.0f && ramp.from == 1.0f && ramp.to == 1.0f) return;
+  // (No gain is above 1, so the smallest is 1 only when all are.)
+  if (std::min(std::min(held, ramp.released), std::min(ramp.from, ramp.to)) == 1.0f) return;
   ramp.released = releasedGain(ramp.released, held);
-  recentGains_[size_t(recentNext_)] = ramp.released;
-  if (++recentNext_ == attackSteps_) recentNext_ = 0;
   ramp.from = ramp.to;
   if (attackSteps_ == 1) {
-    ramp.to = ramp.released;  // the mean of one, as the sum below would give it
+    // The mean of one, as the sum below would give it; a ring of one is
+    // never read.
+    ramp.to = ramp.released;
   } else {
+    float* recentGains = recent.gains;
+    recentGains[recent.next] = ramp.released;
+    if (++recent.next == attackSteps_) recent.next = 0;
     // Summed exactly (a few dozen floats of like size fit a double), then
     // rounded once, and rounding never crosses a float: so the mean is at
     // most the gain any frame it covers needs, and exactly 1 only when all
     // are.
     double sum = 0.0;
-    for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
+    for (int i = 0; i < attackSteps_; ++i) sum += recentGains[i];
     ramp.to = float(sum / attackSteps_);
   }
 }

@@ -94,8 +94,13 @@ class PeakLimiter {
   struct Ramp {
     float released, from, to;
   };
+  // The attack's ring of the latest gains, and its oldest entry.
+  struct Recent {
+    float* gains;
+    int next;
+  };
   void finishStep(float held);
-  void finish(Ramp& ramp, float held);
+  void finish(Ramp& ramp, Recent& recent, float held) const;
   float releasedGain(float released, float held) const;
 
   const int delaySteps_;   // look-ahead in steps
@@ -105,9 +110,9 @@ class PeakLimiter {
   std::unique_ptr<float[]> delayLeft_, delayRight_;
   std::unique_ptr<float[]> recentGains_;  // attackSteps_, a ring
   std::unique_ptr<Hold> hold_;
-  // A call's plan: its steps' peaks, the gains the steps it completes
-  // need and what the hold makes of them, the runs of its output.
-  std::unique_ptr<float[]> peaks_, needed_, held_;
+  // A call's plan: its steps' peaks, what the hold makes of the gains
+  // the steps it completes need, the runs of its output.
+  std::unique_ptr<float[]> peaks_, held_;
   std::unique_ptr<LimitedRun[]> runs_;
   // process()'s input, kept while its output overwrites it.
   std::unique_ptr<float[]> inputLeft_, inputRight_;
