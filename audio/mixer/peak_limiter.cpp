@@ -17,86 +17,35 @@ int stepsCovering(double seconds, int outputRate) {
 // time, with no step at the end: about 4 release times from any depth.
 constexpr float kReleaseOvershoot = 0.01f;
 
-// The gain a step needs is taken this much smaller (16 units in the last
-// place, 8e-6 dB), more than float rounding can add on the way to a frame:
-// the quotient, the ramp between two gains (up to five roundings, from the
-// middle of a step) and the product with the frame add fewer than eight.
-// So a frame that comes out is never past the ceiling, with no clamp.
-constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
-
-// The gain a step of this peak needs, 1 when it is under the ceiling.
-// The quotient is taken whatever the peak (of at least the ceiling, so
-// that it is finite), so that a loop of these is vector operations.
-[[gnu::always_inline]] inline float neededGain(float peak) {
-  const float quotient = PeakLimiter::kCeiling / larger(peak, PeakLimiter::kCeiling) * kRoundingMargin;
-  return peak > PeakLimiter::kCeiling ? quotient : 1.0f;
-}
-
-// Each step's, as neededGain gives it: the quotients first, then the
-// choice, each loop vector operations (taken together the compiler gives
-// each step a branch and a division of its own).
-void neededGains(const float* __restrict peaks, int steps, float* __restrict needed) {
-  for (int step = 0; step < steps; ++step)
-    needed[step] = PeakLimiter::kCeiling / larger(peaks[step], PeakLimiter::kCeiling) * kRoundingMargin;
-  for (int step = 0; step < steps; ++step) needed[step] = peaks[step] > PeakLimiter::kCeiling ? needed[step] : 1.0f;
-}
-
 }  // namespace
 
 // The smallest gain of the last `window` steps, for many steps at once:
 // a row of the latest window - 1 steps' gains, oldest first, 1 where no
 // step has been yet (no gain is above 1), which a call's new gains follow.
 // The steps' gains do not depend on one another, so a call's are held
-// together, as a sliding minimum over the row: vector operations, with no
-// branch that depends on the gains and no chain from step to step.
+// together, as a sliding minimum over the row (the kernels' holdGains:
+// vector operations, with no branch that depends on the gains and no
+// chain from step to step; four passes for a window of 15 where one pass
+// a place in it took fourteen).
 struct PeakLimiter::Hold {
   Hold(int window, int mostSteps)
       : window(window),
         row(new float[size_t(window - 1 + mostSteps)]),
-        spans{std::make_unique<float[]>(size_t(window - 1 + mostSteps)),
-              std::make_unique<float[]>(size_t(window - 1 + mostSteps))} {
+        spans(new float[2 * size_t(window - 1 + mostSteps)]) {
     clear();
   }
 
-  // Where the next push's gains are written, in order.
-  float* incoming() { return row.get() + window - 1; }
-
-  // Adds the `count` steps' gains written at incoming(); held[i] is the
+  // Adds the gains that `count` steps of these peaks need; held[i] is the
   // smallest of the window that ends with the i-th.
-  void push(int count, float* held) {
-    if (count == 0) return;
-    slidingMinimum(row.get(), count, held);
-    // The latest window - 1 lead the next push's row.
-    std::copy(row.get() + count, row.get() + count + window - 1, row.get());
+  void push(const MixKernels& kernels, const float* peaks, int count, float* held) {
+    if (count > 0) kernels.holdGains(peaks, count, row.get(), window, spans.get(), held);
   }
 
   void clear() { std::fill(row.get(), row.get() + window - 1, 1.0f); }
 
-  // held[i], the smallest of e[i] .. e[i + window - 1], by doubling spans:
-  // the smallest of each 2, 4, 8... from every place, each pass one
-  // vector loop over the row, until a span covers half the window; then
-  // two overlapping spans cover it. Four passes for a window of 15 where
-  // one pass a place in it took fourteen. The gains are never NaN, so the
-  // smallest comes out the same whatever the order of comparisons.
-  void slidingMinimum(const float* e, int count, float* __restrict held) const {
-    const int row = window - 1 + count;
-    const float* from = e;
-    int span = 1;
-    for (int pass = 0; 2 * span <= window; ++pass, span *= 2) {
-      float* __restrict to = spans[pass % 2].get();
-      const float* __restrict in = from;
-      for (int i = 0; i + 2 * span <= row; ++i) to[i] = smaller(in[i], in[i + span]);
-      from = to;
-    }
-    const float* __restrict in = from;
-    for (int i = 0; i < count; ++i) held[i] = smaller(in[i], in[i + window - span]);
-  }
-
-  static float smaller(float a, float b) { return b < a ? b : a; }
-
   const int window;
   std::unique_ptr<float[]> row;
-  std::unique_ptr<float[]> spans[2];  // slidingMinimum's passes, in turn
+  std::unique_ptr<float[]> spans;  // holdGains' passes
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
@@ -135,10 +84,11 @@ void PeakLimiter::reset() {
 // (phase_). Returns the runs.
 int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
   kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
-  if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(left, right, frames);
+  if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(kernels, left, right, frames);
   // The gain each step that the call completes needs, and what the hold
-  // makes of them, all at once: they depend on the peaks alone.
-  float* needed = hold_->incoming();
+  // makes of them, all at once: they depend on the peaks alone. The
+  // peaks of the steps it completes go over the peaks read, never ahead.
+  float* finished = peaks_.get();
   int finishing = 0;
   for (int at = 0, step = 0, phase = phase_; at < frames; ++step) {
     const int n = std::min(frames - at, kStepFrames - phase);
@@ -146,13 +96,13 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
     at += n;
     phase += n;
     if (phase == kStepFrames) {
-      needed[finishing++] = neededGain(peak);
+      finished[finishing++] = peak;
       phase = 0;
     } else {
       stepPeak_ = peak;  // a step left under way, its peak so far
     }
   }
-  hold_->push(finishing, held_.get());
+  hold_->push(kernels, finished, finishing, held_.get());
   // The output, step by step: each step's frames at the ramp the steps
   // before it left.
   const int latency = latencyFrames();
@@ -187,10 +137,9 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
 
 // The mixer's case: whole steps from a step's start, each step's output
 // one run (the delay line is whole steps long), as plan() makes them.
-int PeakLimiter::planWholeSteps(const float* left, const float* right, int frames) {
+int PeakLimiter::planWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames) {
   const int steps = frames / kStepFrames;
-  neededGains(peaks_.get(), steps, hold_->incoming());
-  hold_->push(steps, held_.get());
+  hold_->push(kernels, peaks_.get(), steps, held_.get());
   const int latency = latencyFrames();
   // The state the steps move on, in locals: the runs written in between
   // are not taken to change it, so it stays in registers.

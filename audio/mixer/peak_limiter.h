@@ -38,7 +38,7 @@ class PeakLimiter {
   // -1 dBFS: the threshold and the ceiling. A master-bus limiter's usual
   // ceiling, which keeps a converter's and a lossy encoder's overshoots
   // between samples clear of full scale.
-  static constexpr float kCeiling = 0.891250938f;
+  static constexpr float kCeiling = kLimiterCeiling;
   static constexpr int kStepFrames = kLimiterStepFrames;
   // At least this, in whole steps and two at the least: it is all the
   // latency the limiter adds, which press-to-sound pays.
@@ -88,7 +88,7 @@ class PeakLimiter {
 
   int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
-  int planWholeSteps(const float* left, const float* right, int frames);
+  int planWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames);
   void keep(const float* left, const float* right, int frames);
   // The gains a finished step moves on.
   struct Ramp {

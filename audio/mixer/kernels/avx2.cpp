@@ -526,6 +526,7 @@ constinit const MixKernels kAvx2FmaKernels = {
     .addCentre = addCentreAvx2,
     .spreadCentre = spreadCentreAvx2,
     .stepPeaks = stepPeaksAvx2,
+    .holdGains = holdGainsAvx2,
     .interleaveClamped = interleaveClampedAvx2,
     .interleaveLimited = interleaveLimitedAvx2,
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over

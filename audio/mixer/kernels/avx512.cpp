@@ -480,6 +480,86 @@ DUET_AVX512 void stepPeaksWholeAvx512(const float* left, const float* right, int
 
 namespace {
 
+// The lanes of the `n` (at most sixteen) frames from a loop's place.
+DUET_AVX512 inline __mmask16 lanesOf(int n) {
+  return n >= kLanes ? __mmask16(0xFFFF) : n <= 0 ? __mmask16(0) : __mmask16((1u << n) - 1);
+}
+
+// The gains the first `n` (up to sixteen) of these peaks need, as
+// neededGainsLoop has them: the larger of the peak and the ceiling (a max,
+// which compares as `larger` does), the quotient, the choice. The lanes
+// past n are 1.
+DUET_AVX512 inline __m512 neededGains(const float* peaks, int n) {
+  const __m512 ceiling = _mm512_set1_ps(kLimiterCeiling);
+  const __mmask16 lanes = lanesOf(n);
+  const __m512 peak = _mm512_maskz_loadu_ps(lanes, peaks);
+  const __m512 quotient =
+      _mm512_mul_ps(_mm512_div_ps(ceiling, _mm512_max_ps(peak, ceiling)), _mm512_set1_ps(kLimiterRoundingMargin));
+  return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(peak, ceiling, _CMP_GT_OQ), _mm512_set1_ps(1.0f), quotient);
+}
+
+// A hold's row of at most four vectors, held in registers, with room past
+// its end: each pass reads what the one before wrote at other offsets,
+// which through memory would wait for every store to reach the cache (the
+// processor forwards a store only to a load of its own place and size).
+struct HoldRow {
+  static constexpr int kVectors = 4;
+  // The row in v[0..3]; v[4..7] the room past it, 1s (any gain would do:
+  // what they reach never comes out).
+  __m512 v[2 * kVectors];
+
+  // The sixteen gains from place 16k + n of the row (n at most 63).
+  DUET_AVX512 __m512 from(int k, int n) const {
+    const __m512i lanes = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(n % kLanes));
+    return _mm512_permutex2var_ps(v[k + n / kLanes], lanes, v[k + n / kLanes + 1]);
+  }
+};
+
+}  // namespace
+
+// holdGainsLoop in registers, for a row of up to four vectors (a window of
+// up to 29 steps and a call of up to 35: 96 kHz and below); a longer row
+// goes through the loop itself. The same gains to the bit: `smaller` is
+// the vector min with its operands the other way round.
+DUET_AVX512 void holdGainsInRegistersAvx512(const float* peaks, int steps, float* row, int window, float* spans,
+                                            float* held) {
+  const int latest = window - 1, length = latest + steps;
+  if (length > HoldRow::kVectors * kLanes) {
+    holdGainsAvx512(peaks, steps, row, window, spans, held);
+    return;
+  }
+  const __m512 ones = _mm512_set1_ps(1.0f);
+  // The new gains in rows of their own, placed after the latest by
+  // reading them from 64 - latest places before their start (4 vectors
+  // of 1s lead them there).
+  HoldRow needed;
+  for (int k = 0; k < HoldRow::kVectors; ++k) needed.v[k] = ones;
+  for (int k = 0; k < HoldRow::kVectors; ++k)
+    needed.v[HoldRow::kVectors + k] = steps > k * kLanes ? neededGains(peaks + k * kLanes, steps - k * kLanes) : ones;
+  HoldRow gains;
+  for (int k = 0; k < HoldRow::kVectors; ++k) {
+    const __mmask16 before = lanesOf(latest - k * kLanes);
+    gains.v[k] = _mm512_mask_blend_ps(before, needed.from(k, HoldRow::kVectors * kLanes - latest),
+                                      _mm512_mask_loadu_ps(ones, before, row + k * kLanes));
+    gains.v[HoldRow::kVectors + k] = ones;
+  }
+  HoldRow spanned = gains;
+  int span = 1;
+  for (; 2 * span <= window; span *= 2) {
+    // Each vector from the ones after it, which this pass has not yet
+    // changed.
+    for (int k = 0; k < HoldRow::kVectors; ++k) spanned.v[k] = _mm512_min_ps(spanned.from(k, span), spanned.v[k]);
+  }
+  for (int k = 0; k * kLanes < steps; ++k)
+    _mm512_mask_storeu_ps(held + k * kLanes, lanesOf(steps - k * kLanes),
+                          _mm512_min_ps(spanned.from(k, window - span), spanned.v[k]));
+  for (int k = 0; k * kLanes < latest; ++k)
+    _mm512_mask_storeu_ps(row + k * kLanes, lanesOf(latest - k * kLanes), gains.from(k, steps));
+}
+
+namespace {
+
 // A run of a limiter step's whole frames from its start, the frames'
 // numbers in its gains constants. At unity (from 1, delta 0: every gain
 // exactly 1, each product the frame itself) the frames go out as the
@@ -570,6 +650,7 @@ constinit const MixKernels kAvx512Kernels = {
     .addCentre = addCentreAvx512,
     .spreadCentre = spreadCentreAvx512,
     .stepPeaks = stepPeaksWholeAvx512,
+    .holdGains = holdGainsInRegistersAvx512,
     .interleaveClamped = interleaveClampedAvx512,
     .interleaveLimited = interleaveLimitedAvx512,
     .maxDeviationFromPortable = 2e-6f,

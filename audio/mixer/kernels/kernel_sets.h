@@ -47,6 +47,7 @@ void clearBlockPortable(float* accumulator, int frames);
 void addCentrePortable(const float* centre, float* left, float* right, int frames);
 void spreadCentrePortable(const float* centre, float* left, float* right, int frames);
 void stepPeaksPortable(const float* left, const float* right, int first, int frames, float* peaks);
+void holdGainsPortable(const float* peaks, int steps, float* row, int window, float* spans, float* held);
 void interleaveLimitedPortable(const LimitedRun* runs, int count, float* out);
 
 #if defined(DUET_HAVE_SSE2_KERNELS)

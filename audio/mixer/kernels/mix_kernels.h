@@ -120,6 +120,13 @@ using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, f
 using ClearBlockKernel = void (*)(float* accumulator, int frames);
 using AddCentreKernel = void (*)(const float* centre, float* left, float* right, int frames);
 using StepPeaksKernel = void (*)(const float* left, const float* right, int first, int frames, float* peaks);
+// The limiter's hold for `steps` finished steps of these peaks: each
+// one's gain goes into row after its first window - 1 entries (the gains
+// of the steps before, oldest first), held[i] is the smallest of the
+// window of row that ends with step i's, and the row's latest window - 1
+// gains become its first, for the next call (past them the row is room);
+// spans is room for two of the rows (holdGainsLoop, block_loops.h).
+using HoldGainsKernel = void (*)(const float* peaks, int steps, float* row, int window, float* spans, float* held);
 
 // A run of the limiter's output: `frames` frames of left and right, frame
 // i gained by from + (offset + i + 1) * delta (a product, a sum and a
@@ -162,6 +169,7 @@ struct MixKernels {
   AddCentreKernel addCentre;
   AddCentreKernel spreadCentre;
   StepPeaksKernel stepPeaks;
+  HoldGainsKernel holdGains;
   InterleaveKernel interleaveClamped;
   InterleaveLimitedKernel interleaveLimited;
   // How far a resampled sample may lie from the portable table's: 0 for a

@@ -292,6 +292,7 @@ constinit const MixKernels kNeonKernels = {
     .addCentre = addCentreNeon,
     .spreadCentre = spreadCentreNeon,
     .stepPeaks = stepPeaksNeon,
+    .holdGains = holdGainsNeon,
     .interleaveClamped = interleaveClampedNeon,
     .interleaveLimited = interleaveLimitedNeon,
     // The same polynomial in the same fused steps as the AVX2 table

@@ -100,6 +100,7 @@ constinit const MixKernels kPortableKernels = {
     .addCentre = addCentrePortable,
     .spreadCentre = spreadCentrePortable,
     .stepPeaks = stepPeaksPortable,
+    .holdGains = holdGainsPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,
     .maxDeviationFromPortable = 0.0f,

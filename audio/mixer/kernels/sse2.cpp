@@ -170,6 +170,7 @@ constinit const MixKernels kSse2Kernels = {
     .addCentre = addCentrePortable,
     .spreadCentre = spreadCentrePortable,
     .stepPeaks = stepPeaksPortable,
+    .holdGains = holdGainsPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,
     .maxDeviationFromPortable = 0.0f,
