@@ -161,6 +161,22 @@ template <int N>
   }
 }
 
+// The limiter's whole steps (LimitedSteps) as runs, one a step, each
+// through `wholeStep`, the kernel file's loop for a run of a step's whole
+// frames.
+template <class WholeStep>
+[[gnu::always_inline]] inline void interleaveStepsLoop(const LimitedSteps& steps, float* out, WholeStep wholeStep) {
+  for (int s = 0; s < steps.steps; ++s) {
+    const bool delayed = s < steps.delayedSteps;
+    const int frame = (delayed ? s : s - steps.delayedSteps) * kLimiterStepFrames;
+    const float from = steps.ramp[s], to = steps.ramp[s + 1];
+    wholeStep(LimitedRun{(delayed ? steps.delayedLeft : steps.left) + frame,
+                         (delayed ? steps.delayedRight : steps.right) + frame, kLimiterStepFrames, 0, from,
+                         (to - from) / float(kLimiterStepFrames)},
+              out + 2 * s * kLimiterStepFrames);
+  }
+}
+
 // The kernels of these loops for one kernel file: each named with the
 // file's suffix (clearBlockAvx2, ...), each declared with `attributes`
 // (the file's instruction set). A limiter step's whole frames (the common
@@ -198,11 +214,16 @@ template <int N>
     holdGainsLoop(peaks, steps, row, window, spans, held);                                                          \
   }
 
-// The limiter's gained interleave, for a file that has no faster one of
+// The limiter's gained interleaves, for a file that has no faster ones of
 // its own.
-#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                   \
-  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) { \
-    interleaveLimitedLoop(runs, count, out);                                                 \
+#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                                   \
+  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) {                 \
+    interleaveLimitedLoop(runs, count, out);                                                                 \
+  }                                                                                                          \
+  attributes void interleaveSteps##suffix(const LimitedSteps& steps, float* out) {                           \
+    interleaveStepsLoop(steps, out, [](const LimitedRun& run, float* to) attributes {                        \
+      interleaveGainedLoop<kLimiterStepFrames>(run.left, run.right, to, run.frames, run.from, run.delta, 0); \
+    });                                                                                                      \
   }
 
 }  // namespace duet::audio

@@ -60,6 +60,7 @@ PeakLimiter::PeakLimiter(int outputRate)
       peaks_(new float[kMaxRuns]),
       held_(new float[kMaxRuns]),
       runs_(new LimitedRun[kMaxRuns]),
+      rampPoints_(new float[kMaxRuns + 1]),
       inputLeft_(new float[kPlanFrames]),
       inputRight_(new float[kPlanFrames]) {
   reset();
@@ -84,7 +85,6 @@ void PeakLimiter::reset() {
 // (phase_). Returns the runs.
 int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
   kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
-  if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(kernels, left, right, frames);
   // The gain each step that the call completes needs, and what the hold
   // makes of them, all at once: they depend on the peaks alone. The
   // peaks of the steps it completes go over the peaks read, never ahead.
@@ -135,28 +135,25 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
   return count;
 }
 
-// The mixer's case: whole steps from a step's start, each step's output
-// one run (the delay line is whole steps long), as plan() makes them.
-int PeakLimiter::planWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames) {
+// The mixer's case: whole steps from a step's start. Each step's output
+// ramps from the gain the step before left to the next, so the steps'
+// ramps are one line of points: the steps' peaks, their hold, and then a
+// point a step, which the kernels' interleaveSteps gains the steps by.
+LimitedSteps PeakLimiter::rampWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames) {
   const int steps = frames / kStepFrames;
+  kernels.stepPeaks(left, right, kStepFrames, frames, peaks_.get());
   hold_->push(kernels, peaks_.get(), steps, held_.get());
-  const int latency = latencyFrames();
-  // The state the steps move on, in locals: the runs written in between
+  // The state the steps move on, in locals: the points written in between
   // are not taken to change it, so it stays in registers.
   Ramp ramp = {released_, rampFrom_, rampTo_};
   Recent recent = {recentGains_.get(), recentNext_};
-  LimitedRun* __restrict runs = runs_.get();
+  float* __restrict points = rampPoints_.get();
   const float* __restrict held = held_.get();
+  // A step starts where the one before ended (finish() moves `from` to
+  // `to`, or leaves both at 1).
+  points[0] = ramp.from;
   for (int step = 0; step < steps; ++step) {
-    const int frame = step * kStepFrames;
-    const float delta = (ramp.to - ramp.from) / float(kStepFrames);
-    const bool delayed = frame < latency;
-    runs[step] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
-                  delayed ? delayRight_.get() + frame : right + (frame - latency),
-                  kStepFrames,
-                  0,
-                  ramp.from,
-                  delta};
+    points[step + 1] = ramp.to;
     finish(ramp, recent, held[step]);
   }
   released_ = ramp.released;
@@ -164,7 +161,7 @@ int PeakLimiter::planWholeSteps(const MixKernels& kernels, const float* left, co
   rampTo_ = ramp.to;
   recentNext_ = recent.next;
   stepPeak_ = 0.0f;
-  return steps;
+  return {delayLeft_.get(), delayRight_.get(), std::min(steps, delaySteps_), left, right, points, steps};
 }
 
 // After a call's output: its input's last frames become the delay line.
@@ -184,7 +181,10 @@ void PeakLimiter::processInterleaved(const MixKernels& kernels, const float* lef
                                      int frames) {
   while (frames > 0) {
     const int n = planned(frames);
-    kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
+    if (phase_ == 0 && n % kStepFrames == 0)
+      kernels.interleaveSteps(rampWholeSteps(kernels, left, right, n), out);
+    else
+      kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
     keep(left, right, n);
     left += n;
     right += n;

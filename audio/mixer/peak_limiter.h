@@ -88,7 +88,7 @@ class PeakLimiter {
 
   int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
-  int planWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames);
+  LimitedSteps rampWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames);
   void keep(const float* left, const float* right, int frames);
   // The gains a finished step moves on.
   struct Ramp {
@@ -111,9 +111,11 @@ class PeakLimiter {
   std::unique_ptr<float[]> recentGains_;  // attackSteps_, a ring
   std::unique_ptr<Hold> hold_;
   // A call's plan: its steps' peaks, what the hold makes of the gains
-  // the steps it completes need, the runs of its output.
+  // the steps it completes need, the runs of its output, or for whole
+  // steps their ramp's points.
   std::unique_ptr<float[]> peaks_, held_;
   std::unique_ptr<LimitedRun[]> runs_;
+  std::unique_ptr<float[]> rampPoints_;
   // process()'s input, kept while its output overwrites it.
   std::unique_ptr<float[]> inputLeft_, inputRight_;
 

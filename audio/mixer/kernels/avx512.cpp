@@ -620,6 +620,10 @@ DUET_AVX512 void interleaveLimitedAvx512(const LimitedRun* runs, int count, floa
   }
 }
 
+DUET_AVX512 void interleaveStepsAvx512(const LimitedSteps& steps, float* out) {
+  interleaveStepsLoop(steps, out, [](const LimitedRun& run, float* to) DUET_AVX512 { interleaveWholeStep(run, to); });
+}
+
 // And the block's plain clamped interleave so.
 DUET_AVX512 void interleaveClampedAvx512(const float* left, const float* right, float* out, int frames) {
   int i = 0;
@@ -653,6 +657,7 @@ constinit const MixKernels kAvx512Kernels = {
     .holdGains = holdGainsInRegistersAvx512,
     .interleaveClamped = interleaveClampedAvx512,
     .interleaveLimited = interleaveLimitedAvx512,
+    .interleaveSteps = interleaveStepsAvx512,
     .maxDeviationFromPortable = 2e-6f,
 };
 

@@ -26,7 +26,9 @@
 // - `clearBlock` clears one accumulator (from the first macro);
 // - the limiter's `peak`, `exchange` and `exchangeGained` are gone, for
 //   `stepPeaks` (from the first macro) and `interleaveLimited` (from the
-//   second, or the file's own, as avx2.cpp's).
+//   second, or the file's own, as avx2.cpp's);
+// - new: the limiter's `holdGains` (from the first macro) and
+//   `interleaveSteps` (from the second, or the file's own).
 #pragma once
 
 #include <cstdint>
@@ -144,6 +146,23 @@ struct LimitedRun {
 // [-1, 1] and interleaved as interleaveClamped does.
 using InterleaveLimitedKernel = void (*)(const LimitedRun* runs, int count, float* out);
 
+// The limiter's output for whole steps from a step's start (the mixer's
+// passes): step s is the delay line's step s for the first delayedSteps,
+// then the input's, its frames gained along the ramp from ramp[s] to
+// ramp[s + 1], as a LimitedRun from ramp[s] with delta
+// (ramp[s + 1] - ramp[s]) / kLimiterStepFrames gains them; clamped and
+// interleaved into out one step after another.
+struct LimitedSteps {
+  const float* delayedLeft;
+  const float* delayedRight;
+  int delayedSteps;
+  const float* left;
+  const float* right;
+  const float* ramp;  // steps + 1 gains
+  int steps;
+};
+using InterleaveStepsKernel = void (*)(const LimitedSteps& steps, float* out);
+
 // The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
 // clamped to [-1, 1].
 using InterleaveKernel = void (*)(const float* left, const float* right, float* out, int frames);
@@ -172,6 +191,7 @@ struct MixKernels {
   HoldGainsKernel holdGains;
   InterleaveKernel interleaveClamped;
   InterleaveLimitedKernel interleaveLimited;
+  InterleaveStepsKernel interleaveSteps;
   // How far a resampled sample may lie from the portable table's: 0 for a
   // table that does the portable loop's operations exactly, more for one
   // that fuses multiplies and adds (rounding once where the portable loop

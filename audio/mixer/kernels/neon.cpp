@@ -295,6 +295,7 @@ constinit const MixKernels kNeonKernels = {
     .holdGains = holdGainsNeon,
     .interleaveClamped = interleaveClampedNeon,
     .interleaveLimited = interleaveLimitedNeon,
+    .interleaveSteps = interleaveStepsNeon,
     // The same polynomial in the same fused steps as the AVX2 table
     // (catmullRomFused), so the same bound against the portable loop.
     .maxDeviationFromPortable = 2e-6f,

@@ -103,6 +103,7 @@ constinit const MixKernels kPortableKernels = {
     .holdGains = holdGainsPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,
+    .interleaveSteps = interleaveStepsPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

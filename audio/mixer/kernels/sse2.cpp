@@ -173,6 +173,7 @@ constinit const MixKernels kSse2Kernels = {
     .holdGains = holdGainsPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,
+    .interleaveSteps = interleaveStepsPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

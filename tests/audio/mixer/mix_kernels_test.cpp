@@ -247,26 +247,45 @@ TEST(KernelTable, EveryTablesHoldGivesThePortableGains) {
 
 // A limiter step's whole run (the AVX-512 table takes it apart, its
 // gains' frame numbers constants, and at unity with no products) gives
-// the portable output, NaNs and infinities among its frames included.
-TEST(KernelTable, EveryTablesWholeStepRunsGiveThePortableOutput) {
+// the portable output, NaNs and infinities among its frames included; and
+// whole steps along a ramp's points (the delay line's first, then the
+// input's) give what their runs give.
+TEST(KernelTable, EveryTablesWholeStepsGiveThePortableOutput) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   constexpr int kStep = kLimiterStepFrames;
-  std::vector<float> left(3 * kStep), right(3 * kStep);
+  std::vector<float> left(3 * kStep), right(3 * kStep), delayLeft(2 * kStep), delayRight(2 * kStep);
   for (size_t i = 0; i < left.size(); ++i) {
     left[i] = std::sin(0.37f * float(i)) * 1.3f;
     right[i] = -std::cos(0.23f * float(i)) * 0.8f;
   }
+  for (size_t i = 0; i < delayLeft.size(); ++i) delayLeft[i] = 0.7f * left[i], delayRight[i] = -1.1f * right[i];
   left[5] = nan, right[40] = inf, left[70] = -inf;
   // Gained down, at unity, and gained from 1 (delta alone).
   const LimitedRun runs[] = {{left.data(), right.data(), kStep, 0, 0.9f, -0.0071f},
                              {left.data() + kStep, right.data() + kStep, kStep, 0, 1.0f, 0.0f},
                              {left.data() + 2 * kStep, right.data() + 2 * kStep, kStep, 0, 1.0f, -0.003f}};
+  // Five steps: the delay line's two, then the input's three; down from
+  // 0.8, back up, a step at unity, and down from it.
+  const float ramp[] = {0.8f, 0.61f, 0.7f, 1.0f, 1.0f, 0.93f};
+  const LimitedSteps steps = {delayLeft.data(), delayRight.data(), 2, left.data(), right.data(), ramp, 5};
   const MixKernels& ref = portable();
+  std::vector<LimitedRun> stepRuns;
+  for (int s = 0; s < steps.steps; ++s) {
+    const bool delayed = s < 2;
+    const int at = (delayed ? s : s - 2) * kStep;
+    stepRuns.push_back({(delayed ? delayLeft : left).data() + at, (delayed ? delayRight : right).data() + at, kStep, 0,
+                        ramp[s], (ramp[s + 1] - ramp[s]) / float(kStep)});
+  }
+  std::vector<float> fromRuns(10 * kStep);
+  ref.interleaveLimited(stepRuns.data(), int(stepRuns.size()), fromRuns.data());
   for (const MixKernels* table : supportedTables()) {
     std::vector<float> got(6 * kStep), want(6 * kStep);
     table->interleaveLimited(runs, 3, got.data());
     ref.interleaveLimited(runs, 3, want.data());
-    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name;
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name << ": interleaveLimited";
+    std::vector<float> gotSteps(10 * kStep);
+    table->interleaveSteps(steps, gotSteps.data());
+    EXPECT_EQ(bitsOf(gotSteps), bitsOf(fromRuns)) << table->name << ": interleaveSteps";
   }
 }
 
