@@ -141,7 +141,6 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
 // point a step, which the kernels' interleaveSteps gains the steps by.
 LimitedSteps PeakLimiter::rampWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames) {
   const int steps = frames / kStepFrames;
-  kernels.stepPeaks(left, right, kStepFrames, frames, peaks_.get());
   hold_->push(kernels, peaks_.get(), steps, held_.get());
   // The state the steps move on, in locals: the points written in between
   // are not taken to change it, so it stays in registers.
@@ -164,6 +163,28 @@ LimitedSteps PeakLimiter::rampWholeSteps(const MixKernels& kernels, const float*
   return {delayLeft_.get(), delayRight_.get(), std::min(steps, delaySteps_), left, right, points, steps};
 }
 
+// At rest (the ramp and the release at 1; the release is at most the
+// latest step's hold, so every gain the hold keeps is 1 too) whole steps
+// whose peaks all stay at or under the ceiling change nothing: each needs
+// a gain of 1, the hold keeps 1, and a step at rest whose hold is 1 moves
+// nothing (finish()). (A NaN peak, which needs no gain either, goes the
+// long way.)
+bool PeakLimiter::staysAtRest(int steps) const {
+  if (!(released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f)) return false;
+  bool under = true;
+  for (int step = 0; step < steps; ++step) under &= peaks_[size_t(step)] <= kCeiling;
+  return under;
+}
+
+// Such steps' output: the frames of the delay line and then the input's,
+// as they are, clamped (as every gain 1 leaves them).
+void PeakLimiter::interleaveAtRest(const MixKernels& kernels, const float* left, const float* right, float* out,
+                                   int frames) const {
+  const int delayed = std::min(frames, latencyFrames());
+  kernels.interleaveClamped(delayLeft_.get(), delayRight_.get(), out, delayed);
+  kernels.interleaveClamped(left, right, out + 2 * size_t(delayed), frames - delayed);
+}
+
 // After a call's output: its input's last frames become the delay line.
 void PeakLimiter::keep(const float* left, const float* right, int frames) {
   const int latency = latencyFrames();
@@ -181,10 +202,15 @@ void PeakLimiter::processInterleaved(const MixKernels& kernels, const float* lef
                                      int frames) {
   while (frames > 0) {
     const int n = planned(frames);
-    if (phase_ == 0 && n % kStepFrames == 0)
-      kernels.interleaveSteps(rampWholeSteps(kernels, left, right, n), out);
-    else
+    if (phase_ == 0 && n % kStepFrames == 0) {
+      kernels.stepPeaks(left, right, kStepFrames, n, peaks_.get());
+      if (staysAtRest(n / kStepFrames))
+        interleaveAtRest(kernels, left, right, out, n);
+      else
+        kernels.interleaveSteps(rampWholeSteps(kernels, left, right, n), out);
+    } else {
       kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
+    }
     keep(left, right, n);
     left += n;
     right += n;

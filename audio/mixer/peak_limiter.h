@@ -89,6 +89,8 @@ class PeakLimiter {
   int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
   LimitedSteps rampWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames);
+  bool staysAtRest(int steps) const;
+  void interleaveAtRest(const MixKernels& kernels, const float* left, const float* right, float* out, int frames) const;
   void keep(const float* left, const float* right, int frames);
   // The gains a finished step moves on.
   struct Ramp {

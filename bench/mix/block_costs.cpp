@@ -93,6 +93,12 @@ void measureBlockCosts(const std::string &engine, const MixKernels &k) {
   const double peaksOnly = cheapestNs([&] { k.stepPeaks(left, right, PeakLimiter::kStepFrames, kFrames, peaks); });
   printFigure(engine, "block.limiter_steps_ns", limited - peaksOnly - interleaveLimited);
   printFigure(engine, "block.limiter_ns", limited);
+  // And on a block under the threshold, every gain 1 (the limiter at rest,
+  // as in a scene that never limits), in the aligned buffers.
+  for (int i = 0; i < kFrames; ++i) a[i] = 0.5f * left[i], b[i] = 0.5f * right[i];
+  PeakLimiter atRest(48000);
+  printFigure(engine, "block.limiter_at_rest_ns",
+              cheapestNs([&] { atRest.processInterleaved(k, a, b, out, kFrames); }));
   printFigure(engine, "block.interleave_unlimited_ns",
               cheapestNs([&] { k.interleaveClamped(left, right, out, kFrames); }));
 
