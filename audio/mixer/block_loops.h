@@ -19,6 +19,14 @@ namespace duet::audio {
 // The limiter's step (PeakLimiter::kStepFrames): the run length the
 // limiter's loops are unrolled for.
 inline constexpr int kLimiterStepFrames = 32;
+// Its threshold and ceiling (PeakLimiter::kCeiling), -1 dBFS.
+inline constexpr float kLimiterCeiling = 0.891250938f;
+// The gain a step needs is taken this much smaller (16 units in the last
+// place, 8e-6 dB), more than float rounding can add on the way to a frame:
+// the quotient, the ramp between two gains (up to five roundings, from the
+// middle of a step) and the product with the frame add fewer than eight.
+// So a frame that comes out is never past the ceiling, with no clamp.
+inline constexpr float kLimiterRoundingMargin = 1.0f - 0x1p-20f;
 
 [[gnu::always_inline]] inline void clearBlockLoop(float* __restrict accumulator, int frames) {
   for (int i = 0; i < frames; ++i) accumulator[i] = 0.0f;
@@ -89,6 +97,46 @@ template <class PeakOfStep>
   }
 }
 
+// The gain each of `steps` peaks needs to stay at the ceiling, 1 when it
+// is under it, into needed. The quotient is taken whatever the peak (of at
+// least the ceiling, so that it is finite): three loops of vector
+// operations, the divisor, the quotient, the choice. (Written as one, the
+// compiler gives each step a branch and a division of its own.)
+[[gnu::always_inline]] inline void neededGainsLoop(const float* __restrict peaks, int steps, float* __restrict needed) {
+  for (int i = 0; i < steps; ++i) needed[i] = larger(peaks[i], kLimiterCeiling);
+  for (int i = 0; i < steps; ++i) needed[i] = kLimiterCeiling / needed[i] * kLimiterRoundingMargin;
+  for (int i = 0; i < steps; ++i) needed[i] = peaks[i] > kLimiterCeiling ? needed[i] : 1.0f;
+}
+
+[[gnu::always_inline]] inline float smaller(float a, float b) { return b < a ? b : a; }
+
+// The limiter's hold for `steps` steps of these peaks: their gains go
+// into row after its first window - 1 (the latest steps' gains before
+// them, oldest first), held[i] is the smallest gain of the window that
+// ends with step i, and the row's latest window - 1 gains lead it for the
+// next call. By doubling spans: the smallest of each 2, 4, 8... from
+// every place, each pass one vector loop over the row (into spans, two
+// rows' room, in turn), until a span covers half the window; then two
+// overlapping spans cover it. The gains are never NaN, so the smallest
+// comes out the same whatever the order of comparisons.
+[[gnu::always_inline]] inline void holdGainsLoop(const float* peaks, int steps, float* row, int window, float* spans,
+                                                 float* held) {
+  neededGainsLoop(peaks, steps, row + window - 1);
+  const int length = window - 1 + steps;
+  const float* from = row;
+  int span = 1;
+  for (int pass = 0; 2 * span <= window; ++pass, span *= 2) {
+    float* __restrict to = spans + (pass % 2) * length;
+    const float* __restrict in = from;
+    for (int i = 0; i + 2 * span <= length; ++i) to[i] = smaller(in[i], in[i + span]);
+    from = to;
+  }
+  const float* __restrict in = from;
+  float* __restrict out = held;
+  for (int i = 0; i < steps; ++i) out[i] = smaller(in[i], in[i + window - span]);
+  std::copy(row + steps, row + steps + window - 1, row);
+}
+
 // One run's frames gained by from + (offset + i + 1) * delta, clamped to
 // [-1, 1], interleaved.
 template <int N>
@@ -110,6 +158,22 @@ template <int N>
     else
       interleaveGainedLoop<0>(run.left, run.right, out, run.frames, run.from, run.delta, run.offset);
     out += 2 * run.frames;
+  }
+}
+
+// The limiter's whole steps (LimitedSteps) as runs, one a step, each
+// through `wholeStep`, the kernel file's loop for a run of a step's whole
+// frames.
+template <class WholeStep>
+[[gnu::always_inline]] inline void interleaveStepsLoop(const LimitedSteps& steps, float* out, WholeStep wholeStep) {
+  for (int s = 0; s < steps.steps; ++s) {
+    const bool delayed = s < steps.delayedSteps;
+    const int frame = (delayed ? s : s - steps.delayedSteps) * kLimiterStepFrames;
+    const float from = steps.ramp[s], to = steps.ramp[s + 1];
+    wholeStep(LimitedRun{(delayed ? steps.delayedLeft : steps.left) + frame,
+                         (delayed ? steps.delayedRight : steps.right) + frame, kLimiterStepFrames, 0, from,
+                         (to - from) / float(kLimiterStepFrames)},
+              out + 2 * s * kLimiterStepFrames);
   }
 }
 
@@ -144,13 +208,22 @@ template <int N>
   }                                                                                                                 \
   attributes void stepPeaks##suffix(const float* left, const float* right, int first, int frames, float* peaks) {   \
     stepPeaksLoop(left, right, first, frames, peaks, peakOfStep##suffix);                                           \
+  }                                                                                                                 \
+  attributes void holdGains##suffix(const float* peaks, int steps, float* row, int window, float* spans,            \
+                                    float* held) {                                                                  \
+    holdGainsLoop(peaks, steps, row, window, spans, held);                                                          \
   }
 
-// The limiter's gained interleave, for a file that has no faster one of
+// The limiter's gained interleaves, for a file that has no faster ones of
 // its own.
-#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                   \
-  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) { \
-    interleaveLimitedLoop(runs, count, out);                                                 \
+#define DUET_INTERLEAVE_LIMITED_KERNEL(attributes, suffix)                                                   \
+  attributes void interleaveLimited##suffix(const LimitedRun* runs, int count, float* out) {                 \
+    interleaveLimitedLoop(runs, count, out);                                                                 \
+  }                                                                                                          \
+  attributes void interleaveSteps##suffix(const LimitedSteps& steps, float* out) {                           \
+    interleaveStepsLoop(steps, out, [](const LimitedRun& run, float* to) attributes {                        \
+      interleaveGainedLoop<kLimiterStepFrames>(run.left, run.right, to, run.frames, run.from, run.delta, 0); \
+    });                                                                                                      \
   }
 
 }  // namespace duet::audio

@@ -17,85 +17,35 @@ int stepsCovering(double seconds, int outputRate) {
 // time, with no step at the end: about 4 release times from any depth.
 constexpr float kReleaseOvershoot = 0.01f;
 
-// The gain a step needs is taken this much smaller (16 units in the last
-// place, 8e-6 dB), more than float rounding can add on the way to a frame:
-// the quotient, the ramp between two gains (up to five roundings, from the
-// middle of a step) and the product with the frame add fewer than eight.
-// So a frame that comes out is never past the ceiling, with no clamp.
-constexpr float kRoundingMargin = 1.0f - 0x1p-20f;
-
-// The gain a step of this peak needs, 1 when it is under the ceiling.
-// The quotient is taken whatever the peak (of at least the ceiling, so
-// that it is finite), so that a loop of these is vector operations.
-[[gnu::always_inline]] inline float neededGain(float peak) {
-  const float quotient = PeakLimiter::kCeiling / larger(peak, PeakLimiter::kCeiling) * kRoundingMargin;
-  return peak > PeakLimiter::kCeiling ? quotient : 1.0f;
-}
-
-// Each step's, the peaks and the gains apart (said so): vector operations.
-void neededGains(const float* __restrict peaks, int steps, float* __restrict needed) {
-  for (int step = 0; step < steps; ++step) needed[step] = neededGain(peaks[step]);
-}
-
 }  // namespace
 
 // The smallest gain of the last `window` steps, for many steps at once:
-// the window's gains in a ring, 1 where no step has been yet (no gain is
-// above 1). The steps' gains do not depend on one another, so a call's
-// are held together, as a sliding minimum over the ring's latest and the
-// new ones: vector operations, with no branch that depends on the gains
-// and no chain from step to step.
+// a row of the latest window - 1 steps' gains, oldest first, 1 where no
+// step has been yet (no gain is above 1), which a call's new gains follow.
+// The steps' gains do not depend on one another, so a call's are held
+// together, as a sliding minimum over the row (the kernels' holdGains:
+// vector operations, with no branch that depends on the gains and no
+// chain from step to step; four passes for a window of 15 where one pass
+// a place in it took fourteen).
 struct PeakLimiter::Hold {
   Hold(int window, int mostSteps)
       : window(window),
-        gains(new float[size_t(window)]),
-        extended(new float[size_t(window - 1 + mostSteps)]),
-        spans{std::make_unique<float[]>(size_t(window - 1 + mostSteps)),
-              std::make_unique<float[]>(size_t(window - 1 + mostSteps))} {
+        row(new float[size_t(window - 1 + mostSteps)]),
+        spans(new float[2 * size_t(window - 1 + mostSteps)]) {
     clear();
   }
 
-  // Adds `count` steps' gains in order; held[i] is the smallest of the
-  // window that ends with needed[i].
-  void push(const float* needed, int count, float* held) {
-    if (count == 0) return;
-    float* e = extended.get();
-    // The ring's latest window - 1, oldest first (gains[0] is the oldest).
-    std::copy(gains.get() + 1, gains.get() + window, e);
-    std::copy(needed, needed + count, e + window - 1);
-    slidingMinimum(e, count, held);
-    // The latest window, oldest first.
-    std::copy(e + count - 1, e + count - 1 + window, gains.get());
+  // Adds the gains that `count` steps of these peaks need; held[i] is the
+  // smallest of the window that ends with the i-th.
+  void push(const MixKernels& kernels, const float* peaks, int count, float* held) {
+    if (count > 0) kernels.holdGains(peaks, count, row.get(), window, spans.get(), held);
   }
 
-  void clear() { std::fill(gains.get(), gains.get() + window, 1.0f); }
-
-  // held[i], the smallest of e[i] .. e[i + window - 1], by doubling spans:
-  // the smallest of each 2, 4, 8... from every place, each pass one
-  // vector loop over the row, until a span covers half the window; then
-  // two overlapping spans cover it. Four passes for a window of 15 where
-  // one pass a place in it took fourteen. The gains are never NaN, so the
-  // smallest comes out the same whatever the order of comparisons.
-  void slidingMinimum(const float* e, int count, float* __restrict held) const {
-    const int row = window - 1 + count;
-    const float* from = e;
-    int span = 1;
-    for (int pass = 0; 2 * span <= window; ++pass, span *= 2) {
-      float* __restrict to = spans[pass % 2].get();
-      const float* __restrict in = from;
-      for (int i = 0; i + 2 * span <= row; ++i) to[i] = smaller(in[i], in[i + span]);
-      from = to;
-    }
-    const float* __restrict in = from;
-    for (int i = 0; i < count; ++i) held[i] = smaller(in[i], in[i + window - span]);
-  }
-
-  static float smaller(float a, float b) { return b < a ? b : a; }
+  void clear() { std::fill(row.get(), row.get() + window - 1, 1.0f); }
 
   const int window;
-  std::unique_ptr<float[]> gains;
-  std::unique_ptr<float[]> extended;
-  std::unique_ptr<float[]> spans[2];  // slidingMinimum's passes, in turn
+  std::unique_ptr<float[]> row;
+  std::unique_ptr<float[]> spans;  // holdGains' passes
 };
 
 PeakLimiter::PeakLimiter(int outputRate)
@@ -108,9 +58,9 @@ PeakLimiter::PeakLimiter(int outputRate)
       // The hold must cover the look-ahead for the ceiling to hold.
       hold_(std::make_unique<Hold>(std::max(delaySteps_, stepsCovering(kHoldSeconds, outputRate)), kMaxRuns)),
       peaks_(new float[kMaxRuns]),
-      needed_(new float[kMaxRuns]),
       held_(new float[kMaxRuns]),
       runs_(new LimitedRun[kMaxRuns]),
+      rampPoints_(new float[kMaxRuns + 1]),
       inputLeft_(new float[kPlanFrames]),
       inputRight_(new float[kPlanFrames]) {
   reset();
@@ -135,9 +85,10 @@ void PeakLimiter::reset() {
 // (phase_). Returns the runs.
 int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float* right, int frames) {
   kernels.stepPeaks(left, right, kStepFrames - phase_, frames, peaks_.get());
-  if (phase_ == 0 && frames % kStepFrames == 0) return planWholeSteps(left, right, frames);
   // The gain each step that the call completes needs, and what the hold
-  // makes of them, all at once: they depend on the peaks alone.
+  // makes of them, all at once: they depend on the peaks alone. The
+  // peaks of the steps it completes go over the peaks read, never ahead.
+  float* finished = peaks_.get();
   int finishing = 0;
   for (int at = 0, step = 0, phase = phase_; at < frames; ++step) {
     const int n = std::min(frames - at, kStepFrames - phase);
@@ -145,13 +96,13 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
     at += n;
     phase += n;
     if (phase == kStepFrames) {
-      needed_[size_t(finishing++)] = neededGain(peak);
+      finished[finishing++] = peak;
       phase = 0;
     } else {
       stepPeak_ = peak;  // a step left under way, its peak so far
     }
   }
-  hold_->push(needed_.get(), finishing, held_.get());
+  hold_->push(kernels, finished, finishing, held_.get());
   // The output, step by step: each step's frames at the ramp the steps
   // before it left.
   const int latency = latencyFrames();
@@ -184,31 +135,54 @@ int PeakLimiter::plan(const MixKernels& kernels, const float* left, const float*
   return count;
 }
 
-// The mixer's case: whole steps from a step's start, each step's output
-// one run (the delay line is whole steps long), as plan() makes them.
-int PeakLimiter::planWholeSteps(const float* left, const float* right, int frames) {
+// The mixer's case: whole steps from a step's start. Each step's output
+// ramps from the gain the step before left to the next, so the steps'
+// ramps are one line of points: the steps' peaks, their hold, and then a
+// point a step, which the kernels' interleaveSteps gains the steps by.
+LimitedSteps PeakLimiter::rampWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames) {
   const int steps = frames / kStepFrames;
-  neededGains(peaks_.get(), steps, needed_.get());
-  hold_->push(needed_.get(), steps, held_.get());
-  const int latency = latencyFrames();
+  hold_->push(kernels, peaks_.get(), steps, held_.get());
+  // The state the steps move on, in locals: the points written in between
+  // are not taken to change it, so it stays in registers.
   Ramp ramp = {released_, rampFrom_, rampTo_};
+  Recent recent = {recentGains_.get(), recentNext_};
+  float* __restrict points = rampPoints_.get();
+  const float* __restrict held = held_.get();
+  // A step starts where the one before ended (finish() moves `from` to
+  // `to`, or leaves both at 1).
+  points[0] = ramp.from;
   for (int step = 0; step < steps; ++step) {
-    const int frame = step * kStepFrames;
-    const float delta = (ramp.to - ramp.from) / float(kStepFrames);
-    const bool delayed = frame < latency;
-    runs_[size_t(step)] = {delayed ? delayLeft_.get() + frame : left + (frame - latency),
-                           delayed ? delayRight_.get() + frame : right + (frame - latency),
-                           kStepFrames,
-                           0,
-                           ramp.from,
-                           delta};
-    finish(ramp, held_[size_t(step)]);
+    points[step + 1] = ramp.to;
+    finish(ramp, recent, held[step]);
   }
   released_ = ramp.released;
   rampFrom_ = ramp.from;
   rampTo_ = ramp.to;
+  recentNext_ = recent.next;
   stepPeak_ = 0.0f;
-  return steps;
+  return {delayLeft_.get(), delayRight_.get(), std::min(steps, delaySteps_), left, right, points, steps};
+}
+
+// At rest (the ramp and the release at 1; the release is at most the
+// latest step's hold, so every gain the hold keeps is 1 too) whole steps
+// whose peaks all stay at or under the ceiling change nothing: each needs
+// a gain of 1, the hold keeps 1, and a step at rest whose hold is 1 moves
+// nothing (finish()). (A NaN peak, which needs no gain either, goes the
+// long way.)
+bool PeakLimiter::staysAtRest(int steps) const {
+  if (!(released_ == 1.0f && rampFrom_ == 1.0f && rampTo_ == 1.0f)) return false;
+  bool under = true;
+  for (int step = 0; step < steps; ++step) under &= peaks_[size_t(step)] <= kCeiling;
+  return under;
+}
+
+// Such steps' output: the frames of the delay line and then the input's,
+// as they are, clamped (as every gain 1 leaves them).
+void PeakLimiter::interleaveAtRest(const MixKernels& kernels, const float* left, const float* right, float* out,
+                                   int frames) const {
+  const int delayed = std::min(frames, latencyFrames());
+  kernels.interleaveClamped(delayLeft_.get(), delayRight_.get(), out, delayed);
+  kernels.interleaveClamped(left, right, out + 2 * size_t(delayed), frames - delayed);
 }
 
 // After a call's output: its input's last frames become the delay line.
@@ -228,7 +202,15 @@ void PeakLimiter::processInterleaved(const MixKernels& kernels, const float* lef
                                      int frames) {
   while (frames > 0) {
     const int n = planned(frames);
-    kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
+    if (phase_ == 0 && n % kStepFrames == 0) {
+      kernels.stepPeaks(left, right, kStepFrames, n, peaks_.get());
+      if (staysAtRest(n / kStepFrames))
+        interleaveAtRest(kernels, left, right, out, n);
+      else
+        kernels.interleaveSteps(rampWholeSteps(kernels, left, right, n), out);
+    } else {
+      kernels.interleaveLimited(runs_.get(), plan(kernels, left, right, n), out);
+    }
     keep(left, right, n);
     left += n;
     right += n;
@@ -266,31 +248,37 @@ void PeakLimiter::process(const MixKernels& kernels, const float* left, const fl
 // step's output ramps to the mean of the latest gains.
 void PeakLimiter::finishStep(float held) {
   Ramp ramp = {released_, rampFrom_, rampTo_};
-  finish(ramp, held);
+  Recent recent = {recentGains_.get(), recentNext_};
+  finish(ramp, recent, held);
   released_ = ramp.released;
   rampFrom_ = ramp.from;
   rampTo_ = ramp.to;
+  recentNext_ = recent.next;
 }
 
-// finishStep's work on a ramp held in a value, which a loop over steps
-// keeps in registers.
-inline void PeakLimiter::finish(Ramp& ramp, float held) {
+// finishStep's work on a ramp and a ring held in values, which a loop
+// over steps keeps in registers.
+inline void PeakLimiter::finish(Ramp& ramp, Recent& recent, float held) const {
   // At rest (every gain 1, no release under way) a step whose hold is 1
   // changes nothing.
-  if (held == 1.0f && ramp.released == 1.0f && ramp.from == 1.0f && ramp.to == 1.0f) return;
+  // (No gain is above 1, so the smallest is 1 only when all are.)
+  if (std::min(std::min(held, ramp.released), std::min(ramp.from, ramp.to)) == 1.0f) return;
   ramp.released = releasedGain(ramp.released, held);
-  recentGains_[size_t(recentNext_)] = ramp.released;
-  if (++recentNext_ == attackSteps_) recentNext_ = 0;
   ramp.from = ramp.to;
   if (attackSteps_ == 1) {
-    ramp.to = ramp.released;  // the mean of one, as the sum below would give it
+    // The mean of one, as the sum below would give it; a ring of one is
+    // never read.
+    ramp.to = ramp.released;
   } else {
+    float* recentGains = recent.gains;
+    recentGains[recent.next] = ramp.released;
+    if (++recent.next == attackSteps_) recent.next = 0;
     // Summed exactly (a few dozen floats of like size fit a double), then
     // rounded once, and rounding never crosses a float: so the mean is at
     // most the gain any frame it covers needs, and exactly 1 only when all
     // are.
     double sum = 0.0;
-    for (int i = 0; i < attackSteps_; ++i) sum += recentGains_[size_t(i)];
+    for (int i = 0; i < attackSteps_; ++i) sum += recentGains[i];
     ramp.to = float(sum / attackSteps_);
   }
 }

@@ -38,7 +38,7 @@ class PeakLimiter {
   // -1 dBFS: the threshold and the ceiling. A master-bus limiter's usual
   // ceiling, which keeps a converter's and a lossy encoder's overshoots
   // between samples clear of full scale.
-  static constexpr float kCeiling = 0.891250938f;
+  static constexpr float kCeiling = kLimiterCeiling;
   static constexpr int kStepFrames = kLimiterStepFrames;
   // At least this, in whole steps and two at the least: it is all the
   // latency the limiter adds, which press-to-sound pays.
@@ -88,14 +88,21 @@ class PeakLimiter {
 
   int planned(int frames) const { return std::min(frames, kPlanFrames - phase_); }
   int plan(const MixKernels& kernels, const float* left, const float* right, int frames);
-  int planWholeSteps(const float* left, const float* right, int frames);
+  LimitedSteps rampWholeSteps(const MixKernels& kernels, const float* left, const float* right, int frames);
+  bool staysAtRest(int steps) const;
+  void interleaveAtRest(const MixKernels& kernels, const float* left, const float* right, float* out, int frames) const;
   void keep(const float* left, const float* right, int frames);
   // The gains a finished step moves on.
   struct Ramp {
     float released, from, to;
   };
+  // The attack's ring of the latest gains, and its oldest entry.
+  struct Recent {
+    float* gains;
+    int next;
+  };
   void finishStep(float held);
-  void finish(Ramp& ramp, float held);
+  void finish(Ramp& ramp, Recent& recent, float held) const;
   float releasedGain(float released, float held) const;
 
   const int delaySteps_;   // look-ahead in steps
@@ -105,10 +112,12 @@ class PeakLimiter {
   std::unique_ptr<float[]> delayLeft_, delayRight_;
   std::unique_ptr<float[]> recentGains_;  // attackSteps_, a ring
   std::unique_ptr<Hold> hold_;
-  // A call's plan: its steps' peaks, the gains the steps it completes
-  // need and what the hold makes of them, the runs of its output.
-  std::unique_ptr<float[]> peaks_, needed_, held_;
+  // A call's plan: its steps' peaks, what the hold makes of the gains
+  // the steps it completes need, the runs of its output, or for whole
+  // steps their ramp's points.
+  std::unique_ptr<float[]> peaks_, held_;
   std::unique_ptr<LimitedRun[]> runs_;
+  std::unique_ptr<float[]> rampPoints_;
   // process()'s input, kept while its output overwrites it.
   std::unique_ptr<float[]> inputLeft_, inputRight_;
 

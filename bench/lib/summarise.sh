@@ -118,7 +118,7 @@ done
 echo "a block's own parts and a voice's set-up, each timed alone on 1024 frames (cheapest of 300 rounds; ns, and in brackets ns a voice-frame at 8 | 32 voices):"
 for path in $paths; do
   printf "  %s:" "$path"
-  for part in block.clear block.centre_sum block.centre_spread block.limiter_peaks block.limiter_steps block.limiter_interleave block.limiter block.interleave_unlimited; do
+  for part in block.clear block.centre_sum block.centre_spread block.limiter_peaks block.limiter_steps block.limiter_interleave block.limiter block.limiter_at_rest block.interleave_unlimited; do
     ns=$(figure "duet_$path.${part}_ns")
     printf " %s %s [%s | %s]" "${part#block.}" "$(calc a1 "$ns")" "$(calc "a1 / 8192" "$ns")" "$(calc "a1 / 32768" "$ns")"
   done

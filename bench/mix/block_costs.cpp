@@ -19,7 +19,7 @@ namespace bench {
 namespace {
 
 using duet::audio::DecodedSound;
-using duet::audio::LimitedRun;
+using duet::audio::LimitedSteps;
 using duet::audio::MixKernels;
 using duet::audio::MixScratch;
 using duet::audio::MixVoice;
@@ -78,12 +78,13 @@ void measureBlockCosts(const std::string &engine, const MixKernels &k) {
                 k.stepPeaks(left, right, PeakLimiter::kStepFrames, kFrames, peaks);
                 sink = peaks[0];
               }));
-  // A block's output as the limiter hands it over: a run a step, each at
-  // its own ramp.
-  std::vector<LimitedRun> runs;
-  for (int at = 0; at < kFrames; at += PeakLimiter::kStepFrames)
-    runs.push_back({left + at, right + at, PeakLimiter::kStepFrames, 0, 0.8f, -0.001f});
-  const double interleaveLimited = cheapestNs([&] { k.interleaveLimited(runs.data(), int(runs.size()), out); });
+  // A block's output as the limiter hands it over: whole steps along a
+  // ramp's points, each step's own.
+  std::vector<float> ramp;
+  for (int at = 0; at <= kFrames; at += PeakLimiter::kStepFrames) ramp.push_back(0.8f - 0.001f * float(at));
+  const int steps = kFrames / PeakLimiter::kStepFrames;
+  const LimitedSteps limitedSteps = {left, right, 0, left, right, ramp.data(), steps};
+  const double interleaveLimited = cheapestNs([&] { k.interleaveSteps(limitedSteps, out); });
   printFigure(engine, "block.limiter_interleave_ns", interleaveLimited);
   // The whole limiter on a block it limits: what is left beyond its peaks
   // and its interleave is its steps' bookkeeping.
@@ -92,6 +93,12 @@ void measureBlockCosts(const std::string &engine, const MixKernels &k) {
   const double peaksOnly = cheapestNs([&] { k.stepPeaks(left, right, PeakLimiter::kStepFrames, kFrames, peaks); });
   printFigure(engine, "block.limiter_steps_ns", limited - peaksOnly - interleaveLimited);
   printFigure(engine, "block.limiter_ns", limited);
+  // And on a block under the threshold, every gain 1 (the limiter at rest,
+  // as in a scene that never limits), in the aligned buffers.
+  for (int i = 0; i < kFrames; ++i) a[i] = 0.5f * left[i], b[i] = 0.5f * right[i];
+  PeakLimiter atRest(48000);
+  printFigure(engine, "block.limiter_at_rest_ns",
+              cheapestNs([&] { atRest.processInterleaved(k, a, b, out, kFrames); }));
   printFigure(engine, "block.interleave_unlimited_ns",
               cheapestNs([&] { k.interleaveClamped(left, right, out, kFrames); }));
 

@@ -477,24 +477,37 @@ namespace {
 // The limiter's output eight frames at a time, each gain a product and a
 // sum as the portable loop has them (the frame's number counted in a float,
 // exact), the rest of a run by that loop.
+namespace {
+
+[[gnu::target("avx2")]] inline void interleaveRun(const LimitedRun& run, float* out) {
+  const __m256 from = _mm256_set1_ps(run.from), delta = _mm256_set1_ps(run.delta);
+  __m256 number = _mm256_add_ps(_mm256_set1_ps(float(run.offset + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+  int i = 0;
+  for (; i + 8 <= run.frames; i += 8) {
+    const __m256 gain = _mm256_add_ps(from, _mm256_mul_ps(number, delta));
+    storeInterleaved(out + 2 * i, clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.left + i), gain)),
+                     clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.right + i), gain)));
+    number = _mm256_add_ps(number, _mm256_set1_ps(8.0f));
+  }
+  if (i < run.frames)
+    interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                            run.offset + i);
+}
+
+}  // namespace
+
 [[gnu::target("avx2")]] void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out) {
   for (int r = 0; r < count; ++r) {
-    // Copied out, so that the stores to `out` are not taken to change them.
-    const LimitedRun run = runs[r];
-    const __m256 from = _mm256_set1_ps(run.from), delta = _mm256_set1_ps(run.delta);
-    __m256 number = _mm256_add_ps(_mm256_set1_ps(float(run.offset + 1)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-    int i = 0;
-    for (; i + 8 <= run.frames; i += 8) {
-      const __m256 gain = _mm256_add_ps(from, _mm256_mul_ps(number, delta));
-      storeInterleaved(out + 2 * i, clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.left + i), gain)),
-                       clampToUnit(_mm256_mul_ps(_mm256_loadu_ps(run.right + i), gain)));
-      number = _mm256_add_ps(number, _mm256_set1_ps(8.0f));
-    }
-    if (i < run.frames)
-      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
-                              run.offset + i);
-    out += 2 * run.frames;
+    // Read out field by field, so that the stores to `out` are not taken
+    // to change them.
+    interleaveRun({runs[r].left, runs[r].right, runs[r].frames, runs[r].offset, runs[r].from, runs[r].delta}, out);
+    out += 2 * runs[r].frames;
   }
+}
+
+[[gnu::target("avx2")]] void interleaveStepsAvx2(const LimitedSteps& steps, float* out) {
+  interleaveStepsLoop(
+      steps, out, [](const LimitedRun& run, float* to) __attribute__((target("avx2"))) { interleaveRun(run, to); });
 }
 
 // And the block's plain clamped interleave so.
@@ -526,8 +539,10 @@ constinit const MixKernels kAvx2FmaKernels = {
     .addCentre = addCentreAvx2,
     .spreadCentre = spreadCentreAvx2,
     .stepPeaks = stepPeaksAvx2,
+    .holdGains = holdGainsAvx2,
     .interleaveClamped = interleaveClampedAvx2,
     .interleaveLimited = interleaveLimitedAvx2,
+    .interleaveSteps = interleaveStepsAvx2,
     // catmullRomFused against catmullRom, measured: 1.3e-6 at most over
     // 10^8 random frames, full-scale ones included; the bound allows for
     // more than the worst seen.

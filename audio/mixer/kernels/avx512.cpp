@@ -478,28 +478,150 @@ DUET_AVX512 void stepPeaksWholeAvx512(const float* left, const float* right, int
   });
 }
 
-// The limiter's output sixteen frames at a time, each gain a product and a
-// sum as the portable loop has them (the frame's number counted in a
-// float, exact), the rest of a run by that loop.
+namespace {
+
+// The lanes of the `n` (at most sixteen) frames from a loop's place.
+DUET_AVX512 inline __mmask16 lanesOf(int n) {
+  return n >= kLanes ? __mmask16(0xFFFF) : n <= 0 ? __mmask16(0) : __mmask16((1u << n) - 1);
+}
+
+// The gains the first `n` (up to sixteen) of these peaks need, as
+// neededGainsLoop has them: the larger of the peak and the ceiling (a max,
+// which compares as `larger` does), the quotient, the choice. The lanes
+// past n are 1.
+DUET_AVX512 inline __m512 neededGains(const float* peaks, int n) {
+  const __m512 ceiling = _mm512_set1_ps(kLimiterCeiling);
+  const __mmask16 lanes = lanesOf(n);
+  const __m512 peak = _mm512_maskz_loadu_ps(lanes, peaks);
+  const __m512 quotient =
+      _mm512_mul_ps(_mm512_div_ps(ceiling, _mm512_max_ps(peak, ceiling)), _mm512_set1_ps(kLimiterRoundingMargin));
+  return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(peak, ceiling, _CMP_GT_OQ), _mm512_set1_ps(1.0f), quotient);
+}
+
+// A hold's row of at most four vectors, held in registers, with room past
+// its end: each pass reads what the one before wrote at other offsets,
+// which through memory would wait for every store to reach the cache (the
+// processor forwards a store only to a load of its own place and size).
+struct HoldRow {
+  static constexpr int kVectors = 4;
+  // The row in v[0..3]; v[4..7] the room past it, 1s (any gain would do:
+  // what they reach never comes out).
+  __m512 v[2 * kVectors];
+
+  // The sixteen gains from place 16k + n of the row (n at most 63).
+  DUET_AVX512 __m512 from(int k, int n) const {
+    const __m512i lanes = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(n % kLanes));
+    return _mm512_permutex2var_ps(v[k + n / kLanes], lanes, v[k + n / kLanes + 1]);
+  }
+};
+
+}  // namespace
+
+// holdGainsLoop in registers, for a row of up to four vectors (a window of
+// up to 29 steps and a call of up to 35: 96 kHz and below); a longer row
+// goes through the loop itself. The same gains to the bit: `smaller` is
+// the vector min with its operands the other way round.
+DUET_AVX512 void holdGainsInRegistersAvx512(const float* peaks, int steps, float* row, int window, float* spans,
+                                            float* held) {
+  const int latest = window - 1, length = latest + steps;
+  if (length > HoldRow::kVectors * kLanes) {
+    holdGainsAvx512(peaks, steps, row, window, spans, held);
+    return;
+  }
+  const __m512 ones = _mm512_set1_ps(1.0f);
+  // The new gains in rows of their own, placed after the latest by
+  // reading them from 64 - latest places before their start (4 vectors
+  // of 1s lead them there).
+  HoldRow needed;
+  for (int k = 0; k < HoldRow::kVectors; ++k) needed.v[k] = ones;
+  for (int k = 0; k < HoldRow::kVectors; ++k)
+    needed.v[HoldRow::kVectors + k] = steps > k * kLanes ? neededGains(peaks + k * kLanes, steps - k * kLanes) : ones;
+  HoldRow gains;
+  for (int k = 0; k < HoldRow::kVectors; ++k) {
+    const __mmask16 before = lanesOf(latest - k * kLanes);
+    gains.v[k] = _mm512_mask_blend_ps(before, needed.from(k, HoldRow::kVectors * kLanes - latest),
+                                      _mm512_mask_loadu_ps(ones, before, row + k * kLanes));
+    gains.v[HoldRow::kVectors + k] = ones;
+  }
+  HoldRow spanned = gains;
+  int span = 1;
+  for (; 2 * span <= window; span *= 2) {
+    // Each vector from the ones after it, which this pass has not yet
+    // changed.
+    for (int k = 0; k < HoldRow::kVectors; ++k) spanned.v[k] = _mm512_min_ps(spanned.from(k, span), spanned.v[k]);
+  }
+  for (int k = 0; k * kLanes < steps; ++k)
+    _mm512_mask_storeu_ps(held + k * kLanes, lanesOf(steps - k * kLanes),
+                          _mm512_min_ps(spanned.from(k, window - span), spanned.v[k]));
+  for (int k = 0; k * kLanes < latest; ++k)
+    _mm512_mask_storeu_ps(row + k * kLanes, lanesOf(latest - k * kLanes), gains.from(k, steps));
+}
+
+namespace {
+
+// A run of a limiter step's whole frames from its start, the frames'
+// numbers in its gains constants. At unity (from 1, delta 0: every gain
+// exactly 1, each product the frame itself) the frames go out as the
+// plain clamped interleave's, with no products.
+DUET_AVX512 inline void interleaveWholeStep(const LimitedRun& run, float* out) {
+  static_assert(kLimiterStepFrames == 2 * kLanes);
+  __m512 left = _mm512_loadu_ps(run.left), right = _mm512_loadu_ps(run.right);
+  __m512 nextLeft = _mm512_loadu_ps(run.left + kLanes), nextRight = _mm512_loadu_ps(run.right + kLanes);
+  if (run.from != 1.0f || run.delta != 0.0f) {
+    const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
+    const __m512 gain = _mm512_add_ps(
+        from, _mm512_mul_ps(_mm512_setr_ps(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16), delta));
+    const __m512 nextGain = _mm512_add_ps(
+        from, _mm512_mul_ps(_mm512_setr_ps(17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32), delta));
+    left = _mm512_mul_ps(left, gain);
+    right = _mm512_mul_ps(right, gain);
+    nextLeft = _mm512_mul_ps(nextLeft, nextGain);
+    nextRight = _mm512_mul_ps(nextRight, nextGain);
+  }
+  storeInterleaved(out, clampToUnit(left), clampToUnit(right));
+  storeInterleaved(out + 2 * kLanes, clampToUnit(nextLeft), clampToUnit(nextRight));
+}
+
+// Any other run sixteen frames at a time, the frame's number counted in a
+// float (exact), the rest by the portable loop.
+DUET_AVX512 inline void interleaveGained(const LimitedRun& run, float* out) {
+  const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
+  __m512 number = _mm512_add_ps(_mm512_set1_ps(float(run.offset + 1)),
+                                _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  int i = 0;
+  for (; i + kLanes <= run.frames; i += kLanes) {
+    const __m512 gain = _mm512_add_ps(from, _mm512_mul_ps(number, delta));
+    storeInterleaved(out + 2 * i, clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.left + i), gain)),
+                     clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.right + i), gain)));
+    number = _mm512_add_ps(number, _mm512_set1_ps(float(kLanes)));
+  }
+  if (i < run.frames)
+    interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
+                            run.offset + i);
+}
+
+}  // namespace
+
+// The limiter's output, each gain a product and a sum as the portable loop
+// has them.
 DUET_AVX512 void interleaveLimitedAvx512(const LimitedRun* runs, int count, float* out) {
   for (int r = 0; r < count; ++r) {
-    // Copied out, so that the stores to `out` are not taken to change them.
-    const LimitedRun run = runs[r];
-    const __m512 from = _mm512_set1_ps(run.from), delta = _mm512_set1_ps(run.delta);
-    __m512 number = _mm512_add_ps(_mm512_set1_ps(float(run.offset + 1)),
-                                  _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    int i = 0;
-    for (; i + kLanes <= run.frames; i += kLanes) {
-      const __m512 gain = _mm512_add_ps(from, _mm512_mul_ps(number, delta));
-      storeInterleaved(out + 2 * i, clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.left + i), gain)),
-                       clampToUnit(_mm512_mul_ps(_mm512_loadu_ps(run.right + i), gain)));
-      number = _mm512_add_ps(number, _mm512_set1_ps(float(kLanes)));
-    }
-    if (i < run.frames)
-      interleaveGainedLoop<0>(run.left + i, run.right + i, out + 2 * i, run.frames - i, run.from, run.delta,
-                              run.offset + i);
+    // Read out field by field, so that the stores to `out` are not taken
+    // to change them (a copy of the whole run, one wide store, would be
+    // read back narrower than written, which the processor does not
+    // forward).
+    const LimitedRun run = {runs[r].left, runs[r].right, runs[r].frames, runs[r].offset, runs[r].from, runs[r].delta};
+    if (run.frames == kLimiterStepFrames && run.offset == 0)
+      interleaveWholeStep(run, out);
+    else
+      interleaveGained(run, out);
     out += 2 * run.frames;
   }
+}
+
+DUET_AVX512 void interleaveStepsAvx512(const LimitedSteps& steps, float* out) {
+  interleaveStepsLoop(steps, out, [](const LimitedRun& run, float* to) DUET_AVX512 { interleaveWholeStep(run, to); });
 }
 
 // And the block's plain clamped interleave so.
@@ -532,8 +654,10 @@ constinit const MixKernels kAvx512Kernels = {
     .addCentre = addCentreAvx512,
     .spreadCentre = spreadCentreAvx512,
     .stepPeaks = stepPeaksWholeAvx512,
+    .holdGains = holdGainsInRegistersAvx512,
     .interleaveClamped = interleaveClampedAvx512,
     .interleaveLimited = interleaveLimitedAvx512,
+    .interleaveSteps = interleaveStepsAvx512,
     .maxDeviationFromPortable = 2e-6f,
 };
 

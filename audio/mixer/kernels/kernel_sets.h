@@ -47,7 +47,9 @@ void clearBlockPortable(float* accumulator, int frames);
 void addCentrePortable(const float* centre, float* left, float* right, int frames);
 void spreadCentrePortable(const float* centre, float* left, float* right, int frames);
 void stepPeaksPortable(const float* left, const float* right, int first, int frames, float* peaks);
+void holdGainsPortable(const float* peaks, int steps, float* row, int window, float* spans, float* held);
 void interleaveLimitedPortable(const LimitedRun* runs, int count, float* out);
+void interleaveStepsPortable(const LimitedSteps& steps, float* out);
 
 #if defined(DUET_HAVE_SSE2_KERNELS)
 // sse2.cpp
@@ -84,6 +86,7 @@ void addCentreAvx2(const float* centre, float* left, float* right, int frames);
 void spreadCentreAvx2(const float* centre, float* left, float* right, int frames);
 void stepPeaksAvx2(const float* left, const float* right, int first, int frames, float* peaks);
 void interleaveLimitedAvx2(const LimitedRun* runs, int count, float* out);
+void interleaveStepsAvx2(const LimitedSteps& steps, float* out);
 // Times the mono kernels' two forms and keeps the faster (mix_kernels.h).
 void chooseAvx2MonoForm();
 

@@ -26,7 +26,9 @@
 // - `clearBlock` clears one accumulator (from the first macro);
 // - the limiter's `peak`, `exchange` and `exchangeGained` are gone, for
 //   `stepPeaks` (from the first macro) and `interleaveLimited` (from the
-//   second, or the file's own, as avx2.cpp's).
+//   second, or the file's own, as avx2.cpp's);
+// - new: the limiter's `holdGains` (from the first macro) and
+//   `interleaveSteps` (from the second, or the file's own).
 #pragma once
 
 #include <cstdint>
@@ -120,6 +122,13 @@ using AddGainedStereoFrame = void (*)(float left, float right, float gainLeft, f
 using ClearBlockKernel = void (*)(float* accumulator, int frames);
 using AddCentreKernel = void (*)(const float* centre, float* left, float* right, int frames);
 using StepPeaksKernel = void (*)(const float* left, const float* right, int first, int frames, float* peaks);
+// The limiter's hold for `steps` finished steps of these peaks: each
+// one's gain goes into row after its first window - 1 entries (the gains
+// of the steps before, oldest first), held[i] is the smallest of the
+// window of row that ends with step i's, and the row's latest window - 1
+// gains become its first, for the next call (past them the row is room);
+// spans is room for two of the rows (holdGainsLoop, block_loops.h).
+using HoldGainsKernel = void (*)(const float* peaks, int steps, float* row, int window, float* spans, float* held);
 
 // A run of the limiter's output: `frames` frames of left and right, frame
 // i gained by from + (offset + i + 1) * delta (a product, a sum and a
@@ -136,6 +145,23 @@ struct LimitedRun {
 // The runs one after another into out, each frame gained, clamped to
 // [-1, 1] and interleaved as interleaveClamped does.
 using InterleaveLimitedKernel = void (*)(const LimitedRun* runs, int count, float* out);
+
+// The limiter's output for whole steps from a step's start (the mixer's
+// passes): step s is the delay line's step s for the first delayedSteps,
+// then the input's, its frames gained along the ramp from ramp[s] to
+// ramp[s + 1], as a LimitedRun from ramp[s] with delta
+// (ramp[s + 1] - ramp[s]) / kLimiterStepFrames gains them; clamped and
+// interleaved into out one step after another.
+struct LimitedSteps {
+  const float* delayedLeft;
+  const float* delayedRight;
+  int delayedSteps;
+  const float* left;
+  const float* right;
+  const float* ramp;  // steps + 1 gains
+  int steps;
+};
+using InterleaveStepsKernel = void (*)(const LimitedSteps& steps, float* out);
 
 // The block's last step: out[2i] and out[2i + 1] are left[i] and right[i],
 // clamped to [-1, 1].
@@ -162,8 +188,10 @@ struct MixKernels {
   AddCentreKernel addCentre;
   AddCentreKernel spreadCentre;
   StepPeaksKernel stepPeaks;
+  HoldGainsKernel holdGains;
   InterleaveKernel interleaveClamped;
   InterleaveLimitedKernel interleaveLimited;
+  InterleaveStepsKernel interleaveSteps;
   // How far a resampled sample may lie from the portable table's: 0 for a
   // table that does the portable loop's operations exactly, more for one
   // that fuses multiplies and adds (rounding once where the portable loop

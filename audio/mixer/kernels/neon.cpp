@@ -292,8 +292,10 @@ constinit const MixKernels kNeonKernels = {
     .addCentre = addCentreNeon,
     .spreadCentre = spreadCentreNeon,
     .stepPeaks = stepPeaksNeon,
+    .holdGains = holdGainsNeon,
     .interleaveClamped = interleaveClampedNeon,
     .interleaveLimited = interleaveLimitedNeon,
+    .interleaveSteps = interleaveStepsNeon,
     // The same polynomial in the same fused steps as the AVX2 table
     // (catmullRomFused), so the same bound against the portable loop.
     .maxDeviationFromPortable = 2e-6f,

@@ -100,8 +100,10 @@ constinit const MixKernels kPortableKernels = {
     .addCentre = addCentrePortable,
     .spreadCentre = spreadCentrePortable,
     .stepPeaks = stepPeaksPortable,
+    .holdGains = holdGainsPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,
+    .interleaveSteps = interleaveStepsPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

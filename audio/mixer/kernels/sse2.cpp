@@ -170,8 +170,10 @@ constinit const MixKernels kSse2Kernels = {
     .addCentre = addCentrePortable,
     .spreadCentre = spreadCentrePortable,
     .stepPeaks = stepPeaksPortable,
+    .holdGains = holdGainsPortable,
     .interleaveClamped = interleaveClampedPortable,
     .interleaveLimited = interleaveLimitedPortable,
+    .interleaveSteps = interleaveStepsPortable,
     .maxDeviationFromPortable = 0.0f,
 };
 

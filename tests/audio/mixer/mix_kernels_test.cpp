@@ -22,6 +22,7 @@
 
 #include "api/internal_calls.h"
 #include "audio_test_support.h"
+#include "mixer/block_loops.h"
 
 namespace duet::audio {
 namespace {
@@ -194,6 +195,97 @@ TEST(KernelTable, EveryTablesBlockLoopsGiveThePortableOutput) {
             << "clearBlock";
       }
     }
+  }
+}
+
+// The limiter's hold gives the portable loop's gains in every table, for
+// windows and calls of every length the limiter meets (its rows of up to
+// four vectors, which the AVX-512 table keeps in registers, and longer
+// ones), and leaves the row for the next call as that loop does: peaks
+// under, at and over the ceiling, a NaN (which needs no gain) and an
+// infinity (which needs all of it).
+TEST(KernelTable, EveryTablesHoldGivesThePortableGains) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const MixKernels& ref = portable();
+  for (const MixKernels* table : supportedTables()) {
+    for (const int window : {2, 14, 15, 30, 60}) {
+      for (const int steps : {1, 5, 16, 32, 35}) {
+        SCOPED_TRACE(std::string(table->name) + ", window " + std::to_string(window) + ", " + std::to_string(steps) +
+                     " steps");
+        std::vector<float> peaks(static_cast<size_t>(steps));
+        for (int i = 0; i < steps; ++i) peaks[size_t(i)] = 0.5f + 0.9f * std::fabs(std::sin(0.7f * float(i)));
+        peaks[0] = kLimiterCeiling;
+        if (steps > 4) peaks[3] = nan, peaks[4] = inf;
+        const size_t length = size_t(window - 1 + steps);
+        // The latest steps' gains before the call, some under 1.
+        std::vector<float> gotRow(length, 1.0f), wantRow;
+        for (int i = 0; i < window - 1; i += 3) gotRow[size_t(i)] = 0.25f + 0.01f * float(i);
+        wantRow = gotRow;
+        const std::vector<float> before = gotRow;
+        std::vector<float> gotHeld(size_t(steps), -1.0f), wantHeld = gotHeld, spans(2 * length);
+        table->holdGains(peaks.data(), steps, gotRow.data(), window, spans.data(), gotHeld.data());
+        ref.holdGains(peaks.data(), steps, wantRow.data(), window, spans.data(), wantHeld.data());
+        EXPECT_EQ(bitsOf(gotHeld), bitsOf(wantHeld)) << "held";
+        gotRow.resize(size_t(window - 1)), wantRow.resize(size_t(window - 1));  // past these, room
+        EXPECT_EQ(bitsOf(gotRow), bitsOf(wantRow)) << "the row for the next call";
+        // The hold itself: each step's gain (1 under the ceiling and for the
+        // NaN, the ceiling over the peak with the margin else), the
+        // smallest of the window.
+        std::vector<float> gains(before.begin(), before.begin() + window - 1);
+        for (float p : peaks)
+          gains.push_back(p > kLimiterCeiling ? kLimiterCeiling / p * kLimiterRoundingMargin : 1.0f);
+        for (int i = 0; i < steps; ++i) {
+          const float least = *std::min_element(gains.begin() + i, gains.begin() + i + window);
+          EXPECT_EQ(wantHeld[size_t(i)], least) << "step " << i;
+        }
+        EXPECT_TRUE(std::equal(wantRow.begin(), wantRow.end(), gains.end() - (window - 1)))
+            << "the latest gains lead the row";
+      }
+    }
+  }
+}
+
+// A limiter step's whole run (the AVX-512 table takes it apart, its
+// gains' frame numbers constants, and at unity with no products) gives
+// the portable output, NaNs and infinities among its frames included; and
+// whole steps along a ramp's points (the delay line's first, then the
+// input's) give what their runs give.
+TEST(KernelTable, EveryTablesWholeStepsGiveThePortableOutput) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  constexpr int kStep = kLimiterStepFrames;
+  std::vector<float> left(3 * kStep), right(3 * kStep), delayLeft(2 * kStep), delayRight(2 * kStep);
+  for (size_t i = 0; i < left.size(); ++i) {
+    left[i] = std::sin(0.37f * float(i)) * 1.3f;
+    right[i] = -std::cos(0.23f * float(i)) * 0.8f;
+  }
+  for (size_t i = 0; i < delayLeft.size(); ++i) delayLeft[i] = 0.7f * left[i], delayRight[i] = -1.1f * right[i];
+  left[5] = nan, right[40] = inf, left[70] = -inf;
+  // Gained down, at unity, and gained from 1 (delta alone).
+  const LimitedRun runs[] = {{left.data(), right.data(), kStep, 0, 0.9f, -0.0071f},
+                             {left.data() + kStep, right.data() + kStep, kStep, 0, 1.0f, 0.0f},
+                             {left.data() + 2 * kStep, right.data() + 2 * kStep, kStep, 0, 1.0f, -0.003f}};
+  // Five steps: the delay line's two, then the input's three; down from
+  // 0.8, back up, a step at unity, and down from it.
+  const float ramp[] = {0.8f, 0.61f, 0.7f, 1.0f, 1.0f, 0.93f};
+  const LimitedSteps steps = {delayLeft.data(), delayRight.data(), 2, left.data(), right.data(), ramp, 5};
+  const MixKernels& ref = portable();
+  std::vector<LimitedRun> stepRuns;
+  for (int s = 0; s < steps.steps; ++s) {
+    const bool delayed = s < 2;
+    const int at = (delayed ? s : s - 2) * kStep;
+    stepRuns.push_back({(delayed ? delayLeft : left).data() + at, (delayed ? delayRight : right).data() + at, kStep, 0,
+                        ramp[s], (ramp[s + 1] - ramp[s]) / float(kStep)});
+  }
+  std::vector<float> fromRuns(10 * kStep);
+  ref.interleaveLimited(stepRuns.data(), int(stepRuns.size()), fromRuns.data());
+  for (const MixKernels* table : supportedTables()) {
+    std::vector<float> got(6 * kStep), want(6 * kStep);
+    table->interleaveLimited(runs, 3, got.data());
+    ref.interleaveLimited(runs, 3, want.data());
+    EXPECT_EQ(bitsOf(got), bitsOf(want)) << table->name << ": interleaveLimited";
+    std::vector<float> gotSteps(10 * kStep);
+    table->interleaveSteps(steps, gotSteps.data());
+    EXPECT_EQ(bitsOf(gotSteps), bitsOf(fromRuns)) << table->name << ": interleaveSteps";
   }
 }
 

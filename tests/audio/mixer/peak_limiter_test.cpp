@@ -169,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
             "step at a step's last frame, one-frame calls", stepAt(PeakLimiter::kStepFrames - 1, 32.0f, 1.0f), {1}},
         CeilingCase{"step in the middle of a step, odd calls", stepAt(1000, 8.0f, 8.0f), {7, 300, 1}},
         CeilingCase{"one frame's spike", spike(2048, 32.0f), {1024}},
+        // Its attack begun in one call, its frames played in the next,
+        // whose own frames are silent.
+        CeilingCase{"spike in a call's last step", spike(1024 - 5, 32.0f), {1024}},
+        CeilingCase{"spike in a call's last frame", spike(1023, 32.0f), {1024}},
         CeilingCase{"spike right after the limiter is made", spike(0, 32.0f), {1024}},
         CeilingCase{"noise at 32 times full scale", noise(48000, 32.0f), {256}},
         CeilingCase{
