@@ -229,6 +229,21 @@ rig_check() {
     [ "$status" -eq 0 ] || rig_fail "$what"
 }
 
+# The checks of a test, declared as a table on standard input and judged
+# by tests/e2e/sound/tools/sound_checks.py on the current recording (its
+# header and tests/e2e/sound/README.md say how a table is written); the
+# arguments, NAME=VALUE, are figures the table may name beside the
+# fixtures' (times the test took, other recordings).
+#   rig_checks start="$start" <<'CHECKS'
+#   check("the loop's level", level(LEFT_BAND, start=start + 0.1), expect=0.5 * LEFT_RMS, tol=0.02)
+#   CHECKS
+rig_checks() {
+    local status=0
+    python3 "$rig_lib/../sound/tools/sound_checks.py" --analyse "$SOUND_ANALYSE" --fixtures "$SOUND_FIXTURES" \
+        --recording "$RIG_RECORDING" "$@" || status=$?
+    [ "$status" -eq 0 ] || RIG_FAILED=1
+}
+
 # A check that the program rendered every block in time (no click: no
 # step larger than the sound's own), made as rig_check makes it, except
 # where the program runs emulated (DUET_EMULATOR): many times slower there,
