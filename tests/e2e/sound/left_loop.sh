@@ -13,22 +13,22 @@ sleep 1.8
 rig_stop_recording
 
 rig_checks <<'CHECKS'
-level = 0.5 * LEFT_RMS
-on = rises(LEFT_BAND, min=level / 2)
+half = 0.5 * LEFT_RMS
+on = rises(LEFT_BAND, min=half / 2)
 count("the press starts the left sample once", on, 1)
 require()
 t = on[0]
 
 check("first pass: half the sample's level on both channels", level(start=t + 0.03, end=t + 0.47),
-      expect=level, tol=0.02)
+      expect=half, tol=0.02)
 check("first pass: the sample's own pitch", freq(band(300, 600), start=t + 0.03, end=t + 0.47),
       expect=LEFT_FREQ, tol=0.005)
 check("past its length: the same level", level(start=t + LEFT_SECONDS + 0.05, end=t + 3 * LEFT_SECONDS),
-      expect=level, tol=0.02)
+      expect=half, tol=0.02)
 check("past its length: the same pitch", freq(band(300, 600), start=t + LEFT_SECONDS + 0.05,
       end=t + 3 * LEFT_SECONDS), expect=LEFT_FREQ, tol=0.005)
 
-marks = rises(band(700, 1060, tw=300), min=level / 2)
+marks = rises(band(700, 1060, tw=300), min=half / 2)
 count("the mark at the sample's start, every pass", marks, at_least=3)
 near("the first mark, at the onset", marks[0], t, 0.01)
 near("the second pass begins one length later", marks[1] - marks[0], LEFT_SECONDS, 0.003)

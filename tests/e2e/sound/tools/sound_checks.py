@@ -21,7 +21,8 @@ Measures (tests/e2e/sound/tools/analyse_main.cpp makes every one of them):
     level, freq, maxstep, peak, flattop, firstsound, lastsound
         ([BAND], start=, end=, ch=, threshold=, file=): unjudged until
         `check` judges them (on every channel unless ch= says one); in
-        arithmetic, the figure of channel ch (default 0)
+        arithmetic, the figure of channel ch (default 0); firstsound and
+        lastsound that find no sound cannot be had
     rises, falls ([BAND], min=, start=, end=, ch=, file=): a list of times
     seconds(file=): the length of a recording
     band(LOW, HIGH[, tw]): a band; LEFT_BAND and RIGHT_BAND part the samples
@@ -123,6 +124,8 @@ class Measure:
                 self._value = float(out.split()[-1])
             except (ValueError, IndexError):
                 raise TableError(f"{self.kind}: the analysis tool said {out!r}")
+        if self.kind in ("firstsound", "lastsound") and self._value < 0:
+            raise NotJudged(f"{self.kind} found no sound ({out})")
         return self._value
 
 
