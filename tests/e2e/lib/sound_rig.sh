@@ -244,6 +244,14 @@ rig_checks() {
     [ "$status" -eq 0 ] || RIG_FAILED=1
 }
 
+# Seconds since the current recording began, to six places: a time a
+# table measures from (PULSE_RECORD_T0 and EPOCHREALTIME both hold six).
+rig_now() {
+    local t=$(( ${EPOCHREALTIME/[.,]/} - ${PULSE_RECORD_T0/./} )) sign=""
+    [ "$t" -ge 0 ] || { sign=-; t=$(( -t )); }
+    printf '%s%d.%06d\n' "$sign" $(( t / 1000000 )) $(( t % 1000000 ))
+}
+
 # A check that the program rendered every block in time (no click: no
 # step larger than the sound's own), made as rig_check makes it, except
 # where the program runs emulated (DUET_EMULATOR): many times slower there,

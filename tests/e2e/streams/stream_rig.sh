@@ -52,7 +52,7 @@ stream_stop_app() {
     fi
     wait "$STREAM_PID" || status=$?
     STREAM_PID=""
-    echo "- the program ended with status $status after $(calc "$waited / 100") s, expected 0 within $limit s"
+    echo "- the program ended with status $status after $(printf '%d.%02d' $(( waited / 100 )) $(( waited % 100 ))) s, expected 0 within $limit s"
     [ "$status" -eq 0 ] || rig_fail "exit status $status"
 }
 
@@ -72,7 +72,7 @@ stream_stop_tone() {
 
 # Seconds since the recording on the sink began.
 stream_now() {
-    calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0"
+    rig_now
 }
 
 # One checked figure of another file than the sink's recording.

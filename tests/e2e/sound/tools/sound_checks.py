@@ -3,11 +3,11 @@
 
     sound_checks.py --analyse TOOL --recording FILE [--fixtures TOOL] [NAME=VALUE...] < TABLE
 
-The table (standard input) holds one statement a line, in Python's syntax but
+The table (standard input) holds one statement a line (indented alike, or not), in Python's syntax but
 not run as Python: each line is parsed and walked by a small evaluator that
-knows numbers, strings, lists, arithmetic, comparisons, indexing and the
-functions named below, and nothing else (no attribute, no import, no other
-call). Names are the fixtures' figures (`--describe`), the NAME=VALUE
+knows numbers, strings, lists, arithmetic, comparisons, and, or, not,
+indexing and the functions named below, and nothing else (no attribute, no
+import, no other call). Names are the fixtures' figures (`--describe`), the NAME=VALUE
 arguments (a number, else a string), the bands below, and what earlier lines
 of the table bound.
 
@@ -32,7 +32,8 @@ Verdicts, each printed with the figure beside its expectation:
         emulated (DUET_EMULATOR), where a late block is a step too
     near(WHAT, VALUE, EXPECTED, WITHIN)        |VALUE - EXPECTED| <= WITHIN
     count(WHAT, LIST, N) or count(WHAT, LIST, at_least=N)
-    holds(WHAT, CONDITION)
+    holds(WHAT, CONDITION)                      printed with the figures it names
+    spacing(WHAT, TIMES, EXPECTED, WITHIN)     near() for each neighbouring pair
     voices(WHAT, ONSETS, ENDS, BAND, each=, tol=, margin=, shortest=, most=)
         between neighbouring steps (an onset adds a voice, an end takes one
         away) the level in BAND is sqrt(n) * each (powers of unrelated
@@ -55,6 +56,7 @@ import operator
 import os
 import subprocess
 import sys
+import textwrap
 
 
 class TableError(Exception):
@@ -169,13 +171,14 @@ class Table:
         self.names.setdefault("RIGHT_BAND", Band(1400, 3100))
         self.failed = False
         self.verdicts = {"check": self.check, "near": self.near, "count": self.count, "holds": self.holds,
+                         "spacing": self.spacing,
                          "voices": self.voices, "fades_out": self.fades_out, "require": self.require}
 
     # The walk over the parsed table.
 
     def run(self, text):
         try:
-            tree = ast.parse(text)
+            tree = ast.parse(textwrap.dedent(text))
         except SyntaxError as e:
             raise TableError(f"line {e.lineno}: {e.msg}")
         try:
@@ -206,6 +209,8 @@ class Table:
     def verdict(self, call):
         what = self.value(call.args[0]) if call.args else ""
         try:
+            if call.func.id == "holds":
+                self.show_names(what, call.args[1:])
             args = [self.value(a) for a in call.args[1:]]
             kwargs = {k.arg: self.value(k.value) for k in call.keywords}
             self.verdicts[call.func.id](what, *args, **kwargs)
@@ -213,6 +218,18 @@ class Table:
             self.fail(what, f"not judged: {e.args[0]}")
         except TypeError as e:
             raise TableError(f"{call.func.id}: {e}")
+
+    def show_names(self, what, nodes):
+        """The condition of a verdict and the figures it names."""
+        shown = []
+        for node in nodes:
+            for name in sorted({n.id for n in ast.walk(node) if isinstance(n, ast.Name)}):
+                found = self.names.get(name)
+                if isinstance(found, list):
+                    shown.append(f"{name} = [{spaced(found)}]")
+                elif isinstance(found, (int, float)):
+                    shown.append(f"{name} = {found:.6g}")
+            self.say(f"- {what}: {ast.unparse(node)}" + (f" where {', '.join(shown)}" if shown else ""))
 
     def value(self, node):
         if isinstance(node, ast.Constant) and isinstance(node.value, (int, float, str)):
@@ -236,6 +253,15 @@ class Table:
                     return False
                 left = right
             return True
+        if isinstance(node, ast.BoolOp):
+            # Short-circuit, so that "len(on) == 0 or on[0] < t" needs no on[0].
+            for operand in node.values:
+                truth = bool(self.value(operand))
+                if truth == isinstance(node.op, ast.Or):
+                    return truth
+            return not isinstance(node.op, ast.Or)
+        if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.Not):
+            return not self.value(node.operand)
         if isinstance(node, ast.Subscript):
             return self.element(node)
         if isinstance(node, (ast.List, ast.Tuple)):
@@ -333,9 +359,13 @@ class Table:
             self.fail(what)
 
     def holds(self, what, condition):
-        self.say(f"- {what}: {'ok' if condition else 'FAIL'}")
+        self.say(f"    {'ok' if condition else 'FAIL'}")
         if not condition:
             self.fail(what)
+
+    def spacing(self, what, times, expected, within):
+        for i in range(1, len(times)):
+            self.near(f"{what} ({i + 1} after {i})", times[i] - times[i - 1], expected, within)
 
     def voices(self, what, onsets, ends, band, each, tol, margin, shortest, most):
         steps = sorted([(t, 1) for t in onsets] + [(t, -1) for t in ends])
