@@ -225,6 +225,11 @@ class Table:
         for node in nodes:
             for name in sorted({n.id for n in ast.walk(node) if isinstance(n, ast.Name)}):
                 found = self.names.get(name)
+                if isinstance(found, Measure):
+                    try:
+                        found = found.value()
+                    except NotJudged:
+                        found = None
                 if isinstance(found, list):
                     shown.append(f"{name} = [{spaced(found)}]")
                 elif isinstance(found, (int, float)):
