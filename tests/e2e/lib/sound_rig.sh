@@ -244,13 +244,17 @@ rig_checks() {
     [ "$status" -eq 0 ] || RIG_FAILED=1
 }
 
-# Seconds since the current recording began, to six places: a time a
-# table measures from (PULSE_RECORD_T0 and EPOCHREALTIME both hold six).
-rig_now() {
-    local t=$(( ${EPOCHREALTIME/[.,]/} - ${PULSE_RECORD_T0/./} )) sign=""
+# Seconds since the moment $1 (an $EPOCHREALTIME, six places, as
+# PULSE_RECORD_T0 has), to six places.
+rig_seconds_since() {
+    local then=${1/,/.} t sign=""
+    t=$(( ${EPOCHREALTIME/[.,]/} - ${then/./} ))
     [ "$t" -ge 0 ] || { sign=-; t=$(( -t )); }
     printf '%s%d.%06d\n' "$sign" $(( t / 1000000 )) $(( t % 1000000 ))
 }
+
+# Seconds since the current recording began: a time a table measures from.
+rig_now() { rig_seconds_since "$PULSE_RECORD_T0"; }
 
 # A check that the program rendered every block in time (no click: no
 # step larger than the sound's own), made as rig_check makes it, except
