@@ -87,9 +87,11 @@ in)
 CHECKS
     grep -q "frames 256 channels 1 device 0 ticks in order" "$RIG_DIR/app.out" ||
         rig_fail "blocks of 256 frames, one channel, ticks in order"
-    blocks=$(stream_blocks)
-    echo "- $blocks blocks in about 1.5 s, expected about 280 (187.5 a second)"
-    [ "$blocks" -ge 230 ] && [ "$blocks" -le 340 ] || rig_fail "blocks at the device's pace"
+    rig_checks log="$RIG_DIR/app.out" <<'CHECKS'
+    # "blocks N frames F ...": about 280 in 1.5 s (187.5 a second).
+    blocks = column(lines(log, "blocks"), 0)[0]
+    holds("blocks at the device's pace", 230 <= blocks <= 340)
+CHECKS
     ;;
 duplex)
     stream_start_app --out 440 0.6 --in "$RIG_DIR/in.wav" --play "$RIG_DIR/app/data/$LEFT_FILE"
@@ -254,17 +256,17 @@ list_frozen)
     pulse_thaw
     sleep 0.3
     stream_stop_app
-    read -r frames gap before most <<<"$(awk -v from="$frozen" -v to="$thawed" '
-        /^frame / { t = $2; n = $4
-                    if (t < from) { last = t; before = n; next }
-                    if (t > to) next
-                    if (last != "" && t - last > gap) gap = t - last
-                    last = t; frames++; if (n > most) most = n }
-        END { printf "%d %.3f %d %d\n", frames, gap, before, most }' "$RIG_DIR/app.out")"
-    echo "- while frozen: $frames frames, the longest gap $gap s; threads $before before, $most at most"
-    [ "$frames" -ge 90 ] || rig_fail "the frames go on while the server is frozen (3 s)"
-    awk "BEGIN { exit !($gap <= 0.1) }" || rig_fail "no frame held longer than 0.1 s by the device list"
-    [ "$most" -le $((before + 1)) ] || rig_fail "the threads do not pile up (one lister at most)"
+    # Each frame's line: "frame T threads N devices D".
+    rig_checks log="$RIG_DIR/app.out" frozen="$frozen" thawed="$thawed" <<'CHECKS'
+    frames = lines(log, "frame")
+    held = between(frames, 0, frozen, thawed)
+    count("the frames go on while the server is frozen (3 s)", held, at_least=90)
+    gap = longest_wait(column(frames, 0), frozen, thawed)
+    holds("no frame held longer than 0.1 s by the device list", gap <= 0.1)
+    before = column(below(frames, 0, frozen), 2)[-1]
+    most = max(column(held, 2))
+    holds("the threads do not pile up (one lister at most)", most <= before + 1)
+CHECKS
     ;;
 *)
     echo "unknown case $case_name" >&2

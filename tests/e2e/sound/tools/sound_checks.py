@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The checks of an end-to-end sound test, declared as a table and judged here.
 
-    sound_checks.py --analyse TOOL --recording FILE [--fixtures TOOL] [NAME=VALUE...] < TABLE
+    sound_checks.py [--analyse TOOL] [--recording FILE] [--fixtures TOOL] [NAME=VALUE...] < TABLE
+
+(a table that measures no recording needs neither --analyse nor --recording)
 
 The table (standard input) holds one statement a line (indented alike, or not), in Python's syntax but
 not run as Python: each line is parsed and walked by a small evaluator that
@@ -26,6 +28,13 @@ Measures (tests/e2e/sound/tools/analyse_main.cpp makes every one of them):
     rises, falls ([BAND], min=, start=, end=, ch=, file=): a list of times
     seconds(file=): the length of a recording
     band(LOW, HIGH[, tw]): a band; LEFT_BAND and RIGHT_BAND part the samples
+A program's log (its lines "WORD FIELD..."):
+    lines(FILE, WORD): the lines starting with WORD, each a list of the
+        other fields; column(ROWS, N): field N of each; between(ROWS, N, LO,
+        HI) and below(ROWS, N, LIMIT): the rows whose field N lies there;
+    longest_wait(TIMES, START, END): the longest time between neighbouring
+        times in [START, END], from the last one before START
+    min, max (of numbers or of one list), len, sqrt, floor, abs
 Verdicts, each printed with the figure beside its expectation:
     check(WHAT, MEASURE, expect=, tol= | at_most= | at_least= [, in_real_time=True])
         tol is relative; in_real_time: not judged while the program runs
@@ -98,6 +107,8 @@ class Analyser:
         self.tool, self.recording = tool, recording
 
     def run(self, file, arguments):
+        if not self.tool or not (file or self.recording):
+            raise TableError(f"{arguments[0]} needs the analysis tool (--analyse) and a recording (--recording or file=)")
         done = subprocess.run([self.tool, file or self.recording] + arguments, capture_output=True, text=True)
         if done.returncode == 2:
             raise TableError(f"the analysis tool refused {' '.join(arguments)}: {done.stderr.strip()}")
@@ -160,7 +171,7 @@ BINARY = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul, 
 UNARY = {ast.USub: operator.neg, ast.UAdd: operator.pos}
 COMPARE = {ast.Lt: operator.lt, ast.LtE: operator.le, ast.Gt: operator.gt, ast.GtE: operator.ge,
            ast.Eq: operator.eq, ast.NotEq: operator.ne}
-MATH = {"sqrt": math.sqrt, "floor": math.floor, "abs": abs, "min": min, "max": max}
+MATH = {"sqrt": math.sqrt, "floor": math.floor, "abs": abs}
 
 
 class Table:
@@ -291,6 +302,13 @@ class Table:
         kwargs = {k.arg: self.value(k.value) for k in node.keywords}
         if name in MATH:
             return MATH[name](*[number(a) for a in args])
+        if name in ("min", "max"):
+            items = args[0] if len(args) == 1 and isinstance(args[0], list) else args
+            if not items:
+                raise NotJudged(f"{ast.unparse(node)} of nothing")
+            return (min if name == "min" else max)(number(a) for a in items)
+        if name in LOG:
+            return LOG[name](*args)
         if name == "len":
             return len(args[0])
         if name == "band":
@@ -359,7 +377,8 @@ class Table:
             raise TableError("count needs N or at_least=N")
         ok = len(items) == expected if expected is not None else len(items) >= at_least
         wanted = expected if expected is not None else f"{at_least} or more"
-        self.say(f"- {what}: {len(items)} found ({spaced(items)}), expected {wanted}: {'ok' if ok else 'FAIL'}")
+        shown = f" ({spaced(items)})" if len(items) <= 16 and all(isinstance(x, float) for x in items) else ""
+        self.say(f"- {what}: {len(items)} found{shown}, expected {wanted}: {'ok' if ok else 'FAIL'}")
         if not ok:
             self.fail(what)
 
@@ -402,6 +421,47 @@ class Table:
         if self.failed:
             self.say("- the checks after this need the ones above: not made")
             raise Stop()
+
+
+def lines(file, word):
+    """The lines of a program's log whose first word is `word`, each as the
+    list of its other fields (numbers where they read as numbers)."""
+    rows = []
+    try:
+        with open(file) as log:
+            for line in log:
+                fields = line.split()
+                if fields and fields[0] == word:
+                    rows.append([as_number(f) for f in fields[1:]])
+    except OSError as e:
+        raise NotJudged(f"no log {file}: {e.strerror}")
+    return rows
+
+
+def as_number(text):
+    try:
+        return float(text)
+    except ValueError:
+        return text
+
+
+def longest_wait(times, start, end):
+    """The longest time between neighbouring times of those in [start, end],
+    counted from the last one before start: how long a thing that happens
+    again and again went without happening there."""
+    earlier = [t for t in times if t < start]
+    inside = [t for t in times if start <= t <= end]
+    points = earlier[-1:] + inside
+    return max((b - a for a, b in zip(points, points[1:])), default=0.0)
+
+
+LOG = {
+    "lines": lines,
+    "column": lambda rows, n: [row[n] for row in rows if len(row) > n],
+    "between": lambda rows, n, low, high: [row for row in rows if low <= row[n] <= high],
+    "below": lambda rows, n, limit: [row for row in rows if row[n] < limit],
+    "longest_wait": longest_wait,
+}
 
 
 # How a sound ending at `stop` (the recording's last sound) stops as a fade,
@@ -454,8 +514,8 @@ def main(argv):
                                          "--fixtures": (tool, recording, value)}[arg]
         else:
             rest.append(arg)
-    if not tool or not recording:
-        print("usage: sound_checks.py --analyse TOOL --recording FILE [--fixtures TOOL] [NAME=VALUE...] < TABLE",
+    if any(a.startswith("--") for a in rest):
+        print("usage: sound_checks.py [--analyse TOOL] [--recording FILE] [--fixtures TOOL] [NAME=VALUE...] < TABLE",
               file=sys.stderr)
         return 2
     try:
