@@ -75,15 +75,6 @@ stream_now() {
     rig_now
 }
 
-# One checked figure of another file than the sink's recording.
-stream_check_file() {
-    local file=$1 saved=$RIG_RECORDING
-    shift
-    RIG_RECORDING=$file
-    rig_check "$@"
-    RIG_RECORDING=$saved
-}
-
 # The program's summary line of what audioIn received (see stream_app.cpp).
 stream_blocks() {
     awk '/^blocks / { print $2 }' "$RIG_DIR/app.out"

@@ -178,6 +178,8 @@ class Table:
     def __init__(self, analyser, names, emulator=""):
         self.analyser, self.emulator = analyser, emulator
         self.names = dict(names)
+        # Bands that part the two samples: the left tone and its mark (to
+        # 880 Hz at speed 1) from the right sweep (1500 Hz and up).
         self.names.setdefault("LEFT_BAND", Band(300, 1000))
         self.names.setdefault("RIGHT_BAND", Band(1400, 3100))
         self.failed = False
