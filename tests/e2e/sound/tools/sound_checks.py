@@ -212,6 +212,8 @@ class Table:
                 raise TableError("a line is NAME = VALUE or a verdict (check, near, count, ...)")
         except TableError as e:
             raise TableError(f"line {node.lineno}: {e}")
+        except (TypeError, ValueError, ZeroDivisionError, OverflowError) as e:
+            raise TableError(f"line {node.lineno}: {ast.unparse(node)}: {e}")
 
     def bind(self, name, node):
         try:
@@ -229,8 +231,6 @@ class Table:
             self.verdicts[call.func.id](what, *args, **kwargs)
         except NotJudged as e:
             self.fail(what, f"not judged: {e.args[0]}")
-        except TypeError as e:
-            raise TableError(f"{call.func.id}: {e}")
 
     def show_names(self, what, nodes):
         """The condition of a verdict and the figures it names."""

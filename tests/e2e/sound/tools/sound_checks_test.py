@@ -138,7 +138,38 @@ class Voices(unittest.TestCase):
         self.assertIn("- at most 1 voice(s) sounded together, expected 2: FAIL", out)
 
 
+class Logs(unittest.TestCase):
+    def test_frames_held_and_threads_from_a_programs_log(self):
+        import tempfile
+        with tempfile.NamedTemporaryFile("w", suffix=".out", delete=False) as log:
+            log.write("frame 0.9 threads 8 devices 1\nframe 1.0 threads 8 devices 1\nother line\n"
+                      "frame 1.05 threads 9 devices 1\nframe 1.3 threads 9 devices 1\n"
+                      "frame 2.5 threads 7 devices 1\n")
+        self.addCleanup(os.unlink, log.name)
+        ok, out, _ = run("frames = lines(log, 'frame')\nheld = between(frames, 0, 1.0, 2.0)\n"
+                         "count('frames while held', held, 3)\n"
+                         "gap = longest_wait(column(frames, 0), 1.0, 2.0)\n"
+                         "near('the longest wait', gap, 0.25, 1e-9)\n"
+                         "before = column(below(frames, 0, 1.0), 2)[-1]\n"
+                         "holds('one thread more at most', max(column(held, 2)) <= before + 1)",
+                         {}, {"log": log.name})
+        self.assertTrue(ok, out)
+
+
 class Arguments(unittest.TestCase):
+    def test_a_malformed_table_fails_with_one_line_saying_where(self):
+        stdin, stdout, stderr = sys.stdin, sys.stdout, sys.stderr
+        sys.stdin, sys.stdout, sys.stderr = io.StringIO("x = 1\ny = x / 0\n"), io.StringIO(), io.StringIO()
+        try:
+            status = sound_checks.main([])
+            said, complained = sys.stdout.getvalue(), sys.stderr.getvalue()
+        finally:
+            sys.stdin, sys.stdout, sys.stderr = stdin, stdout, stderr
+        self.assertEqual(status, 2)
+        self.assertIn("line 2: y = x / 0: division by zero", complained)
+        self.assertIn("FAIL: the checks could not be made", said)
+
+
     def test_assignments_are_numbers_else_strings(self):
         self.assertEqual(sound_checks.assignments(["RATE=48000", "T=1.5e-3", "F=a.wav", "N=-2"]),
                          {"RATE": 48000, "T": 0.0015, "F": "a.wav", "N": -2})
