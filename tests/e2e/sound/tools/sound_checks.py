@@ -108,7 +108,8 @@ class Analyser:
 
     def run(self, file, arguments):
         if not self.tool or not (file or self.recording):
-            raise TableError(f"{arguments[0]} needs the analysis tool (--analyse) and a recording (--recording or file=)")
+            raise TableError(f"{arguments[0]} needs the analysis tool (--analyse) and a recording"
+                             " (--recording or file=)")
         done = subprocess.run([self.tool, file or self.recording] + arguments, capture_output=True, text=True)
         if done.returncode == 2:
             raise TableError(f"the analysis tool refused {' '.join(arguments)}: {done.stderr.strip()}")
