@@ -167,8 +167,10 @@ def number(x):
     return x
 
 
+# A power is taken on floats, which overflow, never on integers, which could
+# grow without end.
 BINARY = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul, ast.Div: operator.truediv,
-          ast.Pow: operator.pow, ast.Mod: operator.mod}
+          ast.Pow: lambda a, b: float(a) ** b, ast.Mod: operator.mod}
 UNARY = {ast.USub: operator.neg, ast.UAdd: operator.pos}
 COMPARE = {ast.Lt: operator.lt, ast.LtE: operator.le, ast.Gt: operator.gt, ast.GtE: operator.ge,
            ast.Eq: operator.eq, ast.NotEq: operator.ne}
@@ -185,8 +187,8 @@ class Table:
         self.names.setdefault("RIGHT_BAND", Band(1400, 3100))
         self.failed = False
         self.verdicts = {"check": self.check, "near": self.near, "count": self.count, "holds": self.holds,
-                         "spacing": self.spacing,
-                         "voices": self.voices, "fades_out": self.fades_out, "require": self.require}
+                         "spacing": self.spacing, "voices": self.voices, "fades_out": self.fades_out,
+                         "require": self.require}
 
     # The walk over the parsed table.
 
