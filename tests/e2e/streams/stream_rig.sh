@@ -74,8 +74,3 @@ stream_stop_tone() {
 stream_now() {
     rig_now
 }
-
-# The program's summary line of what audioIn received (see stream_app.cpp).
-stream_blocks() {
-    awk '/^blocks / { print $2 }' "$RIG_DIR/app.out"
-}

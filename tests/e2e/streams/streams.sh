@@ -85,9 +85,9 @@ in)
           tol=0.03)
     check("at its pitch", freq(band(100, 2000), start=0.3, end=1.2, file=captured), expect=660, tol=0.01)
 CHECKS
-    grep -q "frames 256 channels 1 device 0 ticks in order" "$RIG_DIR/app.out" ||
-        rig_fail "blocks of 256 frames, one channel, ticks in order"
     rig_checks log="$RIG_DIR/app.out" <<'CHECKS'
+    count("blocks of 256 frames, one channel, ticks in order",
+          matching(log, "frames 256 channels 1 device 0 ticks in order"), at_least=1)
     # "blocks N frames F ...": about 280 in 1.5 s (187.5 a second).
     blocks = column(lines(log, "blocks"), 0)[0]
     holds("blocks at the device's pace", 230 <= blocks <= 340)
@@ -132,13 +132,15 @@ missing)
     sleep 1
     stream_stop_app
     cat "$RIG_DIR/app.out" "$RIG_DIR/app.err"
-    grep -qx '\[ notice\] ofSoundStream: \[0\] Null Output \[in:0 out:2\] (default out)' "$RIG_DIR/app.err" ||
-        rig_fail "the device list names the null sink, the default output"
-    errors=$(grep -c '^\[ error \]' "$RIG_DIR/app.err" || true)
-    echo "- $errors error line(s), expected 1"
-    [ "$errors" -eq 1 ] && grep -q 'ofSoundStream: setup(): the capture device "no such device" could not be opened' \
-        "$RIG_DIR/app.err" || rig_fail "one error line naming the device"
-    [ "$(stream_blocks)" = 0 ] || rig_fail "no call of audioIn"
+    rig_checks log="$RIG_DIR/app.out" err="$RIG_DIR/app.err" <<'CHECKS'
+    count("the device list names the null sink, the default output",
+          matching(err, r"^\[ notice\] ofSoundStream: \[0\] Null Output \[in:0 out:2\] \(default out\)$"), at_least=1)
+    errors = matching(err, r"^\[ error \]")
+    named = matching(err, 'ofSoundStream: setup\\(\\): the capture device "no such device" could not be opened')
+    holds("one error line naming the device", len(errors) == 1 and len(named) >= 1)
+    blocks = column(lines(log, "blocks"), 0)
+    holds("no call of audioIn", len(blocks) == 1 and blocks[0] == 0)
+CHECKS
     ;;
 restarted)
     stream_play_tone 660 0.4 2
@@ -209,10 +211,13 @@ inside_stop | inside_close | inside_start | inside_setup | inside_list | inside_
     check("the player plays on after the call", level(LEFT_BAND, start=started + 0.9, end=started + 1.5),
           expect=LEFT_RMS, tol=0.05)
 CHECKS
-    summary=$(grep '^inside ' "$RIG_DIR/app.out" || true)
     case $call in
     stop | close)
-        [ "$summary" = "inside $call returned, 0 calls after" ] || rig_fail "the call returned, and no call after it"
+        rig_checks log="$RIG_DIR/app.out" call="$call" <<'CHECKS'
+        summary = matching(log, "^inside ")
+        holds("the call returned, and no call after it",
+              len(summary) == 1 and summary[0] == "inside " + call + " returned, 0 calls after")
+CHECKS
         if [ "$case_name" != inside_in_stop ]; then
             rig_checks started="$started" <<'CHECKS'
             check("the stream's sine is gone", level(band(1800, 2200), start=started + 0.9, end=started + 1.5),
@@ -221,8 +226,11 @@ CHECKS
         fi
         ;;
     *)
-        [[ "$summary" =~ ^"inside $call returned, "[1-9][0-9]*" calls after"$ ]] ||
-            rig_fail "the call returned, and audioOut goes on"
+        rig_checks log="$RIG_DIR/app.out" call="$call" <<'CHECKS'
+        summary = matching(log, "^inside ")
+        holds("the call returned, and audioOut goes on",
+              len(summary) == 1 and len(matching(log, "^inside " + call + " returned, [1-9][0-9]* calls after$")) == 1)
+CHECKS
         rig_checks started="$started" <<'CHECKS'
         check("the stream's sine goes on", level(band(1800, 2200), start=started + 0.9, end=started + 1.5),
               expect=0.141421, tol=0.05)

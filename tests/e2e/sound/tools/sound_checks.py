@@ -34,6 +34,8 @@ A program's log (its lines "WORD FIELD..."):
         HI) and below(ROWS, N, LIMIT): the rows whose field N lies there;
     longest_wait(TIMES, START, END): the longest time between neighbouring
         times in [START, END], from the last one before START
+    matching(FILE, REGEX): the lines of a file in which REGEX is found
+    (strings join with + and compare with == and !=)
     min, max (of numbers or of one list), len, sqrt, floor, abs
 Verdicts, each printed with the figure beside its expectation:
     check(WHAT, MEASURE, expect=, tol= | at_most= | at_least= [, in_real_time=True])
@@ -63,6 +65,7 @@ import ast
 import math
 import operator
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -169,6 +172,11 @@ def number(x):
 
 # A power is taken on floats, which overflow, never on integers, which could
 # grow without end.
+def comparable(x):
+    """A number, or a string (which compares with strings only)."""
+    return x if isinstance(x, str) else number(x)
+
+
 BINARY = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul, ast.Div: operator.truediv,
           ast.Pow: lambda a, b: float(a) ** b, ast.Mod: operator.mod}
 UNARY = {ast.USub: operator.neg, ast.UAdd: operator.pos}
@@ -250,6 +258,8 @@ class Table:
                     shown.append(f"{name} = [{spaced(found)}]")
                 elif isinstance(found, (int, float)):
                     shown.append(f"{name} = {found:.6g}")
+                elif isinstance(found, str):
+                    shown.append(f"{name} = {found!r}")
             self.say(f"- {what}: {ast.unparse(node)}" + (f" where {', '.join(shown)}" if shown else ""))
 
     def value(self, node):
@@ -262,14 +272,19 @@ class Table:
             if isinstance(found, Missing):
                 raise NotJudged(found.why)
             return found
+        if isinstance(node, ast.BinOp) and isinstance(node.op, ast.Add):
+            left, right = self.value(node.left), self.value(node.right)
+            if isinstance(left, str) and isinstance(right, str):
+                return left + right
+            return number(left) + number(right)
         if isinstance(node, ast.BinOp) and type(node.op) in BINARY:
             return BINARY[type(node.op)](number(self.value(node.left)), number(self.value(node.right)))
         if isinstance(node, ast.UnaryOp) and type(node.op) in UNARY:
             return UNARY[type(node.op)](number(self.value(node.operand)))
         if isinstance(node, ast.Compare) and all(type(o) in COMPARE for o in node.ops):
-            left = number(self.value(node.left))
+            left = comparable(self.value(node.left))
             for op, right_node in zip(node.ops, node.comparators):
-                right = number(self.value(right_node))
+                right = comparable(self.value(right_node))
                 if not COMPARE[type(op)](left, right):
                     return False
                 left = right
@@ -443,6 +458,18 @@ def lines(file, word):
     return rows
 
 
+def matching(file, pattern):
+    """The lines of a program's output in which the regular expression
+    `pattern` is found."""
+    try:
+        with open(file) as text:
+            return [line.rstrip("\n") for line in text if re.search(pattern, line.rstrip("\n"))]
+    except OSError as e:
+        raise NotJudged(f"no output {file}: {e.strerror}")
+    except re.error as e:
+        raise TableError(f"matching: {pattern!r}: {e}")
+
+
 def as_number(text):
     try:
         return float(text)
@@ -462,6 +489,7 @@ def longest_wait(times, start, end):
 
 LOG = {
     "lines": lines,
+    "matching": matching,
     "column": lambda rows, n: [row[n] for row in rows if len(row) > n],
     "between": lambda rows, n, low, high: [row for row in rows if low <= row[n] <= high],
     "below": lambda rows, n, limit: [row for row in rows if row[n] < limit],
