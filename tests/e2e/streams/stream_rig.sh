@@ -35,8 +35,10 @@ stream_start_app() {
 # Escape to the program (or the signal $2, TERM say); fails unless it ends
 # with status 0 within $1 s (hundredths allowed).
 stream_stop_app() {
-    local limit=${1:-5} waited=0 status=0 ticks
-    ticks=$(awk "BEGIN { printf \"%d\", ${1:-5} * 100 }")
+    local limit=${1:-5} waited=0 status=0 ticks whole hundredths
+    whole=${limit%%.*} hundredths=00
+    [ "$whole" = "$limit" ] || hundredths=${limit#*.}00
+    ticks=$(( 10#${whole:-0} * 100 + 10#${hundredths:0:2} ))
     if [ -n "${2:-}" ]; then
         kill -"$2" "$STREAM_PID" 2>/dev/null || true
     else
