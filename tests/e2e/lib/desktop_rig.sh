@@ -69,7 +69,7 @@ desktop_wait_exit() {
 # end, as a user sees it: fails unless the program ended within $2 s of its
 # window going.
 desktop_wait_exit_after_window() {
-    local limit=$1 bound=$2 gone="" ended waited=0
+    local limit=$1 bound=$2 gone="" waited=0
     while is_running "$DUET_PID" && [ "$waited" -lt $(( limit * 100 )) ]; do
         if [ -z "$gone" ] && ! xwininfo -id "$DUET_WINDOW" >/dev/null 2>&1; then
             gone=${EPOCHREALTIME/,/.}
@@ -77,16 +77,17 @@ desktop_wait_exit_after_window() {
         sleep 0.01
         waited=$(( waited + 1 ))
     done
-    ended=${EPOCHREALTIME/,/.}
-    [ -n "$gone" ] || gone=$ended
+    # How long the program outlived its window (no time when the window
+    # was still there at the end).
+    local after=0
+    [ -z "$gone" ] || after=$(rig_seconds_since "$gone")
     if is_running "$DUET_PID"; then
         rig_fail "the program did not end within $limit s (hang)"
         kill -KILL "$DUET_PID" 2>/dev/null || true
     else
-        local after
-        after=$(calc "$ended - $gone")
-        echo "- the program ended $after s after its window closed, expected at most $bound s"
-        awk "BEGIN { exit !($after <= $bound) }" || rig_fail "the program lingered after its window closed"
+        rig_checks after="$after" bound="$bound" <<'CHECKS'
+holds("the program ended within its bound after its window closed", after <= bound)
+CHECKS
     fi
     desktop_reap
 }

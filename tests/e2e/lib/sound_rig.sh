@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# shellcheck disable=SC2034 # globals: the rig's state and the samples' bands, read by the tests that source this
+# shellcheck disable=SC2034 # globals: the rig's state, read by the tests that source this
 # The rig of the end-to-end sound tests: a run directory with a copy of the
 # program beside a data folder of known samples, the program started under
 # the test's own X server, presses and keys as a user makes them, and checks
@@ -9,7 +9,9 @@
 #   rig_start_duet             # returns once the first frame is drawn
 #   rig_press 256 384; sleep 1
 #   rig_stop_recording
-#   rig_check "what it shows" level --from ... --expect ... --tol 0.02
+#   rig_checks <<'CHECKS'         # the checks, a table (sound_checks.py)
+#   check("what it shows", level(start=1, end=2), expect=0.5 * LEFT_RMS, tol=0.02)
+#   CHECKS
 #   rig_finish                 # exit status: 0 when every check passed
 #
 # Expects in the environment: DUET (the program), SOUND_ANALYSE and
@@ -44,10 +46,6 @@ rig_begin() {
     trap rig_end EXIT
     program_env "$RIG_DIR/cache"
     eval "$("$SOUND_FIXTURES" --describe)"
-    # Bands that part the two samples: the left tone and its mark (to 880 Hz
-    # at speed 1) from the right sweep (1500 Hz and up).
-    LEFT_BAND=(--band 300 1000)
-    RIGHT_BAND=(--band 1400 3100)
     mkdir -p "$RIG_DIR/app/data"
     "$SOUND_FIXTURES" "$RIG_DIR/app/data"
     rig_begin_files
@@ -128,55 +126,37 @@ rig_expect_status_0() {
     [ "$DUET_STATUS" = 0 ] || rig_fail "exit status $DUET_STATUS, expected 0"
 }
 
-# One checked figure of the recording: the description, then the analysis
-# tool's verdict per channel (see tests/e2e/sound/tools/analyse_main.cpp).
-rig_check() {
-    local what=$1 out status=0
-    shift
-    echo "- $what"
-    out=$("$SOUND_ANALYSE" "$RIG_RECORDING" "$@" 2>&1) || status=$?
-    echo "$out" | sed "s/^/    /"
-    [ "$status" -eq 0 ] || rig_fail "$what"
+# The checks of a test, declared as a table on standard input and judged
+# by tests/e2e/sound/tools/sound_checks.py on the current recording (its
+# header and tests/e2e/sound/README.md say how a table is written); the
+# arguments, NAME=VALUE, are figures the table may name beside the
+# fixtures' (times the test took, other recordings).
+#   rig_checks start="$start" <<'CHECKS'
+#   check("the loop's level", level(LEFT_BAND, start=start + 0.1), expect=0.5 * LEFT_RMS, tol=0.02)
+#   CHECKS
+rig_checks() {
+    local status=0
+    python3 "$RIG_LIB/../sound/tools/sound_checks.py" --analyse "$SOUND_ANALYSE" --fixtures "$SOUND_FIXTURES" \
+        --recording "$RIG_RECORDING" "$@" || status=$?
+    [ "$status" -eq 0 ] || RIG_FAILED=1
 }
 
-# A check that the program rendered every block in time (no click: no
-# step larger than the sound's own), made as rig_check makes it, except
-# where the program runs emulated (DUET_EMULATOR): many times slower there,
-# on a busy machine it now and then renders a block late, and the gap is a
-# step too, which says nothing of the program. There it is reported as not
-# checked; the native trees check it.
-rig_check_in_real_time() {
-    if [ -n "${DUET_EMULATOR:-}" ]; then
-        echo "- $1: not checked, the program runs emulated ($DUET_EMULATOR)"
-        return 0
-    fi
-    rig_check "$@"
+# Seconds since the moment $1 (an $EPOCHREALTIME, six places, as
+# PULSE_RECORD_T0 has), to six places.
+rig_seconds_since() {
+    local then=${1/,/.} t sign=""
+    t=$(( ${EPOCHREALTIME/[.,]/} - ${then/./} ))
+    [ "$t" -ge 0 ] || { sign=-; t=$(( -t )); }
+    printf '%s%d.%06d\n' "$sign" $(( t / 1000000 )) $(( t % 1000000 ))
 }
 
-# The times of the level's steps (rises or falls), space-separated.
-rig_steps() {
-    "$SOUND_ANALYSE" "$RIG_RECORDING" "$@" | tr '\n' ' '
-}
+# Seconds since the current recording began: a time a table measures from.
+rig_now() { rig_seconds_since "$PULSE_RECORD_T0"; }
 
-# Arithmetic on decimals, which bash has not.
+# Arithmetic on decimals, which bash has not, for the waits' own clocks
+# (a test's figures are the analyser's: rig_checks).
 calc() {
     awk "BEGIN { printf \"%.6f\", $* }"
-}
-
-# Whether |$1 - $2| <= $3, for times; prints the comparison.
-rig_check_near() {
-    local what=$1 value=$2 expected=$3 tolerance=$4
-    echo "- $what: $value, expected $expected ± $tolerance"
-    awk "BEGIN { d = $value - ($expected); exit !(d <= $tolerance && -d <= $tolerance) }" ||
-        rig_fail "$what"
-}
-
-# Whether a list of step times has exactly $2 entries.
-rig_check_count() {
-    local what=$1 expected=$2
-    shift 2
-    echo "- $what: $# found ($*), expected $expected"
-    [ "$#" -eq "$expected" ] || rig_fail "$what"
 }
 
 # The whole rig for a test of the program: X server, sound server with the
@@ -233,22 +213,3 @@ rig_check_printed_nothing() {
     done
 }
 
-# Checks that the sound ending at $1 s (the recording's last sound) stops
-# as a fade, not a cut: silence after it, no click at it (no step between
-# neighbouring samples larger than the sounds' own largest just before; a
-# climbing sweep's steps grow by about 3 % over the 30 ms that follow), and
-# its last millisecond well below the level just before (a cut at a lucky
-# moment, near a zero of every sound, makes no large step, yet ends the
-# sound at full level).
-rig_check_fades_out() {
-    local stop=$1 own before
-    rig_check "silent after the stop" level --from "$stop" --at-most 0.0001
-    own=$("$SOUND_ANALYSE" "$RIG_RECORDING" maxstep --ch 0 --from "$(calc "$stop - 0.04")" \
-        --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-    rig_check_in_real_time "no click at the stop: its steps at most 1.05 times the sounds' own largest ($own)" maxstep \
-        --from "$(calc "$stop - 0.01")" --to "$(calc "$stop + 0.01")" --at-most "$(calc "1.05 * $own")"
-    before=$("$SOUND_ANALYSE" "$RIG_RECORDING" level --ch 0 --from "$(calc "$stop - 0.04")" \
-        --to "$(calc "$stop - 0.01")" | awk '{print $NF}')
-    rig_check "the sound fades out: its last millisecond below half the level before ($before)" level \
-        --from "$(calc "$stop - 0.001")" --to "$stop" --at-most "$(calc "0.5 * $before")"
-}

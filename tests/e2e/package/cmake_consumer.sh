@@ -26,14 +26,17 @@ rig_escape
 rig_wait_exit 5
 rig_stop_recording
 
-read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$LEFT_RMS / 2")")"
-read -r -a down <<<"$(rig_steps falls "${LEFT_BAND[@]}" --min "$(calc "$LEFT_RMS / 2")")"
-rig_check_count "the sound starts once" 1 "${on[@]}"
-rig_check_count "the press turns it down once" 1 "${down[@]}"
+rig_checks <<'CHECKS'
+on = rises(LEFT_BAND, min=LEFT_RMS / 2)
+down = falls(LEFT_BAND, min=LEFT_RMS / 2)
+count("the sound starts once", on, 1)
+count("the press turns it down once", down, 1)
+require()
+check("at the sample's level from the start", level(LEFT_BAND, start=on[0] + 0.05, end=down[0] - 0.05),
+      expect=LEFT_RMS, tol=0.02)
+check("at a quarter of it after the press", level(LEFT_BAND, start=down[0] + 0.05, end=down[0] + 0.8),
+      expect=LEFT_RMS / 4, tol=0.02)
+CHECKS
 [ "$RIG_FAILED" -eq 0 ] || rig_finish
-rig_check "at the sample's level from the start" level "${LEFT_BAND[@]}" \
-    --from "$(calc "${on[0]} + 0.05")" --to "$(calc "${down[0]} - 0.05")" --expect "$LEFT_RMS" --tol 0.02
-rig_check "at a quarter of it after the press" level "${LEFT_BAND[@]}" \
-    --from "$(calc "${down[0]} + 0.05")" --to "$(calc "${down[0]} + 0.8")" --expect "$(calc "$LEFT_RMS / 4")" --tol 0.02
 rig_check_printed_nothing
 rig_finish

@@ -33,8 +33,8 @@ read -r -a flags <<<"$(pkg-config --cflags --libs duet-audio)"
 
 read -r left right <<<"$("$WORK/render_sound" "$WORK/$LEFT_FILE")"
 echo "rendered level: $left $right, written: $LEFT_RMS"
-for level in "$left" "$right"; do
-    awk "BEGIN { d = $level / $LEFT_RMS - 1; exit !(d <= 0.01 && -d <= 0.01) }" ||
-        { echo "FAIL: level $level, expected $LEFT_RMS within 1 %"; exit 1; }
-done
+python3 "$here/../sound/tools/sound_checks.py" --fixtures "$SOUND_FIXTURES" left="$left" right="$right" <<'CHECKS' || exit 1
+near("the rendered level, left, within 1 %", left, LEFT_RMS, 0.01 * LEFT_RMS)
+near("the rendered level, right, within 1 %", right, LEFT_RMS, 0.01 * LEFT_RMS)
+CHECKS
 echo passed

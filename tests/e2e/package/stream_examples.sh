@@ -29,20 +29,21 @@ pactl set-default-source "$PULSE_SINK.monitor"
 RIG_PROGRAM=$(duet_copy_into "$RIG_DIR/synth/synth" "$RIG_DIR/app")
 rig_start_duet
 xdotool mousemove --window "$DUET_WINDOW" 320 120
-middle=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+middle=$(rig_now)
 sleep 0.8
 xdotool mousemove --window "$DUET_WINDOW" 480 120
-further=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+further=$(rig_now)
 sleep 0.8
 rig_escape
 rig_wait_exit 5
 rig_stop_recording
-rig_check "the pitch at the middle of the window" freq --from "$(calc "$middle + 0.2")" --to "$(calc "$middle + 0.7")" \
-    --band 100 2000 --expect 440 --tol 0.01
-rig_check "at the volume the height gives" level --from "$(calc "$middle + 0.2")" --to "$(calc "$middle + 0.7")" \
-    --expect 0.265165 --tol 0.03
-rig_check "the pitch an octave up at three quarters across" freq --from "$(calc "$further + 0.2")" \
-    --to "$(calc "$further + 0.7")" --band 100 2000 --expect 880 --tol 0.01
+rig_checks middle="$middle" further="$further" <<'CHECKS'
+check("the pitch at the middle of the window", freq(band(100, 2000), start=middle + 0.2, end=middle + 0.7),
+      expect=440, tol=0.01)
+check("at the volume the height gives", level(start=middle + 0.2, end=middle + 0.7), expect=0.265165, tol=0.03)
+check("the pitch an octave up at three quarters across", freq(band(100, 2000), start=further + 0.2,
+      end=further + 0.7), expect=880, tol=0.01)
+CHECKS
 rig_check_printed_nothing
 
 # The level meter.

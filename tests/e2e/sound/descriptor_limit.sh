@@ -28,8 +28,10 @@ rig_wait_for_stream "the limit's raise"
 back_at=$STREAM_BACK_AT
 sleep 1
 rig_stop_recording
-rig_check "the loop sounds once the stream is there" level "${LEFT_BAND[@]}" \
-    --from "$(calc "$back_at + 0.3")" --to "$(calc "$back_at + 0.9")" --expect "$(calc "0.5 * $LEFT_RMS")" --tol 0.05
+rig_checks back_at="$back_at" <<'CHECKS'
+check("the loop sounds once the stream is there", level(LEFT_BAND, start=back_at + 0.3, end=back_at + 0.9),
+      expect=0.5 * LEFT_RMS, tol=0.05)
+CHECKS
 
 rig_escape
 rig_wait_exit 10

@@ -21,14 +21,15 @@ sleep 0.3
 sent=${EPOCHREALTIME/,/.}
 kill -s "$signal" "$DUET_PID"
 rig_wait_exit 2
-echo "- SIG$signal: the program ended $(calc "${EPOCHREALTIME/,/.} - $sent") s after it, expected within 2 s"
+echo "- SIG$signal: the program ended $(rig_seconds_since "$sent") s after it, expected within 2 s"
 kill -CONT "$XVFB_PID"
 sleep 0.4
 rig_stop_recording
 
-stop=$("$SOUND_ANALYSE" "$RIG_RECORDING" lastsound --ch 0 --threshold 0.0005 | awk '{print $NF}')
-end=$("$SOUND_ANALYSE" "$RIG_RECORDING" info | awk '{print $NF}')
-echo "- sound stops at $stop s; the recording ends at $end s"
-awk "BEGIN { exit !($stop > 0.1 && $end - $stop >= 0.2) }" || rig_fail "no sound, or too little recorded after it"
-rig_check_fades_out "$stop"
+rig_checks <<'CHECKS'
+stop = lastsound(ch=0, threshold=0.0005)
+end = seconds()
+holds("sound, and enough recorded after it", stop > 0.1 and end - stop >= 0.2)
+fades_out(stop)
+CHECKS
 rig_finish

@@ -12,28 +12,26 @@ rig_press 256 384
 sleep 1.8
 rig_stop_recording
 
-level=$(calc "0.5 * $LEFT_RMS")
-read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"
-rig_check_count "the press starts the left sample once" 1 "${on[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-t=${on[0]}
+rig_checks <<'CHECKS'
+half = 0.5 * LEFT_RMS
+on = rises(LEFT_BAND, min=half / 2)
+count("the press starts the left sample once", on, 1)
+require()
+t = on[0]
 
-rig_check "first pass: half the sample's level on both channels" level \
-    --from "$(calc "$t + 0.03")" --to "$(calc "$t + 0.47")" --expect "$level" --tol 0.02
-rig_check "first pass: the sample's own pitch" freq --band 300 600 \
-    --from "$(calc "$t + 0.03")" --to "$(calc "$t + 0.47")" --expect "$LEFT_FREQ" --tol 0.005
-rig_check "past its length: the same level" level \
-    --from "$(calc "$t + $LEFT_SECONDS + 0.05")" --to "$(calc "$t + 3 * $LEFT_SECONDS")" --expect "$level" --tol 0.02
-rig_check "past its length: the same pitch" freq --band 300 600 \
-    --from "$(calc "$t + $LEFT_SECONDS + 0.05")" --to "$(calc "$t + 3 * $LEFT_SECONDS")" \
-    --expect "$LEFT_FREQ" --tol 0.005
+check("first pass: half the sample's level on both channels", level(start=t + 0.03, end=t + 0.47),
+      expect=half, tol=0.02)
+check("first pass: the sample's own pitch", freq(band(300, 600), start=t + 0.03, end=t + 0.47),
+      expect=LEFT_FREQ, tol=0.005)
+check("past its length: the same level", level(start=t + LEFT_SECONDS + 0.05, end=t + 3 * LEFT_SECONDS),
+      expect=half, tol=0.02)
+check("past its length: the same pitch", freq(band(300, 600), start=t + LEFT_SECONDS + 0.05,
+      end=t + 3 * LEFT_SECONDS), expect=LEFT_FREQ, tol=0.005)
 
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --min "$(calc "$level / 2")")"
-if [ "${#marks[@]}" -lt 3 ]; then
-    rig_fail "the mark at the sample's start came ${#marks[@]} times (${marks[*]}), expected 3 or more"
-else
-    rig_check_near "the first mark, at the onset" "${marks[0]}" "$t" 0.01
-    rig_check_near "the second pass begins one length later" "$(calc "${marks[1]} - ${marks[0]}")" "$LEFT_SECONDS" 0.003
-    rig_check_near "the third pass one length after that" "$(calc "${marks[2]} - ${marks[1]}")" "$LEFT_SECONDS" 0.003
-fi
+marks = rises(band(700, 1060, tw=300), min=half / 2)
+count("the mark at the sample's start, every pass", marks, at_least=3)
+near("the first mark, at the onset", marks[0], t, 0.01)
+near("the second pass begins one length later", marks[1] - marks[0], LEFT_SECONDS, 0.003)
+near("the third pass one length after that", marks[2] - marks[1], LEFT_SECONDS, 0.003)
+CHECKS
 rig_finish

@@ -15,33 +15,34 @@ rig_press 384 100
 sleep 1.0
 rig_stop_recording
 
-first=$(calc "0.5 * $LEFT_RMS")
-second=$(calc "668 / 768 * $LEFT_RMS")
-pitch=$(calc "1.5 * $LEFT_FREQ")
+rig_checks <<'CHECKS'
+first = 0.5 * LEFT_RMS
+second = 668 / 768 * LEFT_RMS
+pitch = 1.5 * LEFT_FREQ
 # The new voice, from the sample's start, begins with the mark (at 1320 Hz
 # now), which the old voice never sounds: its first rise is the onset.
-read -r -a marks <<<"$(rig_steps rises --band 1150 1490 --tw 300 --min "$(calc "$second / 2")")"
-[ "${#marks[@]}" -ge 2 ] || { rig_fail "the new voice's mark came ${#marks[@]} times (${marks[*]}), expected 2 or more"; rig_finish; }
-t=${marks[0]}
-mark=$(calc "$LEFT_MARK_SECONDS / 1.5")
-rig_check_near "the next pass begins length / 1.5 later" "$(calc "${marks[1]} - $t")" "$(calc "$LEFT_SECONDS / 1.5")" 0.003
-read -r -a on <<<"$(rig_steps rises --band 610 710 --min "$(calc "$second / 2")" \
-    --from "$(calc "$t - 0.1")" --to "$(calc "$t + 0.1")")"
-rig_check_count "the new tone starts once after the mark" 1 "${on[@]}"
-[ "${#on[@]}" -eq 0 ] || rig_check_near "the new tone starts as the mark ends: the voice plays from the sample's start" \
-    "${on[0]}" "$(calc "$t + $mark")" 0.01
+marks = rises(band(1150, 1490, tw=300), min=second / 2)
+count("the new voice's mark, every pass", marks, at_least=2)
+require()
+t = marks[0]
+mark = LEFT_MARK_SECONDS / 1.5
+near("the next pass begins length / 1.5 later", marks[1] - t, LEFT_SECONDS / 1.5, 0.003)
+on = rises(band(610, 710), min=second / 2, start=t - 0.1, end=t + 0.1)
+count("the new tone starts once after the mark", on, 1)
+near("the new tone starts as the mark ends: the voice plays from the sample's start", on[0], t + mark, 0.01)
 # The old tone pauses for its own mark at every pass: look for its end near
 # the new onset only.
-read -r -a off <<<"$(rig_steps falls --band 390 490 --min "$(calc "$first / 2")" \
-    --from "$(calc "$t - 0.1")" --to "$(calc "$t + 0.1")")"
-rig_check_count "the old voice stops, at the new onset" 1 "${off[@]}"
-[ "${#off[@]}" -eq 0 ] || rig_check_near "the old voice stops as the new one starts" "${off[0]}" "$t" 0.015
+off = falls(band(390, 490), min=first / 2, start=t - 0.1, end=t + 0.1)
+count("the old voice stops, at the new onset", off, 1)
+near("the old voice stops as the new one starts", off[0], t, 0.015)
 
 # Between two marks the new voice is a pure 660 Hz tone; the marks' edges
 # spread some energy down to 440 Hz, so the windows keep clear of them.
-from=$(calc "$t + 0.06") to=$(calc "$t + 0.3")
-rig_check "the old voice is gone" level --band 390 490 --from "$from" --to "$to" --at-most "$(calc "0.01 * $first")"
-rig_check "one voice, at 668/768 of the sample's level on both channels" level \
-    --from "$from" --to "$to" --expect "$second" --tol 0.02
-rig_check "1.5 times the sample's pitch" freq --band 550 770 --from "$from" --to "$to" --expect "$pitch" --tol 0.005
+start = t + 0.06
+end = t + 0.3
+check("the old voice is gone", level(band(390, 490), start=start, end=end), at_most=0.01 * first)
+check("one voice, at 668/768 of the sample's level on both channels", level(start=start, end=end),
+      expect=second, tol=0.02)
+check("1.5 times the sample's pitch", freq(band(550, 770), start=start, end=end), expect=pitch, tol=0.005)
+CHECKS
 rig_finish

@@ -17,8 +17,9 @@ rig_wait_text_change right "$before"
 sleep 0.6
 rig_stop_recording
 
-loop=$(calc "0.5 * $LEFT_RMS")
-end=$("$SOUND_ANALYSE" "$RIG_RECORDING" info | awk '{print $NF}')
-rig_check "the loop after the burst, at its level before it ($loop)" level "${LEFT_BAND[@]}" \
-    --from "$(calc "$end - 0.5")" --to "$(calc "$end - 0.1")" --expect "$loop" --tol 0.03
+rig_checks <<'CHECKS'
+end = seconds()
+check("the loop after the burst, at its level before it", level(LEFT_BAND, start=end - 0.5, end=end - 0.1),
+      expect=0.5 * LEFT_RMS, tol=0.03)
+CHECKS
 rig_finish

@@ -15,52 +15,39 @@ rig_start_all
 rig_press 256 384
 sleep 0.3
 start=${EPOCHREALTIME/,/.}
-for press in 0 1 2; do
-    rig_sleep_until "$start" "$(calc "0.25 * $press")"
+for at in 0 0.25 0.5; do
+    rig_sleep_until "$start" "$at"
     rig_press 768 384
 done
 sleep 1.0
 rig_stop_recording
 
-voice=$(calc "0.5 * $RIGHT_RMS")
-left=$(calc "0.5 * $LEFT_RMS")
-smallest=$(calc "0.4 * (sqrt(3) - sqrt(2)) * $voice")
-read -r -a on <<<"$(rig_steps rises "${RIGHT_BAND[@]}" --min "$smallest")"
-read -r -a off <<<"$(rig_steps falls "${RIGHT_BAND[@]}" --min "$smallest")"
-rig_check_count "three onsets" 3 "${on[@]}"
-rig_check_count "three ends" 3 "${off[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-
-for i in 0 1 2; do
-    rig_check_near "voice $((i + 1)) ends at the sample's end" "$(calc "${off[i]} - ${on[i]}")" "$RIGHT_SECONDS" 0.005
-done
-# Between neighbouring steps (onsets +1, ends -1), how many voices sound.
-most=0 count=0 previous=""
-while read -r at change; do
-    if [ "$count" -gt 0 ] && ! awk "BEGIN { exit !($at - $previous >= 0.06) }"; then
-        rig_fail "$count voice(s) sounded together for less than 0.06 s, too short to measure (the presses' schedule slipped)"
-    elif [ "$count" -gt 0 ]; then
-        rig_check "$count voice(s): sqrt $count times one voice's level" level "${RIGHT_BAND[@]}" \
-            --from "$(calc "$previous + 0.02")" --to "$(calc "$at - 0.02")" \
-            --expect "$(calc "sqrt($count) * $voice")" --tol 0.02
-    fi
-    count=$(( count + change )) previous=$at
-    [ "$count" -le "$most" ] || most=$count
-done < <({ for t in "${on[@]}"; do echo "$t 1"; done; for t in "${off[@]}"; do echo "$t -1"; done; } | sort -n)
-[ "$most" -eq 3 ] || rig_fail "at most $most voices sounded together, expected 3 (onsets ${on[*]})"
+rig_checks <<'CHECKS'
+voice = 0.5 * RIGHT_RMS
+left = 0.5 * LEFT_RMS
+smallest = 0.4 * (sqrt(3) - sqrt(2)) * voice
+on = rises(RIGHT_BAND, min=smallest)
+off = falls(RIGHT_BAND, min=smallest)
+count("three onsets", on, 3)
+count("three ends", off, 3)
+require()
+near("voice 1 ends at the sample's end", off[0] - on[0], RIGHT_SECONDS, 0.005)
+near("voice 2 ends at the sample's end", off[1] - on[1], RIGHT_SECONDS, 0.005)
+near("voice 3 ends at the sample's end", off[2] - on[2], RIGHT_SECONDS, 0.005)
+# Each stretch between neighbouring steps at least 0.06 s long (shorter, the
+# presses' schedule slipped), its level sqrt n times one voice's.
+voices("three voices overlap, their powers adding", on, off, RIGHT_BAND, each=voice, tol=0.02, margin=0.02,
+       shortest=0.06, most=3)
 # The left loop alone leaves up to about 1.3 % of a voice's level in the
 # right band: its 880 Hz mark joins the 440 Hz tone at a kink (whole
 # cycles, but the slope doubles), and what spreads from those kinks reaches
 # 1.4 kHz. Where the window falls on the loop moves it between 0.2 % and
 # 1.3 % from run to run; a voice still sounding at a tenth of its level
 # would stand at 10 %.
-rig_check "after the last end, no right voice" level "${RIGHT_BAND[@]}" --from "$(calc "${off[2]} + 0.03")" \
-    --at-most "$(calc "0.03 * $voice")"
-
-rig_check "the left loop under them, at its level" level "${LEFT_BAND[@]}" --from "${on[0]}" --to "${off[2]}" \
-    --expect "$left" --tol 0.02
-rig_check "the left loop under them, at its pitch" freq --band 300 600 --from "${on[0]}" --to "${off[2]}" \
-    --expect "$LEFT_FREQ" --tol 0.005
-rig_check "the left loop after them, at its level" level "${LEFT_BAND[@]}" --from "$(calc "${off[2]} + 0.03")" \
-    --expect "$left" --tol 0.02
+check("after the last end, no right voice", level(RIGHT_BAND, start=off[2] + 0.03), at_most=0.03 * voice)
+check("the left loop under them, at its level", level(LEFT_BAND, start=on[0], end=off[2]), expect=left, tol=0.02)
+check("the left loop under them, at its pitch", freq(band(300, 600), start=on[0], end=off[2]),
+      expect=LEFT_FREQ, tol=0.005)
+check("the left loop after them, at its level", level(LEFT_BAND, start=off[2] + 0.03), expect=left, tol=0.02)
+CHECKS
 rig_finish

@@ -13,14 +13,16 @@ ceiling=0.891251
 
 rig_start_all
 start=${EPOCHREALTIME/,/.}
-for press in 0 1 2 3 4 5 6 7; do
-    rig_sleep_until "$start" "$(calc "0.06 * $press")"
+for at in 0 0.06 0.12 0.18 0.24 0.30 0.36 0.42; do
+    rig_sleep_until "$start" "$at"
     rig_press 768 20
 done
 sleep 1.2
 rig_stop_recording
 
-rig_check "loud: the voices overlap up to the ceiling" peak --at-least "$(calc "0.95 * $ceiling")"
-rig_check "never past the ceiling" peak --at-most "$(calc "$ceiling + 0.00001")"
-rig_check "no flat tops: no two neighbouring samples at full scale" flattop --at-most 1
+rig_checks ceiling="$ceiling" <<'CHECKS'
+check("loud: the voices overlap up to the ceiling", peak(), at_least=0.95 * ceiling)
+check("never past the ceiling", peak(), at_most=ceiling + 0.00001)
+check("no flat tops: no two neighbouring samples at full scale", flattop(), at_most=1)
+CHECKS
 rig_finish

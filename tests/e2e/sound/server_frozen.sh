@@ -30,10 +30,11 @@ case $case_name in
         pulse_thaw
         sleep 2
         rig_stop_recording
-        end=$("$SOUND_ANALYSE" "$RIG_RECORDING" info | awk '{print $NF}')
-        rig_check "after the thaw, the left loop of the press made while frozen sounds" level \
-            "${LEFT_BAND[@]}" --from "$(calc "$end - 1")" --to "$(calc "$end - 0.2")" \
-            --at-least "$(calc "0.25 * $LEFT_RMS")"
+        rig_checks <<'CHECKS'
+        end = seconds()
+        check("after the thaw, the left loop of the press made while frozen sounds",
+              level(LEFT_BAND, start=end - 1, end=end - 0.2), at_least=0.25 * LEFT_RMS)
+CHECKS
         ;;
     *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac

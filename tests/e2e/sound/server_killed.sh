@@ -11,7 +11,9 @@ sleep 0.3
 rig_press 768 384
 sleep 0.2
 rig_stop_recording
-rig_check "the program was playing" level "${LEFT_BAND[@]}" --from 0.1 --at-least 0.01
+rig_checks <<'CHECKS'
+check("the program was playing", level(LEFT_BAND, start=0.1), at_least=0.01)
+CHECKS
 pulse_kill_server
 sleep 0.5
 

@@ -12,7 +12,6 @@ case=${1:?usage: server_without_sink.sh from_start|unloaded}
 rig_require_duet
 rig_begin
 xvfb_start
-level=$(calc "0.5 * $LEFT_RMS")
 if [ "$case" = from_start ]; then
     pulse_start_server "$RIG_DIR"
     pulse_open_to_clients
@@ -24,7 +23,9 @@ else
     rig_press 256 384
     sleep 0.6
     rig_stop_recording
-    rig_check "the loop plays before the sink goes" level "${LEFT_BAND[@]}" --from 0.1 --at-least "$(calc "$level / 4")"
+    rig_checks <<'CHECKS'
+    check("the loop plays before the sink goes", level(LEFT_BAND, start=0.1), at_least=0.5 * LEFT_RMS / 4)
+CHECKS
     pulse_unload_sink
 fi
 # The program tries to open a device again and again meanwhile.
@@ -39,8 +40,10 @@ rig_wait_for_stream "the sink's coming"
 back_at=$STREAM_BACK_AT
 sleep 1.2
 rig_stop_recording
-rig_check "the loop sounds again without a press" level "${LEFT_BAND[@]}" \
-    --from "$(calc "$back_at + 0.5")" --to "$(calc "$back_at + 1.1")" --expect "$level" --tol 0.05
+rig_checks back_at="$back_at" <<'CHECKS'
+check("the loop sounds again without a press", level(LEFT_BAND, start=back_at + 0.5, end=back_at + 1.1),
+      expect=0.5 * LEFT_RMS, tol=0.05)
+CHECKS
 
 rig_escape
 rig_wait_exit 10

@@ -22,37 +22,35 @@ rig_presses_taken "right 512 192"
 sleep 0.8
 rig_stop_recording
 
-voice=$(calc "0.5 * $RIGHT_RMS")
-left=$(calc "0.5 * $LEFT_RMS")
-read -r -a right_on <<<"$(rig_steps rises "${RIGHT_BAND[@]}" --min "$(calc "$voice / 2")")"
-read -r -a right_off <<<"$(rig_steps falls "${RIGHT_BAND[@]}" --min "$(calc "$voice / 2")")"
-read -r -a left_on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$left / 2")")"
-rig_check_count "one right voice sounds (the one at speed 0 makes no onset)" 1 "${right_on[@]}"
-rig_check_count "and ends once" 1 "${right_off[@]}"
-rig_check_count "one left voice sounds (the one at speed 0 makes no onset)" 1 "${left_on[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-r=${right_on[0]} f=${right_off[0]} l=${left_on[0]}
+rig_checks <<'CHECKS'
+voice = 0.5 * RIGHT_RMS
+left = 0.5 * LEFT_RMS
+right_on = rises(RIGHT_BAND, min=voice / 2)
+right_off = falls(RIGHT_BAND, min=voice / 2)
+left_on = rises(LEFT_BAND, min=left / 2)
+count("one right voice sounds (the one at speed 0 makes no onset)", right_on, 1)
+count("and ends once", right_off, 1)
+count("one left voice sounds (the one at speed 0 makes no onset)", left_on, 1)
+require()
+r = right_on[0]
+f = right_off[0]
+l = left_on[0]
 
 # Silence is judged over all the left sample could sound at any slow speed
 # (up to 1000 Hz), and, for the right, outside the left loop's band. The
 # other sample's onsets, ends and mark edges leak up to about 1.5 % of a
 # voice into these bands; a voice that sounds reads tens of times more.
-rig_check "left at speed 0: silent" level --band 0 1000 --to "$(calc "$l - 0.03")" \
-    --at-most "$(calc "0.02 * $left")"
-rig_check "the right voice sounds on at its level" level "${RIGHT_BAND[@]}" \
-    --from "$(calc "$r + 0.02")" --to "$(calc "$f - 0.02")" --expect "$voice" --tol 0.02
-rig_check_near "and ends at the sample's end" "$(calc "$f - $r")" "$RIGHT_SECONDS" 0.005
+check("left at speed 0: silent", level(band(0, 1000), end=l - 0.03), at_most=0.02 * left)
+check("the right voice sounds on at its level", level(RIGHT_BAND, start=r + 0.02, end=f - 0.02),
+      expect=voice, tol=0.02)
+near("and ends at the sample's end", f - r, RIGHT_SECONDS, 0.005)
 
-for band in "0 250" "1400 20000"; do
-    rig_check "right at speed 0: silent ($band Hz)" level --band $band --from "$(calc "$l + 0.03")" \
-        --at-most "$(calc "0.03 * $voice")"
-done
-rig_check "the left loop goes on at its level" level --from "$(calc "$l + 0.03")" \
-    --to "$(calc "$l + 1.1")" --expect "$left" --tol 0.02
-rig_check "and at its pitch" freq --band 300 600 --from "$(calc "$l + 0.03")" \
-    --to "$(calc "$l + 1.1")" --expect "$LEFT_FREQ" --tol 0.005
+check("right at speed 0: silent (0 250 Hz)", level(band(0, 250), start=l + 0.03), at_most=0.03 * voice)
+check("right at speed 0: silent (1400 20000 Hz)", level(band(1400, 20000), start=l + 0.03), at_most=0.03 * voice)
+check("the left loop goes on at its level", level(start=l + 0.03, end=l + 1.1), expect=left, tol=0.02)
+check("and at its pitch", freq(band(300, 600), start=l + 0.03, end=l + 1.1), expect=LEFT_FREQ, tol=0.005)
 # The loop's own largest step is at its mark, the fastest part of the sample.
-own=$(calc "0.5 * $LEFT_AMPLITUDE * 2 * 3.14159265 * $LEFT_MARK_FREQ / $RATE")
-rig_check_in_real_time "and without a click" maxstep --from "$(calc "$l + 0.03")" --to "$(calc "$l + 1.1")" \
-    --at-most "$(calc "1.05 * $own")"
+own = 0.5 * LEFT_AMPLITUDE * 2 * 3.14159265 * LEFT_MARK_FREQ / RATE
+check("and without a click", maxstep(start=l + 0.03, end=l + 1.1), at_most=1.05 * own, in_real_time=True)
+CHECKS
 rig_finish

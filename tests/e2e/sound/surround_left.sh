@@ -18,21 +18,24 @@ rig_press 256 384
 sleep 1.2
 rig_stop_recording
 
-tone=$(calc "0.5 * $LEFT_RMS")
-read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$tone / 4")")"
+rig_checks <<'CHECKS'
+tone = 0.5 * LEFT_RMS
+on = rises(LEFT_BAND, min=tone / 4)
 # The levels are this test's to judge, from the sample's start; how often
 # it starts is left_loop's (a block Wine's audio path drops shows as one
 # more rise).
-echo "- the press starts the sample: at ${on[*]:-(never)} s"
-[ "${#on[@]}" -ge 1 ] || { rig_fail "the press did not start the sample"; rig_finish; }
-from=$(calc "${on[0]} + 0.03")
-to=$(calc "${on[0]} + 0.9")
-rig_check "left: the centre and the left surround" level --ch 0 "${LEFT_BAND[@]}" --from "$from" --to "$to" \
-    --expect "$(calc "$tone * $SURROUND_LEFT_GAIN")" --tol 0.03
-rig_check "right: the centre alone" level --ch 1 "${LEFT_BAND[@]}" --from "$from" --to "$to" \
-    --expect "$(calc "$tone * $SURROUND_RIGHT_GAIN")" --tol 0.03
-rig_check "the sample's own pitch" freq --band 300 600 --from "$from" --to "$to" --expect "$LEFT_FREQ" --tol 0.005
-rig_check "no LFE" level --band 30 100 --from "$from" --to "$to" --at-most 0.002
+count("the press starts the sample", on, at_least=1)
+require()
+start = on[0] + 0.03
+end = on[0] + 0.9
+check("left: the centre and the left surround", level(LEFT_BAND, ch=0, start=start, end=end),
+      expect=tone * SURROUND_LEFT_GAIN, tol=0.03)
+check("right: the centre alone", level(LEFT_BAND, ch=1, start=start, end=end),
+      expect=tone * SURROUND_RIGHT_GAIN, tol=0.03)
+check("the sample's own pitch", freq(band(300, 600), start=start, end=end), expect=LEFT_FREQ, tol=0.005)
+check("no LFE", level(band(30, 100), start=start, end=end), at_most=0.002)
+CHECKS
+[ "$RIG_FAILED" -eq 0 ] || rig_finish
 rig_escape
 rig_wait_exit 10
 if [ -s "$RIG_DIR/duet.err" ]; then

@@ -31,8 +31,10 @@ stream_start_app() {
 # Escape to the program (or the signal $2, TERM say); fails unless it ends
 # with status 0 within $1 s (hundredths allowed).
 stream_stop_app() {
-    local limit=${1:-5} waited=0 status=0 ticks
-    ticks=$(awk "BEGIN { printf \"%d\", ${1:-5} * 100 }")
+    local limit=${1:-5} waited=0 status=0 ticks whole hundredths
+    whole=${limit%%.*} hundredths=00
+    [ "$whole" = "$limit" ] || hundredths=${limit#*.}00
+    ticks=$(( 10#${whole:-0} * 100 + 10#${hundredths:0:2} ))
     if [ -n "${2:-}" ]; then
         kill -"$2" "$STREAM_PID" 2>/dev/null || true
     else
@@ -48,7 +50,7 @@ stream_stop_app() {
     fi
     wait "$STREAM_PID" || status=$?
     STREAM_PID=""
-    echo "- the program ended with status $status after $(calc "$waited / 100") s, expected 0 within $limit s"
+    echo "- the program ended with status $status after $(printf '%d.%02d' $(( waited / 100 )) $(( waited % 100 ))) s, expected 0 within $limit s"
     [ "$status" -eq 0 ] || rig_fail "exit status $status"
 }
 
@@ -68,19 +70,5 @@ stream_stop_tone() {
 
 # Seconds since the recording on the sink began.
 stream_now() {
-    calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0"
-}
-
-# One checked figure of another file than the sink's recording.
-stream_check_file() {
-    local file=$1 saved=$RIG_RECORDING
-    shift
-    RIG_RECORDING=$file
-    rig_check "$@"
-    RIG_RECORDING=$saved
-}
-
-# The program's summary line of what audioIn received (see stream_app.cpp).
-stream_blocks() {
-    awk '/^blocks / { print $2 }' "$RIG_DIR/app.out"
+    rig_now
 }

@@ -51,25 +51,26 @@ rig_begin
 xvfb_start
 stream_start_sound
 
-sine_rms=0.353553
 case "$case_name" in
 out)
     stream_start_app --out 440 0.5
-    from=$(calc "$(stream_now) + 0.3")
+    started=$(stream_now)
     sleep 1.1
     stopping=$(stream_now)
     stream_stop_app
     ended=$(stream_now)
     sleep 0.3
     rig_stop_recording
-    rig_check "the sine is heard at its level" level --from "$from" --to "$(calc "$from + 0.7")" \
-        --expect "$sine_rms" --tol 0.02
-    rig_check "at its pitch" freq --from "$from" --to "$(calc "$from + 0.7")" --band 100 2000 --expect 440 --tol 0.01
+    rig_checks started="$started" stopping="$stopping" ended="$ended" <<'CHECKS'
+    start = started + 0.3
+    check("the sine is heard at its level", level(start=start, end=start + 0.7), expect=0.353553, tol=0.02)
+    check("at its pitch", freq(band(100, 2000), start=start, end=start + 0.7), expect=440, tol=0.01)
     # A step of the sine is 0.029; the end's 5 ms fade adds 0.002. (Not
     # checked while it plays: a machine loaded with other work makes the
     # server's sink underrun now and then, whoever plays.)
-    rig_check "its end does not click" maxstep --from "$(calc "$stopping - 0.05")" --at-most 0.035
-    rig_check "silent once the program has ended" peak --from "$(calc "$ended + 0.05")" --at-most 0.0001
+    check("its end does not click", maxstep(start=stopping - 0.05), at_most=0.035)
+    check("silent once the program has ended", peak(start=ended + 0.05), at_most=0.0001)
+CHECKS
     ;;
 in)
     stream_play_tone 660 0.4 4
@@ -79,29 +80,36 @@ in)
     stream_stop_app
     stream_stop_tone
     cat "$RIG_DIR/app.out"
-    stream_check_file "$RIG_DIR/in.wav" "audioIn receives the tone at its level" level --from 0.3 --to 1.2 \
-        --expect 0.282843 --tol 0.03
-    stream_check_file "$RIG_DIR/in.wav" "at its pitch" freq --from 0.3 --to 1.2 --band 100 2000 --expect 660 --tol 0.01
-    grep -q "frames 256 channels 1 device 0 ticks in order" "$RIG_DIR/app.out" ||
-        rig_fail "blocks of 256 frames, one channel, ticks in order"
-    blocks=$(stream_blocks)
-    echo "- $blocks blocks in about 1.5 s, expected about 280 (187.5 a second)"
-    [ "$blocks" -ge 230 ] && [ "$blocks" -le 340 ] || rig_fail "blocks at the device's pace"
+    rig_checks captured="$RIG_DIR/in.wav" <<'CHECKS'
+    check("audioIn receives the tone at its level", level(start=0.3, end=1.2, file=captured), expect=0.282843,
+          tol=0.03)
+    check("at its pitch", freq(band(100, 2000), start=0.3, end=1.2, file=captured), expect=660, tol=0.01)
+CHECKS
+    rig_checks log="$RIG_DIR/app.out" <<'CHECKS'
+    count("blocks of 256 frames, one channel, ticks in order",
+          matching(log, "frames 256 channels 1 device 0 ticks in order"), at_least=1)
+    # "blocks N frames F ...": about 280 in 1.5 s (187.5 a second).
+    blocks = column(lines(log, "blocks"), 0)[0]
+    holds("blocks at the device's pace", 230 <= blocks <= 340)
+CHECKS
     ;;
 duplex)
     stream_start_app --out 440 0.6 --in "$RIG_DIR/in.wav" --play "$RIG_DIR/app/data/$LEFT_FILE"
-    from=$(calc "$(stream_now) + 0.4")
+    started=$(stream_now)
     sleep 1.2
     rig_stop_recording
     stream_stop_app
     cat "$RIG_DIR/app.out"
-    rig_check "the stream's sine is heard beside the player" freq --from "$from" --to "$(calc "$from + 0.7")" \
-        --band 380 500 --expect 440 --tol 0.01
-    rig_check "the player is heard beside the stream" level "${LEFT_BAND[@]}" --from "$from" \
-        --to "$(calc "$from + 0.7")" --at-least "$(calc "0.3 * $LEFT_RMS")"
-    rig_check "together under the limiter's ceiling" peak --from "$from" --to "$(calc "$from + 0.7")" --at-most 0.8913
-    stream_check_file "$RIG_DIR/in.wav" "audioIn hears the stream's own sine" freq --from 0.5 --to 1.1 \
-        --band 380 500 --expect 440 --tol 0.01
+    rig_checks started="$started" captured="$RIG_DIR/in.wav" <<'CHECKS'
+    start = started + 0.4
+    check("the stream's sine is heard beside the player", freq(band(380, 500), start=start, end=start + 0.7),
+          expect=440, tol=0.01)
+    check("the player is heard beside the stream", level(LEFT_BAND, start=start, end=start + 0.7),
+          at_least=0.3 * LEFT_RMS)
+    check("together under the limiter's ceiling", peak(start=start, end=start + 0.7), at_most=0.8913)
+    check("audioIn hears the stream's own sine", freq(band(380, 500), start=0.5, end=1.1, file=captured),
+          expect=440, tol=0.01)
+CHECKS
     ;;
 bad)
     stream_start_app --out 440 0.5 --bad-from 0.6 --bad-to 1.1
@@ -109,28 +117,30 @@ bad)
     sleep 1.8
     rig_stop_recording
     stream_stop_app
-    read -r -a falls <<<"$(rig_steps falls --from "$start" --min 0.15)"
-    read -r -a rises <<<"$(rig_steps rises --from "$(calc "$start + 0.5")" --min 0.15)"
-    rig_check_count "the sine stops once where NaN is written" 1 "${falls[@]}"
-    rig_check_count "and comes back once after" 1 "${rises[@]}"
-    if [ "${#falls[@]}" -eq 1 ] && [ "${#rises[@]}" -eq 1 ]; then
-        rig_check "silence in between" peak --from "$(calc "${falls[0]} + 0.05")" --to "$(calc "${rises[0]} - 0.05")" \
-            --at-most 0.001
-        rig_check_near "for the half second written bad (s)" "$(calc "${rises[0]} - ${falls[0]}")" 0.5 0.05
-    fi
+    rig_checks start="$start" <<'CHECKS'
+    down = falls(start=start, min=0.15)
+    up = rises(start=start + 0.5, min=0.15)
+    count("the sine stops once where NaN is written", down, 1)
+    count("and comes back once after", up, 1)
+    require()
+    check("silence in between", peak(start=down[0] + 0.05, end=up[0] - 0.05), at_most=0.001)
+    near("for the half second written bad (s)", up[0] - down[0], 0.5, 0.05)
+CHECKS
     ;;
 missing)
     stream_start_app --list --in "$RIG_DIR/in.wav" --in-device "no such device"
     sleep 1
     stream_stop_app
     cat "$RIG_DIR/app.out" "$RIG_DIR/app.err"
-    grep -qx '\[ notice\] ofSoundStream: \[0\] Null Output \[in:0 out:2\] (default out)' "$RIG_DIR/app.err" ||
-        rig_fail "the device list names the null sink, the default output"
-    errors=$(grep -c '^\[ error \]' "$RIG_DIR/app.err" || true)
-    echo "- $errors error line(s), expected 1"
-    [ "$errors" -eq 1 ] && grep -q 'ofSoundStream: setup(): the capture device "no such device" could not be opened' \
-        "$RIG_DIR/app.err" || rig_fail "one error line naming the device"
-    [ "$(stream_blocks)" = 0 ] || rig_fail "no call of audioIn"
+    rig_checks log="$RIG_DIR/app.out" err="$RIG_DIR/app.err" <<'CHECKS'
+    count("the device list names the null sink, the default output",
+          matching(err, r"^\[ notice\] ofSoundStream: \[0\] Null Output \[in:0 out:2\] \(default out\)$"), at_least=1)
+    errors = matching(err, r"^\[ error \]")
+    named = matching(err, 'ofSoundStream: setup\\(\\): the capture device "no such device" could not be opened')
+    holds("one error line naming the device", len(errors) == 1 and len(named) >= 1)
+    blocks = column(lines(log, "blocks"), 0)
+    holds("no call of audioIn", len(blocks) == 1 and blocks[0] == 0)
+CHECKS
     ;;
 restarted)
     stream_play_tone 660 0.4 2
@@ -148,11 +158,12 @@ restarted)
     cat "$RIG_DIR/app.out"
     # The captured file holds the first tone, then (after the gap) the
     # second: the last second of it must be the second tone.
-    length=$("$SOUND_ANALYSE" "$RIG_DIR/in.wav" info | awk '/seconds/ { print $NF }')
-    stream_check_file "$RIG_DIR/in.wav" "audioIn receives the tone again after the restart" freq \
-        --from "$(calc "$length - 1")" --to "$length" --band 100 2000 --expect 880 --tol 0.01
-    stream_check_file "$RIG_DIR/in.wav" "at its level" level --from "$(calc "$length - 1")" --to "$length" \
-        --expect 0.282843 --tol 0.05
+    rig_checks captured="$RIG_DIR/in.wav" <<'CHECKS'
+    length = seconds(file=captured)
+    check("audioIn receives the tone again after the restart", freq(band(100, 2000), start=length - 1, end=length,
+          file=captured), expect=880, tol=0.01)
+    check("at its level", level(start=length - 1, end=length, file=captured), expect=0.282843, tol=0.05)
+CHECKS
     ;;
 frozen)
     stream_start_app --out 440 0.5 --in "$RIG_DIR/in.wav"
@@ -171,16 +182,18 @@ frozen_at_start)
     ;;
 slow10 | slow50)
     stream_start_app --out 2000 0.1 --slow "${case_name#slow}" --play "$RIG_DIR/app/data/$LEFT_FILE"
-    from=$(calc "$(stream_now) + 0.4")
-    to=$(calc "$from + 1.2")
+    started=$(stream_now)
     sleep 1.8
     rig_stop_recording
     stream_stop_app
-    rig_check "the player is heard at its level beside the slow audioOut" level "${LEFT_BAND[@]}" --from "$from" \
-        --to "$to" --expect "$LEFT_RMS" --tol 0.05
-    rig_check "at its pitch" freq --band 300 600 --from "$from" --to "$to" --expect "$LEFT_FREQ" --tol 0.005
-    read -r -a falls <<<"$(rig_steps falls "${LEFT_BAND[@]}" --from "$from" --to "$to" --min "$(calc "$LEFT_RMS / 2")")"
-    rig_check_count "whole: its level never falls" 0 "${falls[@]}"
+    rig_checks started="$started" <<'CHECKS'
+    start = started + 0.4
+    end = start + 1.2
+    check("the player is heard at its level beside the slow audioOut", level(LEFT_BAND, start=start, end=end),
+          expect=LEFT_RMS, tol=0.05)
+    check("at its pitch", freq(band(300, 600), start=start, end=end), expect=LEFT_FREQ, tol=0.005)
+    count("whole: its level never falls", falls(LEFT_BAND, start=start, end=end, min=LEFT_RMS / 2), 0)
+CHECKS
     ;;
 inside_stop | inside_close | inside_start | inside_setup | inside_list | inside_in_stop)
     call=${case_name##*_}
@@ -189,27 +202,39 @@ inside_stop | inside_close | inside_start | inside_setup | inside_list | inside_
     else
         stream_start_app --out 2000 0.2 --inside "$call" 0.4 --play "$RIG_DIR/app/data/$LEFT_FILE"
     fi
-    after=$(calc "$(stream_now) + 0.9")
+    started=$(stream_now)
     sleep 1.6
     rig_stop_recording
     stream_stop_app 1 TERM
     cat "$RIG_DIR/app.out"
-    rig_check "the player plays on after the call" level "${LEFT_BAND[@]}" --from "$after" \
-        --to "$(calc "$after + 0.6")" --expect "$LEFT_RMS" --tol 0.05
-    summary=$(grep '^inside ' "$RIG_DIR/app.out" || true)
+    rig_checks started="$started" <<'CHECKS'
+    check("the player plays on after the call", level(LEFT_BAND, start=started + 0.9, end=started + 1.5),
+          expect=LEFT_RMS, tol=0.05)
+CHECKS
     case $call in
     stop | close)
-        [ "$summary" = "inside $call returned, 0 calls after" ] || rig_fail "the call returned, and no call after it"
+        rig_checks log="$RIG_DIR/app.out" call="$call" <<'CHECKS'
+        summary = matching(log, "^inside ")
+        holds("the call returned, and no call after it",
+              len(summary) == 1 and summary[0] == "inside " + call + " returned, 0 calls after")
+CHECKS
         if [ "$case_name" != inside_in_stop ]; then
-            rig_check "the stream's sine is gone" level --band 1800 2200 --from "$after" --to "$(calc "$after + 0.6")" \
-                --at-most 0.005
+            rig_checks started="$started" <<'CHECKS'
+            check("the stream's sine is gone", level(band(1800, 2200), start=started + 0.9, end=started + 1.5),
+                  at_most=0.005)
+CHECKS
         fi
         ;;
     *)
-        [[ "$summary" =~ ^"inside $call returned, "[1-9][0-9]*" calls after"$ ]] ||
-            rig_fail "the call returned, and audioOut goes on"
-        rig_check "the stream's sine goes on" level --band 1800 2200 --from "$after" --to "$(calc "$after + 0.6")" \
-            --expect 0.141421 --tol 0.05
+        rig_checks log="$RIG_DIR/app.out" call="$call" <<'CHECKS'
+        summary = matching(log, "^inside ")
+        holds("the call returned, and audioOut goes on",
+              len(summary) == 1 and len(matching(log, "^inside " + call + " returned, [1-9][0-9]* calls after$")) == 1)
+CHECKS
+        rig_checks started="$started" <<'CHECKS'
+        check("the stream's sine goes on", level(band(1800, 2200), start=started + 0.9, end=started + 1.5),
+              expect=0.141421, tol=0.05)
+CHECKS
         ;;
     esac
     ;;
@@ -219,13 +244,15 @@ two_streams)
     sleep 1.9
     rig_stop_recording
     stream_stop_app
-    both=(--from "$(calc "$start + 0.3")" --to "$(calc "$start + 0.9")")
-    alone=(--from "$(calc "$start + 1.3")" --to "$(calc "$start + 1.9")")
-    rig_check "the first stream's sine is heard" level --band 500 700 "${both[@]}" --expect 0.141421 --tol 0.05
-    rig_check "together with the second's" level --band 1100 1300 "${both[@]}" --expect 0.141421 --tol 0.05
-    rig_check "the first stopped, the second plays on" level --band 1100 1300 "${alone[@]}" --expect 0.141421 \
-        --tol 0.05
-    rig_check "without the first" level --band 500 700 "${alone[@]}" --at-most 0.005
+    rig_checks start="$start" <<'CHECKS'
+    check("the first stream's sine is heard", level(band(500, 700), start=start + 0.3, end=start + 0.9),
+          expect=0.141421, tol=0.05)
+    check("together with the second's", level(band(1100, 1300), start=start + 0.3, end=start + 0.9),
+          expect=0.141421, tol=0.05)
+    check("the first stopped, the second plays on", level(band(1100, 1300), start=start + 1.3, end=start + 1.9),
+          expect=0.141421, tol=0.05)
+    check("without the first", level(band(500, 700), start=start + 1.3, end=start + 1.9), at_most=0.005)
+CHECKS
     ;;
 list_frozen)
     stream_start_app --out 440 0.2 --list-every-frame
@@ -237,17 +264,17 @@ list_frozen)
     pulse_thaw
     sleep 0.3
     stream_stop_app
-    read -r frames gap before most <<<"$(awk -v from="$frozen" -v to="$thawed" '
-        /^frame / { t = $2; n = $4
-                    if (t < from) { last = t; before = n; next }
-                    if (t > to) next
-                    if (last != "" && t - last > gap) gap = t - last
-                    last = t; frames++; if (n > most) most = n }
-        END { printf "%d %.3f %d %d\n", frames, gap, before, most }' "$RIG_DIR/app.out")"
-    echo "- while frozen: $frames frames, the longest gap $gap s; threads $before before, $most at most"
-    [ "$frames" -ge 90 ] || rig_fail "the frames go on while the server is frozen (3 s)"
-    awk "BEGIN { exit !($gap <= 0.1) }" || rig_fail "no frame held longer than 0.1 s by the device list"
-    [ "$most" -le $((before + 1)) ] || rig_fail "the threads do not pile up (one lister at most)"
+    # Each frame's line: "frame T threads N devices D".
+    rig_checks log="$RIG_DIR/app.out" frozen="$frozen" thawed="$thawed" <<'CHECKS'
+    frames = lines(log, "frame")
+    held = between(frames, 0, frozen, thawed)
+    count("the frames go on while the server is frozen (3 s)", held, at_least=90)
+    gap = longest_wait(column(frames, 0), frozen, thawed)
+    holds("no frame held longer than 0.1 s by the device list", gap <= 0.1)
+    before = column(below(frames, 0, frozen), 2)[-1]
+    most = max(column(held, 2))
+    holds("the threads do not pile up (one lister at most)", most <= before + 1)
+CHECKS
     ;;
 *)
     echo "unknown case $case_name" >&2

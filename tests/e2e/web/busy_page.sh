@@ -10,29 +10,24 @@ set -euo pipefail
 rig_start_all
 rig_press 256 384
 sleep 0.6
-stall_from=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+stall_from=$(rig_now)
 web_do busy 1000 >/dev/null || rig_fail "the driver could not hold the page's thread"
-stall_to=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+stall_to=$(rig_now)
 sleep 1
 rig_stop_recording
 echo "- the page's thread held from $stall_from s to $stall_to s of the recording"
 
-level=$(calc "0.5 * $LEFT_RMS")
-read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"
-rig_check_count "the press starts the left sample once, and nothing restarts it" 1 "${on[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-rig_check "through the stall: the loop at its level" level --from "$stall_from" --to "$stall_to" \
-    --expect "$level" --tol 0.02
+rig_checks stall_from="$stall_from" stall_to="$stall_to" <<'CHECKS'
+half = 0.5 * LEFT_RMS
+on = rises(LEFT_BAND, min=half / 2)
+count("the press starts the left sample once, and nothing restarts it", on, 1)
+require()
+check("through the stall: the loop at its level", level(start=stall_from, end=stall_to), expect=half, tol=0.02)
 # Every pass of the loop from the onset to the end of the recording, one
 # length apart: a pass lost in the stall leaves one missing or a gap.
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --min "$(calc "$level / 2")")"
-passes=$(awk -v from="${on[0]}" -v to="$stall_to" 'BEGIN { print int((to + 0.9 - from) / 0.5) }')
-if [ "${#marks[@]}" -lt "$passes" ]; then
-    rig_fail "the mark at the sample's start came ${#marks[@]} times (${marks[*]}), expected $passes or more"
-else
-    for ((i = 1; i < ${#marks[@]}; i++)); do
-        rig_check_near "pass $((i + 1)) begins one length after pass $i" \
-            "$(calc "${marks[i]} - ${marks[i - 1]}")" "$LEFT_SECONDS" 0.003
-    done
-fi
+marks = rises(band(700, 1060, tw=300), min=half / 2)
+count("the mark at the sample's start, every pass", marks, at_least=floor((stall_to + 0.9 - on[0]) / 0.5))
+require()
+spacing("a pass begins one length after the one before", marks, LEFT_SECONDS, 0.003)
+CHECKS
 rig_finish

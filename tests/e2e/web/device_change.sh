@@ -12,19 +12,20 @@ set -euo pipefail
 # shellcheck disable=SC2034 # read by web_page.sh's console check
 WEB_CONSOLE_ALLOW='^error The AudioContext encountered an error from the audio device or the WebAudio renderer\.$'
 
-holds() { awk "BEGIN { exit !($*) }"; }
 page_context_state() {
     web_do state >/dev/null && python3 -c 'import json, sys; print(json.loads(sys.argv[1])["audio"]["state"])' "${WEB_ANSWER#ok }"
 }
 
 rig_start_all
-level=$(calc "0.5 * $LEFT_RMS")
 rig_press 256 384
-# A quarter of a pass past a whole number of passes: a loop begun again
-# would have its mark at the onset, this one a quarter of a pass after.
-sleep "$(calc "2 * $LEFT_SECONDS + $LEFT_SECONDS / 4")"
+# A quarter of a pass past a whole number of passes (2.25 of LEFT_SECONDS):
+# a loop begun again would have its mark at the onset, this one a quarter
+# of a pass after.
+sleep 1.125
 rig_stop_recording
-rig_check "the loop plays before the device goes" level "${LEFT_BAND[@]}" --from 0.1 --at-least "$(calc "$level / 4")"
+rig_checks <<'CHECKS'
+check("the loop plays before the device goes", level(LEFT_BAND, start=0.1), at_least=0.5 * LEFT_RMS / 4)
+CHECKS
 pulse_unload_sink
 # A key while the device is away: its resume waits (in Chromium for good).
 sleep 1
@@ -35,37 +36,23 @@ RIG_RECORDING=$RIG_DIR/after.wav
 pulse_record_start "$RIG_RECORDING"
 sleep 0.5
 echo "- the context with the device back: $(page_context_state)"
-keyed=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+keyed=$(rig_now)
 web_do key a >/dev/null
 sleep 1.5
 rig_stop_recording
 echo "- a key at $keyed s, then the context: $(page_context_state)"
 
-# Heard again by the key (or before it, once the device was back): at its
-# level from then on, and where it was, its passes one length apart.
-read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"
-back=0
-if [ "${#on[@]}" -ge 1 ]; then
-    back=${on[0]}
-    echo "- the loop is heard again at $back s"
-    holds "$back <= $keyed + 0.3" || rig_fail "the loop came back only after the key's 0.3 s"
-else
-    echo "- no onset: the loop sounds from the recording's start (back before the key), or not at all"
-fi
-rig_check "at its level" level "${LEFT_BAND[@]}" --from "$(calc "$keyed + 0.3")" --to "$(calc "$keyed + 1.3")" \
-    --expect "$level" --tol 0.03
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --min "$(calc "$level / 2")")"
-if [ "${#marks[@]}" -lt 2 ]; then
-    rig_fail "the mark at the sample's start came ${#marks[@]} times, expected 2 or more"
-else
-    if [ "${#on[@]}" -ge 1 ]; then
-        since=$(calc "${marks[0]} - $back")
-        echo "- its first mark after it came back: $since s later"
-        holds "$since > 0.02" || rig_fail "the loop began again from its start"
-    fi
-    for ((i = 1; i < ${#marks[@]}; i++)); do
-        rig_check_near "pass $((i + 1)) after it came back begins one length after pass $i" \
-            "$(calc "${marks[i]} - ${marks[i - 1]}")" "$LEFT_SECONDS" 0.003
-    done
-fi
+# Heard again by the key (or before it, once the device was back; no onset
+# then: the loop sounds from the recording's start): at its level from then
+# on, and where it was, its passes one length apart.
+rig_checks keyed="$keyed" <<'CHECKS'
+half = 0.5 * LEFT_RMS
+on = rises(LEFT_BAND, min=half / 2)
+holds("the loop came back by the key's 0.3 s", len(on) == 0 or on[0] <= keyed + 0.3)
+check("at its level", level(LEFT_BAND, start=keyed + 0.3, end=keyed + 1.3), expect=half, tol=0.03)
+marks = rises(band(700, 1060, tw=300), min=half / 2)
+count("the mark at the sample's start", marks, at_least=2)
+holds("the loop did not begin again from its start", len(on) == 0 or marks[0] - on[0] > 0.02)
+spacing("a pass after it came back begins one length after the one before", marks, LEFT_SECONDS, 0.003)
+CHECKS
 rig_finish

@@ -68,13 +68,15 @@ else
     [ "$checked_by_size" -eq 0 ] || rig_fail "a secure page checked its package by its size alone"
 fi
 
-level=$(calc "0.5 * $LEFT_RMS")
-read -r -a on <<<"$(rig_steps rises "${LEFT_BAND[@]}" --min "$(calc "$level / 2")")"
-rig_check_count "the first press is heard, once" 1 "${on[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-t=${on[0]}
-rig_check "at the press's level" level --from "$(calc "$t + 0.03")" --to "$(calc "$t + 0.4")" --expect "$level" --tol 0.02
-read -r -a marks <<<"$(rig_steps rises --band 700 1060 --tw 300 --min "$(calc "$level / 2")")"
-[ "${#marks[@]}" -ge 1 ] || rig_fail "no mark of the sample's start"
-[ "${#marks[@]}" -ge 1 ] && rig_check_near "from its first frame: the start's mark at the onset" "${marks[0]}" "$t" 0.01
+rig_checks <<'CHECKS'
+half = 0.5 * LEFT_RMS
+on = rises(LEFT_BAND, min=half / 2)
+count("the first press is heard, once", on, 1)
+require()
+t = on[0]
+check("at the press's level", level(start=t + 0.03, end=t + 0.4), expect=half, tol=0.02)
+marks = rises(band(700, 1060, tw=300), min=half / 2)
+count("a mark of the sample's start", marks, at_least=1)
+near("from its first frame: the start's mark at the onset", marks[0], t, 0.01)
+CHECKS
 rig_finish

@@ -36,15 +36,14 @@ print(c["width"], c["height"], s["audio"]["state"])' "${WEB_ANSWER#ok }")
 echo "- before the first press: canvas and context $before, expected 640 480 suspended"
 [ "$before" = "640 480 suspended" ] || { rig_fail "the page is not the synthesizer's, waiting for a press"; rig_finish; }
 
-now() { calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0"; }
 rig_press 160 360
-pressed=$(now)
+pressed=$(rig_now)
 sleep 0.8
 web_do move 320 120 >/dev/null
-middle=$(now)
+middle=$(rig_now)
 sleep 0.8
 web_do move 480 120 >/dev/null
-further=$(now)
+further=$(rig_now)
 sleep 0.8
 web_do state >/dev/null
 mode=$(python3 -c 'import json, sys; a = json.loads(sys.argv[1])["audio"]; print(a["state"], a["mode"])' "${WEB_ANSWER#ok }")
@@ -53,7 +52,7 @@ echo "- while it plays: context $mode, expected running worklet (quanta the sine
 [ "$mode" = "running worklet" ] || rig_fail "the page does not play through its audio worklet"
 rig_escape
 rig_wait_exit 5
-ended=$(now)
+ended=$(rig_now)
 ended_text=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["endedText"])' \
     "$(web_do state >/dev/null; echo "${WEB_ANSWER#ok }")")
 echo "- the page says: $ended_text"
@@ -61,28 +60,27 @@ echo "- the page says: $ended_text"
 sleep 0.5
 rig_stop_recording
 
+rig_checks pressed="$pressed" middle="$middle" further="$further" ended="$ended" <<'CHECKS'
 # A stretch of each position: from 0.2 s after the move (the page's
 # latency, the sine's 10 ms glide) for half a second.
-stretch() { echo --from "$(calc "$1 + 0.2")" --to "$(calc "$1 + 0.7")"; }
-read -r -a at_pressed <<<"$(stretch "$pressed")"
-read -r -a at_middle <<<"$(stretch "$middle")"
-read -r -a at_further <<<"$(stretch "$further")"
-# The sine's own largest step between neighbouring samples: a block lost
-# or late (silence, then the sine again) steps far further.
-own_step() { calc "$2 * 1.41421356 * 2 * 3.14159265 * $1 / $RATE"; }
-rig_check "pressed: the pitch where the press moved the pointer" freq "${at_pressed[@]}" \
-    --band 100 2000 --expect 220 --tol 0.01
-rig_check "at the volume its height gives" level "${at_pressed[@]}" --expect 0.088388 --tol 0.03
-rig_check "the pitch at the middle of the canvas" freq "${at_middle[@]}" --band 100 2000 --expect 440 --tol 0.01
-rig_check "at the volume the height gives" level "${at_middle[@]}" --expect 0.265165 --tol 0.03
-rig_check_in_real_time "held without a dropout or click" maxstep "${at_middle[@]}" \
-    --at-most "$(calc "1.05 * $(own_step 440 0.265165)")"
-rig_check "the pitch an octave up at three quarters across" freq "${at_further[@]}" \
-    --band 100 2000 --expect 880 --tol 0.01
-rig_check "at the same volume" level "${at_further[@]}" --expect 0.265165 --tol 0.03
-rig_check_in_real_time "held without a dropout or click" maxstep "${at_further[@]}" \
-    --at-most "$(calc "1.05 * $(own_step 880 0.265165)")"
-rig_check "silent once the synth has ended" peak --from "$(calc "$ended + 0.2")" --at-most 0.001
+check("pressed: the pitch where the press moved the pointer",
+      freq(band(100, 2000), start=pressed + 0.2, end=pressed + 0.7), expect=220, tol=0.01)
+check("at the volume its height gives", level(start=pressed + 0.2, end=pressed + 0.7), expect=0.088388, tol=0.03)
+check("the pitch at the middle of the canvas", freq(band(100, 2000), start=middle + 0.2, end=middle + 0.7),
+      expect=440, tol=0.01)
+check("at the volume the height gives", level(start=middle + 0.2, end=middle + 0.7), expect=0.265165, tol=0.03)
+# The sine's own largest step between neighbouring samples (amplitude
+# times 2 pi f / rate): a block lost or late (silence, then the sine
+# again) steps far further.
+check("held without a dropout or click", maxstep(start=middle + 0.2, end=middle + 0.7),
+      at_most=1.05 * 0.265165 * 1.41421356 * 2 * 3.14159265 * 440 / RATE, in_real_time=True)
+check("the pitch an octave up at three quarters across",
+      freq(band(100, 2000), start=further + 0.2, end=further + 0.7), expect=880, tol=0.01)
+check("at the same volume", level(start=further + 0.2, end=further + 0.7), expect=0.265165, tol=0.03)
+check("held without a dropout or click", maxstep(start=further + 0.2, end=further + 0.7),
+      at_most=1.05 * 0.265165 * 1.41421356 * 2 * 3.14159265 * 880 / RATE, in_real_time=True)
+check("silent once the synth has ended", peak(start=ended + 0.2), at_most=0.001)
+CHECKS
 # The browser's own notes (a script processor is "deprecated") aside.
 web_console "$RIG_DIR/console.txt"
 grep -E '^(error|pageerror) |^warn Duet' "$RIG_DIR/console.txt" >"$RIG_DIR/complaints.txt" || true

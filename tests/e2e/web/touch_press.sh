@@ -20,17 +20,18 @@ sleep 1
 RIG_RECORDING=$RIG_DIR/out.wav
 pulse_record_start "$RIG_RECORDING"
 sleep 0.5
-touched=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+touched=$(rig_now)
 web_do touch start 768 100
 sleep 1.2
-lifted=$(calc "${EPOCHREALTIME/,/.} - $PULSE_RECORD_T0")
+lifted=$(rig_now)
 web_do touch end
 sleep 1
 rig_stop_recording
 
-read -r -a on <<<"$(rig_steps rises "${RIGHT_BAND[@]}" --min "$(calc "0.25 * $RIGHT_RMS")")"
-rig_check_count "the touch is heard, once" 1 "${on[@]}"
-[ "$RIG_FAILED" -eq 0 ] || rig_finish
-echo "- touched at $touched s, heard at ${on[0]} s, lifted at $lifted s"
-awk -v on="${on[0]}" -v from="$touched" -v to="$lifted" 'BEGIN { exit !(on > from && on < to) }' || rig_fail "the touch was not heard while it held"
+rig_checks touched="$touched" lifted="$lifted" <<'CHECKS'
+on = rises(RIGHT_BAND, min=0.25 * RIGHT_RMS)
+count("the touch is heard, once", on, 1)
+require()
+holds("the touch is heard while it held", touched < on[0] < lifted)
+CHECKS
 rig_finish
