@@ -368,11 +368,15 @@ DUET_AVX512 inline __m512d twoFrames(const float* a, const float* b) {
   return _mm512_castps_pd(_mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(a)), _mm256_loadu_ps(b), 1));
 }
 
+// Tap t of eight frames, frame k's two sides in lanes 2k and 2k + 1.
+struct PairedTaps {
+  __m512 t[4];
+};
+
 // Eight frames from position p, each frame's eight floats loaded whole,
 // frames 0 and 2, 1 and 3, 4 and 6, 5 and 7 a register: so ordered, their
 // transpose in 64-bit pairs leaves the frames in order.
-DUET_AVX512 inline __m512 transposedPairs(const float* data, int64_t p, const int64_t* stepTimes,
-                                          const GroupLanes& lanes) {
+DUET_AVX512 inline PairedTaps transposedPairs(const float* data, int64_t p, const int64_t* stepTimes) {
   const float* f[kPairedFrames];
   for (int k = 0; k < kPairedFrames; ++k) f[k] = data + (((p + stepTimes[k]) >> 32) - 1) * 2;
   const __m512d z0 = twoFrames(f[0], f[2]), z1 = twoFrames(f[1], f[3]);
@@ -381,29 +385,46 @@ DUET_AVX512 inline __m512 transposedPairs(const float* data, int64_t p, const in
   // in the low unpacks, 1 and 3 in the high ones.
   const __m512d even01 = _mm512_unpacklo_pd(z0, z1), odd01 = _mm512_unpackhi_pd(z0, z1);
   const __m512d even45 = _mm512_unpacklo_pd(z2, z3), odd45 = _mm512_unpackhi_pd(z2, z3);
-  const __m512 xm1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m512 x0 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m512 x1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(3, 1, 3, 1)));
-  const __m512 x2 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(3, 1, 3, 1)));
-  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits()));
+  return {{_mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(2, 0, 2, 0))),
+           _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(2, 0, 2, 0))),
+           _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(3, 1, 3, 1))),
+           _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(3, 1, 3, 1)))}};
 }
 
+DUET_AVX512 inline __m512 interpolatePaired(const PairedTaps& x, const GroupLanes& lanes) {
+  return catmullRomLanes<Avx512Lanes>(x.t[0], x.t[1], x.t[2], x.t[3], fractionsOf(lanes.fractionBits()));
+}
+
+// Sixteen frames a pass, the next sixteen's taps loaded and transposed
+// while this pass's are interpolated: each pass's polynomial finds its
+// taps ready, where in turn it would wait on their loads and shuffles.
+// Needs frames >= 16.
 template <class Put>
 DUET_AVX512 inline int stereoSixteensTransposed(const float* data, int64_t position, int64_t step, int frames,
                                                 const Put& put) {
   int64_t stepTimes[kPairedFrames];
   for (int k = 0; k < kPairedFrames; ++k) stepTimes[k] = k * step;
+  const int64_t half = kPairedFrames * step;
   GroupLanes lanes = pairedLanes(position, step);
   int64_t p = position;
+  PairedTaps first = transposedPairs(data, p, stepTimes), second = transposedPairs(data, p + half, stepTimes);
   int i = 0;
-  for (; i + kLanes <= frames; i += kLanes, p += kLanes * step) {
-    const __m512 first = transposedPairs(data, p, stepTimes, lanes);
+  for (; i + 2 * kLanes <= frames; i += kLanes) {
+    p += kLanes * step;
+    const PairedTaps nextFirst = transposedPairs(data, p, stepTimes);
+    const PairedTaps nextSecond = transposedPairs(data, p + half, stepTimes);
+    const __m512 a = interpolatePaired(first, lanes);
     lanes.advance();
-    const __m512 second = transposedPairs(data, p + kPairedFrames * step, stepTimes, lanes);
+    const __m512 b = interpolatePaired(second, lanes);
     lanes.advance();
-    putPairedGroups(first, second, i, put);
+    putPairedGroups(a, b, i, put);
+    first = nextFirst;
+    second = nextSecond;
   }
-  return i;
+  const __m512 a = interpolatePaired(first, lanes);
+  lanes.advance();
+  putPairedGroups(a, interpolatePaired(second, lanes), i, put);
+  return i + kLanes;
 }
 
 // The frames of a stereo run done sixteen at a time: the first form the
