@@ -31,7 +31,7 @@ namespace {
 // clang-format off
 // One group's operations, each writing a register of its own (zmm4 and
 // up; zmm0-3 are the sources, never written). An operation that also
-// reads its destination (an FMA, a permute into its table, a masked add)
+// reads its destination (an FMA, a permute into its table)
 // reads what an operation a group or more before wrote, so no chain is
 // longer than one of them. A tap's 64-byte load is at an offset of 4 or 8
 // bytes, across a cache line, as fifteen in sixteen of a kernel's are; of
@@ -55,7 +55,7 @@ namespace {
 #define FMAM(d) "vfmadd213ps 128(%[m]), %%zmm1, " DUET_Z(d) "\n"
 #define ST(d) "vmovups " DUET_Z(d) ", 256(%[m])\n"
 #define CMPK "vpcmpltud %%zmm1, %%zmm2, %%k1\n"
-#define MADD(d) "vpaddd %%zmm1, %%zmm2, " DUET_Z(d) "%{%%k1%}\n"
+#define BLEND(d) "vpblendmd %%zmm1, %%zmm2, " DUET_Z(d) "%{%%k1%}\n"
 #define PADD(d) "vpaddd %%zmm1, %%zmm2, " DUET_Z(d) "\n"
 #define SRL(d) "vpsrld $8, %%zmm1, " DUET_Z(d) "\n"
 #define CVT(d) "vcvtdq2ps %%zmm1, " DUET_Z(d) "\n"
@@ -74,10 +74,10 @@ namespace {
 
 // The loops as compiled (GCC 12, -O2; objdump of kernels/avx512.cpp).
 #define MONO_UP_TO_ONE                                                       \
-  CMPK MADD(4) PADD(5) FRACTIONS(6, 7, 8, 9) P1M(10) P1M(11) P1M(12) P1M(13) \
+  CMPK BLEND(4) FRACTIONS(6, 7, 8, 9) P1M(10) P1M(11) P1M(12) P1M(13) \
       POLY(14, 15, 16, 17, 18, 19, 20, 21, 22, 23) SCALAR12
 #define MONO_TWO_WINDOWS                                                                                        \
-  CMPK MOV(4) MADD(4) PADD(5) FRACTIONS(6, 7, 8, 9) LD(10) LD(11) LD(12) LD(13) P2M(10) P2M(11) P2M(12) P2M(13) \
+  CMPK BLEND(4) FRACTIONS(6, 7, 8, 9) LD(10) LD(11) LD(12) LD(13) P2M(10) P2M(11) P2M(12) P2M(13) \
       POLY(14, 15, 16, 17, 18, 19, 20, 21, 22, 23) SCALAR12
 #define PUT_CENTRE FMAM(24) ST(24)
 #define PUT_SIDES FMAM(24) ST(24) FMAM(25) ST(25)
@@ -85,7 +85,7 @@ namespace {
   CVTSI(26)        \
   BCAST(26) ADD(27) MUL(28) ADD(29) MUL(30) ADD(31) LD(24) MUL(25) ADD(24) ST(24) LD(25) MUL(26) ADD(25) ST(25)
 #define STEREO_UP_TO_ONE                                                                                               \
-  CMPK MOV(4) MADD(4) PADD(5) PADD(6) FRACTIONS(7, 8, 9, 10) MUL(11) LD(12) LD(13) LD(14) LD(15) LD(16) LD(17) LD(18)  \
+  CMPK BLEND(4) PADD(5) PADD(6) FRACTIONS(7, 8, 9, 10) MUL(11) LD(12) LD(13) LD(14) LD(15) LD(16) LD(17) LD(18)  \
       LD(19) P2M(12) P2M(13) P2M(14) P2M(15) P2M(16) P2M(17) P2M(18) P2M(19)                                           \
           POLY(20, 21, 22, 23, 24, 25, 26, 27, 28, 29) SUB(30) SUB(31) SUB(20) FMA(21) FMA(22) ADD(23) FMA(24) FMA(25) \
               FMA(26) SCALAR12 PUT_SIDES
