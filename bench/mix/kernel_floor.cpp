@@ -315,6 +315,6 @@ int main(int argc, char** argv) {
   // The probes are short: each is best of many rounds.
   const int rounds = seconds > 0.5 ? 200 : 2;
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) probePipes(rounds);
-  setAgainstPipes(best, rounds);
+  setAgainstPipes(best, 10 * rounds);
   return 0;
 }

@@ -133,12 +133,15 @@ std::unique_ptr<MixTarget> makeFloorTarget(const SceneSound &sound, const MixKer
 }
 
 PipeFloorTarget::Rates PipeFloorTarget::measureRates() {
+  // Best of many short rounds (a few milliseconds in all): on a shared
+  // core fewer left the best of one process 10-20 % above another's.
+  constexpr int kRounds = 2000;
   Rates rates;
   for (KernelForm form : {KernelForm::kMonoUpToOne, KernelForm::kMonoTwoWindows})
     for (KernelPut put : {KernelPut::kCentre, KernelPut::kSides, KernelPut::kRamped})
-      rates.tscPerGroup[int(form)][int(put)] = pipeTscPerGroup(form, put, 200);
+      rates.tscPerGroup[int(form)][int(put)] = pipeTscPerGroup(form, put, kRounds);
   for (KernelForm form : {KernelForm::kStereoUpToOne, KernelForm::kStereoAbove})
-    rates.tscPerGroup[int(form)][int(KernelPut::kSides)] = pipeTscPerGroup(form, KernelPut::kSides, 200);
+    rates.tscPerGroup[int(form)][int(KernelPut::kSides)] = pipeTscPerGroup(form, KernelPut::kSides, kRounds);
   rates.tscPerNanosecond = tscPerNanosecond();
   return rates;
 }
