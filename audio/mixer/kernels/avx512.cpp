@@ -105,8 +105,8 @@ inline __mmask16 firstLanes(int64_t n) {
 // a masked add to merge into), and the fractions step from group to group
 // as vectors, one add a group: no group waits on the scalar position but
 // for its loads. (Each of these operations saved took 2-3 % off the
-// one-window mono loop on a Zen 5; with the compare and blend left out,
-// timing only, it ran 15 % faster.)
+// one-window mono loop on a Zen 5; with no carry at all, timing only, it
+// ran 15 % faster.)
 class GroupLanes {
  public:
   DUET_AVX512 GroupLanes(int64_t position, int64_t step)
