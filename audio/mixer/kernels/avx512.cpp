@@ -220,15 +220,21 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
   // offsets for every tap: one single-source permute a tap, of a window
   // loaded at t, while those windows lie within what the run reads.
   if (step <= (int64_t(1) << 32)) {
+    // Each group's offsets found a group ahead: its permutes then wait on
+    // its loads alone, not on the compare and blend too (7 % faster on a
+    // Zen 5; the fractions' conversion so too ran slower).
+    __m512i nextOffsets = lanes.offsets(lanes.wrapped(), 0);
     for (; i + kLanes <= frames && (p >> 32) + kLanes + 1 <= lastTap; i += kLanes, p += kLanes * step) {
       const float* window = data + (p >> 32) - 1;
-      const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+      const __m512i offsets = nextOffsets;
+      const __m512 fractions = fractionsOf(lanes.fractionBits());
+      lanes.advance();
+      nextOffsets = lanes.offsets(lanes.wrapped(), 0);
       const __m512 xm1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window));
       const __m512 x0 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 1));
       const __m512 x1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 2));
       const __m512 x2 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 3));
-      put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
-      lanes.advance();
+      put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractions), i);
     }
   } else {
     // Faster, the same with windows of thirty-two: one two-register
