@@ -78,6 +78,18 @@ awk '$1 == "mix.scene"' "$results" | while read -r _ scene _ description; do
     floors="$floors; $path $(calc a1 "$floor") ns, $(calc "a1 / a2" "$best" "$floor") (medians $median)"
   done
   [ -z "$floors" ] || echo "  measured over floor (the path's kernels and the block's loops alone), cheapest 32 blocks$floors"
+  # And against the floor at the vector pipes' rate for the kernels'
+  # instruction mix (bench/mix/pipe_mixes.h, AVX-512 only): the block's
+  # loops as timed, the kernels' frames at the pipes' rate.
+  floors=""
+  for path in $paths; do
+    kernels=$(figure "pipes_kernels_$path.$scene.ns_per_voice_frame")
+    [ "$kernels" = n/a ] && continue
+    floor=$(calc "a1 + a2" "$(figure "floor_loops_$path.$scene.ns_per_voice_frame")" "$kernels")
+    best=$(calc "a1 / (a2 + a3)" "$(lowest "duet_$path.$scene.best_ns_per_voice_frame")" "$(lowest "floor_loops_$path.$scene.best_ns_per_voice_frame")" "$kernels")
+    floors="$floors; $path $(calc a1 "$floor") ns (kernels $(calc a1 "$kernels")), $(calc "a1 / a2" "$(figure "duet_$path.$scene.ns_per_voice_frame")" "$floor") (cheapest 32 blocks $best)"
+  done
+  [ -z "$floors" ] || echo "  measured over the pipes' floor (the kernels' frames at the vector pipes' rate for their mix, the block's loops as timed), medians$floors"
   # Instructions per voice-frame, where callgrind counted them.
   cubic_count=$(figure "callgrind_openal_cubic.$scene.instructions_per_voice_frame")
   counts=""

@@ -18,8 +18,11 @@
 // median_...; the stereo scene's own speeds up to one and above, and the
 // AVX2 mono kernels' two forms between 1 and 15/7, among them),
 // "kernels.first_ask_us" and "kernels.avx2_mono_form" (the tables' first
-// asking, which times those forms, and the form it kept) and
-// "pipes.<operations>.tsc_per_op value" lines. x86-64 with GCC or clang only.
+// asking, which times those forms, and the form it kept),
+// "pipes.<operations>.tsc_per_op value" lines, and on AVX-512 each loop's
+// mix at the pipes' rate (pipe_mixes.h), "pipes.avx512_<loop>.
+// tsc_per_16_frames", with the loop's best run over it,
+// "kernel.avx512-fma.<loop>.best_over_pipes". x86-64 with GCC or clang only.
 #include <x86intrin.h>
 
 #include <algorithm>
@@ -30,10 +33,12 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "mixer/kernels/mix_kernels.h"
+#include "pipe_mixes.h"
 
 namespace {
 
@@ -45,18 +50,6 @@ constexpr int kVoices = 32;
 constexpr int kFrames = 1024;
 
 uint64_t tsc() { return __rdtsc(); }
-
-// Best of `rounds` timings of `work`, in TSC cycles.
-template <class Work>
-uint64_t bestOf(int rounds, Work work) {
-  uint64_t best = UINT64_MAX;
-  for (int r = 0; r < rounds; ++r) {
-    const uint64_t start = tsc();
-    work();
-    best = std::min(best, tsc() - start);
-  }
-  return best;
-}
 
 // The steady scene's voices: each its own speed and starting place in one
 // second of a mono (or stereo) 44.1 kHz sound, padded for the taps.
@@ -82,7 +75,22 @@ struct KernelRun {
   std::string name;
   std::function<void()> run;
   std::vector<uint64_t> cycles;
+  int voices = kVoices;  // of the 32 that the run takes
 };
+
+// The steady scene's voices that step up to one source frame an output
+// frame (`upToOne`), or above.
+bool inHalf(const Scene& scene, int v, bool upToOne) { return (scene.step[v] <= (int64_t(1) << 32)) == upToOne; }
+
+// And those between one and 15/7.
+bool inAvx2Band(const Scene& scene, int v) {
+  return scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32);
+}
+int inAvx2Band(const Scene& scene) {
+  int voices = 0;
+  for (int v = 0; v < kVoices; ++v) voices += inAvx2Band(scene, v);
+  return voices;
+}
 
 std::vector<KernelRun> kernelRuns(const Scene& scene) {
   alignas(64) static float left[kFrames], right[kFrames];
@@ -104,6 +112,21 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
                                            right, kFrames);
                     },
                     {}});
+    // The same voices in the centre kernel's two halves, as the AVX-512
+    // table's mono forms split them (set against the pipes below).
+    for (bool upToOne : {true, false}) {
+      int voices = 0;
+      for (int v = 0; v < kVoices; ++v) voices += inHalf(scene, v, upToOne);
+      runs.push_back({table + (upToOne ? ".centre_up_to_one" : ".centre_above_one"),
+                      [&scene, k, upToOne] {
+                        for (int v = 0; v < kVoices; ++v)
+                          if (inHalf(scene, v, upToOne))
+                            k->resampleAddCentre(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.7f, left,
+                                                 kFrames);
+                      },
+                      {},
+                      voices});
+    }
     // The stereo scene's speeds reach 4.0; here the same 0.5-2.0 as above.
     runs.push_back({table + ".resample_add_stereo",
                     [&scene, k] {
@@ -121,7 +144,8 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
                           k->resampleAddStereo(scene.stereo.data() + 2, scene.position[v], scene.stereoStep[v], 0.6f,
                                                0.8f, left, right, kFrames);
                       },
-                      {}});
+                      {},
+                      kVoices / 2});
   }
   // The AVX2 mono kernels' two forms (mix_kernels.h) on the voices of the
   // steady scene's speeds that step between one source frame an output
@@ -135,12 +159,13 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
                         const auto chosen = duet::audio::avx2MonoForm();
                         duet::audio::useAvx2MonoForm(form);
                         for (int v = 0; v < kVoices; ++v)
-                          if (scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32))
+                          if (inAvx2Band(scene, v))
                             k->resampleAddMono(scene.mono.data() + 1, scene.position[v], scene.step[v], 0.6f, 0.8f,
                                                left, right, kFrames);
                         duet::audio::useAvx2MonoForm(chosen);
                       },
-                      {}});
+                      {},
+                      inAvx2Band(scene)});
   }
   return runs;
 }
@@ -151,7 +176,8 @@ std::vector<KernelRun> kernelRuns(const Scene& scene) {
 // nothing else on the core as far as the guest can see), and taking turns
 // gives every kernel the quiet moments alike. The best run is the floor;
 // the median, what a kernel usually gets.
-void timeKernels(const Scene& scene, double seconds) {
+// The best run of each kernel, TSC per 8 frames, by name.
+std::map<std::string, double> timeKernels(const Scene& scene, double seconds) {
   std::vector<KernelRun> runs = kernelRuns(scene);
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
@@ -161,18 +187,45 @@ void timeKernels(const Scene& scene, double seconds) {
       r.cycles.push_back(tsc() - start);
     }
   } while (std::chrono::steady_clock::now() < until);
-  int inBand = 0;
-  for (int v = 0; v < kVoices; ++v)
-    inBand += scene.step[v] > (int64_t(1) << 32) && scene.step[v] * 7 <= (int64_t(15) << 32);
+  std::map<std::string, double> best;
   for (KernelRun& r : runs) {
-    const double voices = r.name.find("stereo_scene") != std::string::npos  ? kVoices / 2
-                          : r.name.find("one_to_15_7") != std::string::npos ? inBand
-                                                                            : kVoices;
-    const double groups = voices * kFrames / 8;
+    const double groups = double(r.voices) * kFrames / 8;
     std::sort(r.cycles.begin(), r.cycles.end());
-    std::printf("kernel.%s.best_tsc_per_8_frames %.2f\n", r.name.c_str(), double(r.cycles.front()) / groups);
+    best[r.name] = double(r.cycles.front()) / groups;
+    std::printf("kernel.%s.best_tsc_per_8_frames %.2f\n", r.name.c_str(), best[r.name]);
     std::printf("kernel.%s.median_tsc_per_8_frames %.2f\n", r.name.c_str(),
                 double(r.cycles[r.cycles.size() / 2]) / groups);
+  }
+  return best;
+}
+
+// Each AVX-512 loop's best run against the pipes' rate for its mix
+// (pipe_mixes.h), TSC per 16 frames, and the core's clock against the TSC.
+void setAgainstPipes(const std::map<std::string, double>& best, int rounds) {
+  using bench::KernelForm;
+  using bench::KernelPut;
+  std::printf("pipes.core_cycles_per_tsc %.3f\n", 1.0 / bench::tscPerCoreCycle(rounds));
+  const struct {
+    const char* name;
+    KernelForm form;
+    KernelPut put;
+    const char* run;  // the kernel run that takes only that form
+  } loops[] = {
+      {"mono_up_to_one_centre", KernelForm::kMonoUpToOne, KernelPut::kCentre, "avx512-fma.centre_up_to_one"},
+      {"mono_two_windows_centre", KernelForm::kMonoTwoWindows, KernelPut::kCentre, "avx512-fma.centre_above_one"},
+      {"mono_up_to_one_sides", KernelForm::kMonoUpToOne, KernelPut::kSides, ""},
+      {"mono_two_windows_sides", KernelForm::kMonoTwoWindows, KernelPut::kSides, ""},
+      {"mono_up_to_one_ramped", KernelForm::kMonoUpToOne, KernelPut::kRamped, ""},
+      {"stereo_up_to_one", KernelForm::kStereoUpToOne, KernelPut::kSides, "avx512-fma.stereo_scene_up_to_one"},
+      {"stereo_above_one", KernelForm::kStereoAbove, KernelPut::kSides, "avx512-fma.stereo_scene_above_one"},
+  };
+  for (const auto& loop : loops) {
+    const double pipes = bench::pipeTscPerGroup(loop.form, loop.put, rounds);
+    if (pipes <= 0) return;
+    std::printf("pipes.avx512_%s.tsc_per_16_frames %.2f\n", loop.name, pipes);
+    const auto measured = best.find(loop.run);
+    if (measured != best.end())
+      std::printf("kernel.avx512-fma.%s.best_over_pipes %.2f\n", loop.name, 2 * measured->second / pipes);
   }
 }
 
@@ -202,8 +255,8 @@ void timeKernels(const Scene& scene, double seconds) {
 
 template <class Body>
 void probe(const char* name, int operations, int rounds, Body body) {
-  const uint64_t cycles = bestOf(rounds, body);
-  std::printf("pipes.%s.tsc_per_op %.3f\n", name, double(cycles) / (4000.0 * operations));
+  const double cycles = bench::bestTscOf(rounds, body);
+  std::printf("pipes.%s.tsc_per_op %.3f\n", name, cycles / (4000.0 * operations));
 }
 
 [[gnu::target("avx2,fma")]] void probePipes(int rounds) {
@@ -258,8 +311,10 @@ int main(int argc, char** argv) {
   std::printf("kernels.avx2_mono_form %s\n",
               duet::audio::avx2MonoForm() == duet::audio::MonoForm::TwoWindows ? "two_windows" : "frame_by_frame");
   const Scene scene;
-  timeKernels(scene, seconds);
+  const auto best = timeKernels(scene, seconds);
   // The probes are short: each is best of many rounds.
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) probePipes(seconds > 0.5 ? 200 : 2);
+  const int rounds = seconds > 0.5 ? 200 : 2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) probePipes(rounds);
+  setAgainstPipes(best, 10 * rounds);
   return 0;
 }

@@ -78,12 +78,23 @@ class DuetTarget : public MixTarget {
   std::vector<DUET_CHANNEL *> channels_;
 };
 
-// The scene's floor on the path (mix_floor.h), as "floor_<path>".
+// The scene's floor on the path (mix_floor.h), as "floor_<path>"; on
+// the AVX-512 path its floor at the pipes' rate too, as the block's loops
+// alone ("floor_loops_<path>", timed) and the kernels' frames at the
+// pipes' rate ("pipes_kernels_<path>", counted).
 bool measureFloor(const std::string &path, const MixScene &scene, long frames, double minCpuSeconds) {
   for (duet::audio::InstructionSet set : duet::audio::supportedInstructionSets()) {
     if (path != duet::audio::kernelsFor(set).name) continue;
-    const auto target = makeFloorTarget(scene.sound(), duet::audio::kernelsFor(set));
+    const duet::audio::MixKernels &kernels = duet::audio::kernelsFor(set);
+    const auto target = makeFloorTarget(scene.sound(), kernels);
     measureScene("floor_" + path, scene, *target, frames, minCpuSeconds);
+    if (set != duet::audio::InstructionSet::Avx512) return true;
+    static const PipeFloorTarget::Rates rates = PipeFloorTarget::measureRates();
+    if (rates.tscPerNanosecond <= 0) return true;
+    const auto counting = makePipeFloorTarget(scene.sound(), kernels, rates);
+    measureScene("floor_loops_" + path, scene, *counting, frames, minCpuSeconds);
+    printFigure("pipes_kernels_" + path + "." + scene.name, "ns_per_voice_frame",
+                counting->kernelNanoseconds() / (double(counting->framesRendered()) * scene.voices));
     return true;
   }
   std::fprintf(stderr, "duet: no kernel path %s here\n", path.c_str());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mixer/peak_limiter.h"
+#include "pipe_mixes.h"
 
 namespace bench {
 namespace {
@@ -22,10 +23,12 @@ struct FloorVoice {
   float left = 0, right = 0;
 };
 
-class FloorTarget : public MixTarget {
+// Runs the kernels, or with `rates` counts their groups at the pipes'
+// rate instead.
+class FloorTarget : public PipeFloorTarget {
  public:
-  FloorTarget(const SceneSound &sound, const MixKernels &kernels)
-      : kernels_(kernels), channels_(sound.channels), limiter_(kOutputRate) {
+  FloorTarget(const SceneSound &sound, const MixKernels &kernels, const Rates *rates = nullptr)
+      : kernels_(kernels), rates_(rates), channels_(sound.channels), limiter_(kOutputRate) {
     // Three seconds of the seamless one, and a frame before: a block's
     // taps (at most four seconds' worth of frames a second) never leave
     // it while each voice comes back a second once past its first.
@@ -51,7 +54,11 @@ class FloorTarget : public MixTarget {
     if (v.centre) v.left = v.right = volume;
   }
 
+  double kernelNanoseconds() const override { return rates_ ? pipeTsc_ / rates_->tscPerNanosecond : 0; }
+  long framesRendered() const override { return framesRendered_; }
+
   void render(float *out, int frames) override {
+    framesRendered_ += frames;
     const MixKernels &k = kernels_;
     k.clearBlock(centre_, frames);
     bool sides = false;
@@ -64,7 +71,9 @@ class FloorTarget : public MixTarget {
         k.clearBlock(right_, frames);
         sides = true;
       }
-      if (channels_ == 2) {
+      if (rates_ && counted(v, frames)) {
+        v.ramping = false;
+      } else if (channels_ == 2) {
         k.resampleAddStereo(data, v.position, v.step, v.left, v.right, left_, right_, frames);
       } else if (v.ramping) {
         const RampedGains ramp{v.left, -0.0001f, v.right, 0.0001f, 0};
@@ -93,7 +102,22 @@ class FloorTarget : public MixTarget {
     if (v.centre) v.left = v.right = volume;
   }
 
+  // Adds the pipes' cycles of the voice's groups where its run takes one
+  // of the AVX-512 forms; false where it takes another table's kernel.
+  bool counted(const FloorVoice &v, int frames) {
+    const KernelForm form = avx512FormOf(channels_, v.step);
+    if (form == KernelForm::kOther) return false;
+    const KernelPut put = v.ramping ? KernelPut::kRamped : v.centre ? KernelPut::kCentre : KernelPut::kSides;
+    // Stereo voices add into both sides, whatever their gains.
+    const int putIndex = channels_ == 2 ? int(KernelPut::kSides) : int(put);
+    pipeTsc_ += double((frames + 15) / 16) * rates_->tscPerGroup[int(form)][putIndex];
+    return true;
+  }
+
   const MixKernels &kernels_;
+  const Rates *rates_;
+  double pipeTsc_ = 0;
+  long framesRendered_ = 0;
   const int channels_;
   int64_t oneSecond_ = 0;
   std::vector<float> data_;
@@ -106,6 +130,25 @@ class FloorTarget : public MixTarget {
 
 std::unique_ptr<MixTarget> makeFloorTarget(const SceneSound &sound, const MixKernels &kernels) {
   return std::make_unique<FloorTarget>(sound, kernels);
+}
+
+PipeFloorTarget::Rates PipeFloorTarget::measureRates() {
+  // Best of many short rounds (a few milliseconds in all): on a shared
+  // core fewer left the best of one process 10-20 % above another's.
+  constexpr int kRounds = 2000;
+  Rates rates;
+  for (KernelForm form : {KernelForm::kMonoUpToOne, KernelForm::kMonoTwoWindows})
+    for (KernelPut put : {KernelPut::kCentre, KernelPut::kSides, KernelPut::kRamped})
+      rates.tscPerGroup[int(form)][int(put)] = pipeTscPerGroup(form, put, kRounds);
+  for (KernelForm form : {KernelForm::kStereoUpToOne, KernelForm::kStereoAbove})
+    rates.tscPerGroup[int(form)][int(KernelPut::kSides)] = pipeTscPerGroup(form, KernelPut::kSides, kRounds);
+  rates.tscPerNanosecond = tscPerNanosecond();
+  return rates;
+}
+
+std::unique_ptr<PipeFloorTarget> makePipeFloorTarget(const SceneSound &sound, const MixKernels &kernels,
+                                                     const PipeFloorTarget::Rates &rates) {
+  return std::make_unique<FloorTarget>(sound, kernels, &rates);
 }
 
 }  // namespace bench

@@ -18,4 +18,26 @@ namespace bench {
 
 std::unique_ptr<MixTarget> makeFloorTarget(const SceneSound &sound, const duet::audio::MixKernels &kernels);
 
+// The same scene's floor at the vector pipes' rate for the AVX-512 loops'
+// instruction mixes (pipe_mixes.h): what the kernels' frames would take at
+// that rate, which the target counts group by group instead of running
+// them, above what the block's own loops take, run as above. render()
+// runs the loops alone, a kernel only where the AVX-512 table hands a run
+// to another table's (as measured, then).
+class PipeFloorTarget : public MixTarget {
+ public:
+  // The pipes' TSC cycles a group of each form and put take.
+  struct Rates {
+    double tscPerGroup[5][3] = {};
+    double tscPerNanosecond = 0;
+  };
+  static Rates measureRates();
+
+  virtual double kernelNanoseconds() const = 0;  // at the pipes' rate, so far
+  virtual long framesRendered() const = 0;
+};
+
+std::unique_ptr<PipeFloorTarget> makePipeFloorTarget(const SceneSound &sound, const duet::audio::MixKernels &kernels,
+                                                     const PipeFloorTarget::Rates &rates);
+
 }  // namespace bench

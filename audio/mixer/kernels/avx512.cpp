@@ -99,10 +99,14 @@ inline __mmask16 firstLanes(int64_t n) {
 // frame's plus k * step; with k * step = high_k * 2^32 + low_k, its fraction
 // is the first frame's fraction plus low_k, wrapping in 32 bits as a 32.32
 // position's fraction does, and its offset is high_k, plus one where that
-// sum wrapped, which is where the fraction came out below the first
-// frame's. So a group's offsets cost a compare and masked adds, and the
-// fractions step from group to group as vectors: no group waits on the
-// scalar position but for its loads.
+// sum wrapped, which is where the fraction came out below low_k (a sum
+// that carries is less than either term). So a group's offsets cost a
+// compare with a constant and a blend of two constants a tap (no copy for
+// a masked add to merge into), and the fractions step from group to group
+// as vectors, one add a group: no group waits on the scalar position but
+// for its loads. (Each of these operations saved took 2-3 % off the
+// one-window mono loop on a Zen 5; with no carry at all, timing only, it
+// ran 15 % faster.)
 class GroupLanes {
  public:
   DUET_AVX512 GroupLanes(int64_t position, int64_t step)
@@ -119,28 +123,25 @@ class GroupLanes {
     const __m512i lowHalves = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i highHalves = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     stepHigh_ = _mm512_permutex2var_epi32(firstEight, highHalves, lastEight);
-    first_ = _mm512_set1_epi32(int32_t(position));
-    fractions_ = _mm512_add_epi32(first_, _mm512_permutex2var_epi32(firstEight, lowHalves, lastEight));
+    stepLow_ = _mm512_permutex2var_epi32(firstEight, lowHalves, lastEight);
+    fractions_ = _mm512_add_epi32(_mm512_set1_epi32(int32_t(position)), stepLow_);
     groupStep_ = _mm512_set1_epi32(int32_t(groupFrames * step));
   }
 
   DUET_AVX512 __m512i fractionBits() const { return fractions_; }
   // The lanes whose fraction wrapped past the first frame's.
-  DUET_AVX512 __mmask16 wrapped() const { return _mm512_cmplt_epu32_mask(fractions_, first_); }
+  DUET_AVX512 __mmask16 wrapped() const { return _mm512_cmplt_epu32_mask(fractions_, stepLow_); }
   // Where tap `tap` (0 for index - 1 .. 3 for index + 2) of each frame lies
   // in the window.
   DUET_AVX512 __m512i offsets(__mmask16 wrapped, int tap) const {
     const __m512i base = _mm512_add_epi32(stepHigh_, _mm512_set1_epi32(tap));
-    return _mm512_mask_add_epi32(base, wrapped, base, _mm512_set1_epi32(1));
+    return _mm512_mask_blend_epi32(wrapped, base, _mm512_add_epi32(base, _mm512_set1_epi32(1)));
   }
-  DUET_AVX512 void advance() {
-    fractions_ = _mm512_add_epi32(fractions_, groupStep_);
-    first_ = _mm512_add_epi32(first_, groupStep_);
-  }
+  DUET_AVX512 void advance() { fractions_ = _mm512_add_epi32(fractions_, groupStep_); }
 
  private:
   __m512i stepHigh_;   // high_k
-  __m512i first_;      // the first frame's fraction, in every lane
+  __m512i stepLow_;    // low_k
   __m512i fractions_;  // each frame's
   __m512i groupStep_;  // the low 32 bits of 16 * step, in every lane
 };
@@ -219,15 +220,21 @@ DUET_AVX512 inline void resampleSixteens(const float* data, int64_t position, in
   // offsets for every tap: one single-source permute a tap, of a window
   // loaded at t, while those windows lie within what the run reads.
   if (step <= (int64_t(1) << 32)) {
+    // Each group's offsets found a group ahead: its permutes then wait on
+    // its loads alone, not on the compare and blend too (7 % faster on a
+    // Zen 5; the fractions' conversion so too ran slower).
+    __m512i nextOffsets = lanes.offsets(lanes.wrapped(), 0);
     for (; i + kLanes <= frames && (p >> 32) + kLanes + 1 <= lastTap; i += kLanes, p += kLanes * step) {
       const float* window = data + (p >> 32) - 1;
-      const __m512i offsets = lanes.offsets(lanes.wrapped(), 0);
+      const __m512i offsets = nextOffsets;
+      const __m512 fractions = fractionsOf(lanes.fractionBits());
+      lanes.advance();
+      nextOffsets = lanes.offsets(lanes.wrapped(), 0);
       const __m512 xm1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window));
       const __m512 x0 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 1));
       const __m512 x1 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 2));
       const __m512 x2 = _mm512_permutexvar_ps(offsets, _mm512_loadu_ps(window + 3));
-      put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits())), i);
-      lanes.advance();
+      put(catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractions), i);
     }
   } else {
     // Faster, the same with windows of thirty-two: one two-register
@@ -368,11 +375,15 @@ DUET_AVX512 inline __m512d twoFrames(const float* a, const float* b) {
   return _mm512_castps_pd(_mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(a)), _mm256_loadu_ps(b), 1));
 }
 
+// Tap t of eight frames, frame k's two sides in lanes 2k and 2k + 1.
+struct PairedTaps {
+  __m512 t[4];
+};
+
 // Eight frames from position p, each frame's eight floats loaded whole,
 // frames 0 and 2, 1 and 3, 4 and 6, 5 and 7 a register: so ordered, their
 // transpose in 64-bit pairs leaves the frames in order.
-DUET_AVX512 inline __m512 transposedPairs(const float* data, int64_t p, const int64_t* stepTimes,
-                                          const GroupLanes& lanes) {
+DUET_AVX512 inline PairedTaps transposedPairs(const float* data, int64_t p, const int64_t* stepTimes) {
   const float* f[kPairedFrames];
   for (int k = 0; k < kPairedFrames; ++k) f[k] = data + (((p + stepTimes[k]) >> 32) - 1) * 2;
   const __m512d z0 = twoFrames(f[0], f[2]), z1 = twoFrames(f[1], f[3]);
@@ -381,29 +392,46 @@ DUET_AVX512 inline __m512 transposedPairs(const float* data, int64_t p, const in
   // in the low unpacks, 1 and 3 in the high ones.
   const __m512d even01 = _mm512_unpacklo_pd(z0, z1), odd01 = _mm512_unpackhi_pd(z0, z1);
   const __m512d even45 = _mm512_unpacklo_pd(z2, z3), odd45 = _mm512_unpackhi_pd(z2, z3);
-  const __m512 xm1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m512 x0 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m512 x1 = _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(3, 1, 3, 1)));
-  const __m512 x2 = _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(3, 1, 3, 1)));
-  return catmullRomLanes<Avx512Lanes>(xm1, x0, x1, x2, fractionsOf(lanes.fractionBits()));
+  return {{_mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(2, 0, 2, 0))),
+           _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(2, 0, 2, 0))),
+           _mm512_castpd_ps(_mm512_shuffle_f64x2(even01, even45, _MM_SHUFFLE(3, 1, 3, 1))),
+           _mm512_castpd_ps(_mm512_shuffle_f64x2(odd01, odd45, _MM_SHUFFLE(3, 1, 3, 1)))}};
 }
 
+DUET_AVX512 inline __m512 interpolatePaired(const PairedTaps& x, const GroupLanes& lanes) {
+  return catmullRomLanes<Avx512Lanes>(x.t[0], x.t[1], x.t[2], x.t[3], fractionsOf(lanes.fractionBits()));
+}
+
+// Sixteen frames a pass, the next sixteen's taps loaded and transposed
+// while this pass's are interpolated: each pass's polynomial finds its
+// taps ready, where in turn it would wait on their loads and shuffles.
+// Needs frames >= 16.
 template <class Put>
 DUET_AVX512 inline int stereoSixteensTransposed(const float* data, int64_t position, int64_t step, int frames,
                                                 const Put& put) {
   int64_t stepTimes[kPairedFrames];
   for (int k = 0; k < kPairedFrames; ++k) stepTimes[k] = k * step;
+  const int64_t half = kPairedFrames * step;
   GroupLanes lanes = pairedLanes(position, step);
   int64_t p = position;
+  PairedTaps first = transposedPairs(data, p, stepTimes), second = transposedPairs(data, p + half, stepTimes);
   int i = 0;
-  for (; i + kLanes <= frames; i += kLanes, p += kLanes * step) {
-    const __m512 first = transposedPairs(data, p, stepTimes, lanes);
+  for (; i + 2 * kLanes <= frames; i += kLanes) {
+    p += kLanes * step;
+    const PairedTaps nextFirst = transposedPairs(data, p, stepTimes);
+    const PairedTaps nextSecond = transposedPairs(data, p + half, stepTimes);
+    const __m512 a = interpolatePaired(first, lanes);
     lanes.advance();
-    const __m512 second = transposedPairs(data, p + kPairedFrames * step, stepTimes, lanes);
+    const __m512 b = interpolatePaired(second, lanes);
     lanes.advance();
-    putPairedGroups(first, second, i, put);
+    putPairedGroups(a, b, i, put);
+    first = nextFirst;
+    second = nextSecond;
   }
-  return i;
+  const __m512 a = interpolatePaired(first, lanes);
+  lanes.advance();
+  putPairedGroups(a, interpolatePaired(second, lanes), i, put);
+  return i + kLanes;
 }
 
 // The frames of a stereo run done sixteen at a time: the first form the

@@ -387,7 +387,10 @@ INSTANTIATE_TEST_SUITE_P(Pitches, ResampleKernels,
                          ::testing::Values(KernelCase{1.0, 1.0, 256}, KernelCase{0.5, 10.25, 255},
                                            KernelCase{1.37, 3.7, 253}, KernelCase{2.0, 1.0, 256},
                                            KernelCase{0.0, 100.5, 7}, KernelCase{-1.3, 3000.9, 250},
-                                           KernelCase{12.7, 2.0, 250}, KernelCase{44100.0 / 48000.0, 1.999, 3}));
+                                           KernelCase{12.7, 2.0, 250}, KernelCase{44100.0 / 48000.0, 1.999, 3},
+                                           // One group of sixteen and a tail: a stereo kernel's
+                                           // last pass with no pass before it.
+                                           KernelCase{1.37, 3.7, 31}));
 
 // Every table this processor runs, not just the fastest, on runs that
 // reach the first or the last frame of the sound, as the runs up to a loop
