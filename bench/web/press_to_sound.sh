@@ -179,9 +179,12 @@ for browser in $browsers; do
         sort -n "$RUN/$browser.$page.waits" | awk -v name="$browser.$page" 'NF { v[++n] = $1 } END {
             printf "web.press_to_sound.%s.event_wait_ms median %.2f max %.2f\n", name, v[int((n + 1) / 2)], v[n] }'
     done
-    # What each context says of its latency, the same every round.
-    sort -u "$RUN/$browser.audio" | while read -r page base output; do
-        echo "web.press_to_sound.$browser.$page.context_latency_s base $base output $output"
+    # What each context says of its latency, over the rounds.
+    for page in duet bare; do
+        awk -v name="$browser.$page" -v page="$page" '$1 == page {
+            if (!n++ || $2 < b0) b0 = $2; if ($2 > b1) b1 = $2; if (n == 1 || $3 < o0) o0 = $3; if ($3 > o1) o1 = $3 } END {
+            printf "web.press_to_sound.%s.context_latency_s base %s-%s output %s-%s\n", name, b0, b1, o0, o1 }' \
+            "$RUN/$browser.audio"
     done
     duet=$(awk '/median/ { print $3 }' "$RUN/$browser.duet.summary")
     bare=$(awk '/median/ { print $3 }' "$RUN/$browser.bare.summary")
