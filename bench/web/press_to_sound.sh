@@ -182,7 +182,8 @@ for browser in $browsers; do
     # What each context says of its latency, over the rounds.
     for page in duet bare; do
         awk -v name="$browser.$page" -v page="$page" '$1 == page {
-            if (!n++ || $2 < b0) b0 = $2; if ($2 > b1) b1 = $2; if (n == 1 || $3 < o0) o0 = $3; if ($3 > o1) o1 = $3 } END {
+            if (!n++) { b0 = b1 = $2; o0 = o1 = $3 }
+            if ($2 < b0) b0 = $2; if ($2 > b1) b1 = $2; if ($3 < o0) o0 = $3; if ($3 > o1) o1 = $3 } END {
             printf "web.press_to_sound.%s.context_latency_s base %s-%s output %s-%s\n", name, b0, b1, o0, o1 }' \
             "$RUN/$browser.audio"
     done
