@@ -19,6 +19,7 @@
 #
 # Usage: bench/web/press_to_sound.sh [--rounds N] [--presses N] [--latency S] [--duet DIR]
 #                                    [--approach MS] [--realtime-worklet] [--browsers LIST]
+#                                    [--worklet-peer]
 #   (defaults 3 rounds of 20 presses a page in each browser; --browsers:
 #   "chromium firefox" by default, or one of them; --approach: the pointer comes
 #   onto each press in motion over its last MS milliseconds, as a hand's
@@ -27,7 +28,9 @@
 #   tests run it, not as Debian's chromium comes; --latency: the output buffer
 #   Duet's page asks for, Module.duetAudioLatency, in seconds; --duet: a
 #   folder holding another build's index.html, duet.js, duet.wasm and the
-#   worklet's two files, to measure it instead of build-web's). Needs
+#   worklet's two files, to measure it instead of build-web's;
+#   --worklet-peer: the bare page played through an audio worklet in
+#   Duet's place, bare_page.html?worklet, what that path costs by itself). Needs
 #   build-web (scripts/web.sh test builds it and the driver) and the Linux
 #   tree's bench and fixture tools in build/ (DUET_WEB_TREE and
 #   DUET_HOST_TREE move them).
@@ -38,7 +41,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-rounds=3 presses=20 latency= duet_dir= approach=30 browsers="chromium firefox"
+rounds=3 presses=20 latency= duet_dir= approach=30 browsers="chromium firefox" worklet_peer=0
 while [ $# -gt 0 ]; do
     case $1 in
         --rounds) rounds=$2; shift ;;
@@ -48,6 +51,7 @@ while [ $# -gt 0 ]; do
         --approach) approach=$2; shift ;;
         --realtime-worklet) export BENCH_WORKLET_REALTIME=1 ;;
         --browsers) browsers=$2; shift ;;
+        --worklet-peer) worklet_peer=1 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -75,8 +79,12 @@ eval "$("$BIN/duet_e2e_sound_fixtures" --describe)"
 for page in duet bare; do mkdir -p "$RUN/$page/data"; done
 sox -n -r "$RATE" -c 2 -b 16 -t wav "$RUN/duet/data/$RIGHT_FILE" synth "$RIGHT_SECONDS" sine "$RIGHT_FROM-$RIGHT_TO" vol 0.3
 cp "$RUN/duet/data/$RIGHT_FILE" "$RUN/bare/data/"
-cp "$duet_dir/duet.js" "$duet_dir/duet.wasm" "$duet_dir/index.html" "$duet_dir/duet-mixer.wasm" \
-    "$duet_dir/duet-mixer-worklet.js" "$RUN/duet/"
+if [ "$worklet_peer" = 1 ]; then
+    cp "$here/bare_page.html" "$RUN/duet/index.html"
+else
+    cp "$duet_dir/duet.js" "$duet_dir/duet.wasm" "$duet_dir/index.html" "$duet_dir/duet-mixer.wasm" \
+        "$duet_dir/duet-mixer-worklet.js" "$RUN/duet/"
+fi
 cp "$here/bare_page.html" "$RUN/bare/index.html"
 if [ -n "$latency" ]; then
     sed -i "s|  var Module = {|  var Module = { duetAudioLatency: $latency,|" "$RUN/duet/index.html"
@@ -93,6 +101,7 @@ node "$root/tests/e2e/web/driver/serve.js" "$RUN/bare" "$(( port + 1 ))" >"$RUN/
 servers+=($!)
 sleep 0.5
 duet_url=http://127.0.0.1:$port/index.html bare_url=http://localhost:$(( port + 1 ))/index.html
+[ "$worklet_peer" = 0 ] || duet_url=$duet_url?worklet
 
 # A press at (768, 40) of a viewport of 1024 x 768 (the browser's toolbar
 # above it): the same volume in both pages (0.95), the right sample at its

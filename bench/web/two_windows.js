@@ -82,16 +82,30 @@ async function open(browser, page, url, left) {
   }
   console.log('ready');
   const lines = require('readline').createInterface({input: process.stdin});
-  lines.on('line', async (line) => {
-    for (const {page, session} of windows) {
-      if (line.trim() === 'waits') {
-        const waits = await browsers.look(page, session, 'window.benchWaits');
-        console.log(`waits ${waits.length} ${waits.map((w) => w.toFixed(2)).join(' ')}`);
-      } else if (line.trim() === 'audio') {
-        const latency = await browsers.look(page, session, `[${context}.baseLatency, ${context}.outputLatency]`);
-        console.log(`audio ${latency.map((s) => (typeof s === 'number' ? s.toFixed(4) : '-')).join(' ')}`);
+  // Every question answered, "-" for what could not be looked at within
+  // 10 s (said on stderr), so that the script reading the answers never
+  // waits for good.
+  const look = (page, session, expression) => Promise.race([
+    browsers.look(page, session, expression),
+    new Promise((resolve, reject) => setTimeout(() => reject(new Error('no answer within 10 s')), 10000)),
+  ]);
+  const answer = async (question, page, session) => {
+    try {
+      if (question === 'waits') {
+        const waits = await look(page, session, 'window.benchWaits');
+        return `waits ${waits.length} ${waits.map((w) => w.toFixed(2)).join(' ')}`;
       }
+      const latency = await look(page, session, `[${context}.baseLatency, ${context}.outputLatency]`);
+      return `audio ${latency.map((s) => (typeof s === 'number' ? s.toFixed(4) : '-')).join(' ')}`;
+    } catch (error) {
+      console.error(`${question}: ${error.message || error}`);
+      return question === 'waits' ? 'waits 0' : 'audio - -';
     }
+  };
+  lines.on('line', async (line) => {
+    const question = line.trim();
+    if (question !== 'waits' && question !== 'audio') return;
+    for (const {page, session} of windows) console.log(await answer(question, page, session));
   });
   lines.on('close', async () => {
     await browser.close();
