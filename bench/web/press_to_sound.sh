@@ -188,9 +188,10 @@ for browser in $browsers; do
         sort -n "$RUN/$browser.$page.waits" | awk -v name="$browser.$page" 'NF { v[++n] = $1 } END {
             printf "web.press_to_sound.%s.event_wait_ms median %.2f max %.2f\n", name, v[int((n + 1) / 2)], v[n] }'
     done
-    # What each context says of its latency, over the rounds.
+    # What each context says of its latency, over the rounds that could
+    # look at it.
     for page in duet bare; do
-        awk -v name="$browser.$page" -v page="$page" '$1 == page {
+        awk -v name="$browser.$page" -v page="$page" '$1 == page && $2 != "-" {
             if (!n++) { b0 = b1 = $2; o0 = o1 = $3 }
             if ($2 < b0) b0 = $2; if ($2 > b1) b1 = $2; if ($3 < o0) o0 = $3; if ($3 > o1) o1 = $3 } END {
             printf "web.press_to_sound.%s.context_latency_s base %s-%s output %s-%s\n", name, b0, b1, o0, o1 }' \
