@@ -20,3 +20,15 @@ add_link_options(-sALLOW_MEMORY_GROWTH=1)
 
 # Test programs list their tests when ctest runs, not while they build.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# duet_web_page(TEMPLATE OUTPUT): a page of ours (Duet's, an example's) from
+# its template, with what every page does when something goes wrong
+# (src/web/page_trouble.js) written in at @PAGE_TROUBLE@, inside its first
+# script; the caller's PAGE_* variables fill in the rest.
+function(duet_web_page template output)
+  set(trouble ${PROJECT_SOURCE_DIR}/src/web/page_trouble.js)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${trouble})
+  file(READ ${trouble} PAGE_TROUBLE)
+  string(REGEX REPLACE "\n$" "" PAGE_TROUBLE "${PAGE_TROUBLE}")
+  configure_file(${template} ${output} @ONLY)
+endfunction()

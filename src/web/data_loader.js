@@ -6,8 +6,10 @@
 // /data the files that arrived whole. One that did not is left out, so
 // the program says it could not load it, as the desktop does for a file
 // that is not there, and runs on; the page says what went wrong
-// (Module.duetTrouble, index.html).
+// (Module.duetTrouble, page_trouble.js).
 (function(manifest) {
+  // The program as the page names it (Module.duetName, page_trouble.js).
+  var program = Module.duetName || 'Duet';
   var subtle = window.crypto && window.crypto.subtle;
   var hex = function(digest) {
     return Array.prototype.map.call(new Uint8Array(digest), function(b) { return (b + 0x100).toString(16).slice(1); }).join('');
@@ -52,7 +54,7 @@
     });
     if (!missing.length && result.bytes && result.bytes.byteLength === manifest.size) return;
     var trouble = 'The samples\' package ' + manifest.package + ' ' + what(result.bytes) +
-        (result.why ? ' (' + result.why + ')' : '') + (missing.length ? ': Duet runs without ' + missing.join(', ') : '') +
+        (result.why ? ' (' + result.why + ')' : '') + (missing.length ? ': ' + program + ' runs without ' + missing.join(', ') : '') +
         '. Reload the page; if this stays, the server\'s ' + manifest.package + ' is missing or incomplete.';
     if (Module.duetTrouble) Module.duetTrouble(trouble, false);
     else console.error('Duet: ' + trouble);
@@ -61,7 +63,7 @@
   Module.preRun.push(function() {
     Module.addRunDependency('duet-data');
     checked.then(place).catch(function(e) {
-      var trouble = 'Duet\'s samples could not be placed (' + e + '). Reload the page.';
+      var trouble = 'The samples could not be placed (' + e + '). Reload the page.';
       if (Module.duetTrouble) Module.duetTrouble(trouble, false);
       else console.error('Duet: ' + trouble);
     }).then(function() { Module.removeRunDependency('duet-data'); });

@@ -7,15 +7,21 @@
 # runs on, as the desktop does without a file: the message along the
 # page's foot, and the program's own error line for each sample the
 # package could not give whole (its size checked, and each file's SHA-256),
-# no more; presses are taken and Escape ends it.
-# Usage: load_failure.sh FILE missing|cut|garbled|not_wasm
+# no more; presses are taken and Escape ends it. An example's page (its
+# NAME.js and NAME.wasm, Duet's samples' package) does the same.
+# Usage: load_failure.sh FILE missing|cut|garbled|not_wasm [PAGE X Y COLOUR]
 #   missing   not on the server (404)
 #   cut       its first half only
 #   garbled   its size, some bytes in the first file's middle changed
 #   not_wasm  an HTML page in its place
+#   PAGE      the page opened (default index.html), whose first frame
+#             shows COLOUR ("r,g,b") at (X, Y) (default Duet's grey at 300 400)
 . "$(dirname "$0")/page.sh"
-file=${1:?usage: load_failure.sh FILE missing|cut|garbled|not_wasm}
-how=${2:?usage: load_failure.sh FILE missing|cut|garbled|not_wasm}
+usage="usage: load_failure.sh FILE missing|cut|garbled|not_wasm [PAGE X Y COLOUR]"
+file=${1:?$usage}
+how=${2:?$usage}
+page=${3:-index.html}
+frame=("${@:4}")
 
 page_begin
 web_package_data "$E2E_TMP/app"
@@ -47,7 +53,7 @@ fatal=True
 # The page's own line, and what the browser says of a file that did not
 # come: all the console may hold besides the program's lines.
 WEB_CONSOLE_ALLOW='^error Duet: |^error Failed to load resource: '
-web_page_load "$E2E_TMP/app" index.html || fail "the page did not open"
+web_page_load "$E2E_TMP/app" "$page" || fail "the page did not open"
 
 trouble=None
 for _ in $(seq 50); do
@@ -66,7 +72,7 @@ if [ "$fatal" = True ]; then
     echo "$file $how: the page says so, over the page"
     exit 0
 fi
-web_page_wait_frame || fail "the program does not run without its samples"
+web_page_wait_frame "${frame[@]}" || fail "the program does not run without its samples"
 web_do press 256 384
 web_do press 768 100
 web_do key Escape

@@ -27,10 +27,9 @@
 //   busy MS           holds the page's main thread for MS milliseconds (a
 //                     long frame, a slow script), then answers
 //   quit
-// The page is only ever looked at without a user gesture (puppeteer's own
-// evaluate gives one, and a context made after it would start without a
-// press): through the DevTools protocol's Runtime.evaluate with
-// userGesture off, or BiDi's script.evaluate with userActivation off.
+// The page is only ever looked at without a user gesture (browsers.js's
+// look: puppeteer's own evaluate gives one, and a context made after it
+// would start without a press).
 //
 // What a capture's worklet (duet-capture) posts to the page is looked at
 // on its way, as the page gets it: the frames of its first channel and the
@@ -49,7 +48,7 @@
 // what the window leaves, and the ratio is the screen's
 // (--force-device-scale-factor), no emulation of either.
 'use strict';
-const puppeteer = require('puppeteer-core');
+const browsers = require('./browsers');
 const readline = require('readline');
 const fs = require('fs');
 
@@ -61,27 +60,16 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let browser = null, page = null, session = null;
 const consoleLines = [];
 
-// The expression's value, which JSON must carry.
-async function look(expression) {
-  const json = `JSON.stringify(${expression})`;
-  if (!session) {
-    // WebDriver BiDi (firefox): the page's own realm, without a gesture.
-    const realm = page.mainFrame().browsingContext.defaultRealm;
-    const answer = await realm.evaluate(json, true, {userActivation: false, resultOwnership: 'none'});
-    if (answer.type === 'exception') throw new Error(answer.exceptionDetails.text);
-    return answer.result.value === undefined ? undefined : JSON.parse(answer.result.value);
-  }
-  const answer = await session.send('Runtime.evaluate', {expression: json, returnByValue: true, userGesture: false});
-  if (answer.exceptionDetails) throw new Error(answer.exceptionDetails.text);
-  return answer.result.value === undefined ? undefined : JSON.parse(answer.result.value);
+// The expression's value, which JSON must carry, looked at without a
+// user gesture.
+function look(expression) {
+  return browsers.look(page, session, expression);
 }
 
-// Chromium's switches; the preferences firefox is given in their stead.
+// Chromium's switches beyond browsers.js's; the preferences firefox is
+// given in their stead.
 function chromiumArgs() {
   const args = [
-    '--no-sandbox', '--test-type', '--no-first-run', '--no-default-browser-check',
-    // WebGL on a machine without a GPU: blocklisted otherwise.
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows',
     // The microphone granted without asking (the default source is the
@@ -103,8 +91,6 @@ function firefoxPrefs() {
     // The microphone granted without asking, the rig's default source.
     'media.navigator.permission.disabled': true,
     'media.navigator.streams.fake': false,
-    // WebGL where there is no GPU, through the software renderer.
-    'webgl.force-enabled': true,
   };
   if (scale !== 1) prefs['layout.css.devPixelsPerPx'] = String(scale);
   // The name resolves to the loopback address, as a name of the local
@@ -114,27 +100,18 @@ function firefoxPrefs() {
 }
 
 async function open(url) {
-  const firefox = browserName === 'firefox';
-  browser = await puppeteer.launch({
-    browser: firefox ? 'firefox' : 'chrome',
-    executablePath: firefox ? '/usr/bin/firefox-esr' : '/usr/bin/chromium',
+  browser = await browsers.launch(browserName, {
     headless: process.env.DUET_WEB_HEADED !== '1' && !windowSize,
-    userDataDir: process.env.DUET_WEB_PROFILE,
-    defaultViewport: windowSize ? null : {width: 1024, height: 768, deviceScaleFactor: scale},
-    // puppeteer mutes the page's sound by default. The browser's own
-    // autoplay policy stays: a context made before a gesture is suspended
-    // (asking for --autoplay-policy=user-gesture-required lets it run).
-    ignoreDefaultArgs: firefox ? [] : ['--mute-audio'],
-    args: firefox ? [] : chromiumArgs(),
-    extraPrefsFirefox: firefox ? firefoxPrefs() : undefined,
-    env: process.env,
+    viewport: windowSize ? null : {width: 1024, height: 768, deviceScaleFactor: scale},
+    args: chromiumArgs(),
+    prefs: firefoxPrefs(),
   });
   page = (await browser.pages())[0] || (await browser.newPage());
   // Firefox's first tab keeps its window's size otherwise.
   if (!windowSize) await page.setViewport({width: 1024, height: 768, deviceScaleFactor: scale});
   page.on('console', (message) => consoleLines.push(`${message.type()} ${message.text()}`));
   page.on('pageerror', (error) => consoleLines.push(`pageerror ${error.message}`));
-  if (!firefox) session = await page.createCDPSession();
+  session = await browsers.sessionOf(page);
   await page.evaluateOnNewDocument(watchCaptureWorklets);
   await page.goto(url);
   return 'ok';
