@@ -10,6 +10,7 @@
 #include "ofExitWatchdog.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
+#include "ofStartupStamps.h"
 #ifdef _WIN32
 #include <windows.h>
 #elif !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
@@ -125,6 +126,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     creationError.clear();
     glfwSetErrorCallback(logGlfwError);
     if (!glfwInit()) return failCreation("could not start GLFW");
+    ofStartupStamp("glfw_init");
     handleDisplayConnectionLoss();
     keepGameControllerLibraryLoaded();
     glfwDefaultWindowHints();
@@ -141,8 +143,10 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
         return failCreation("could not create the window with an OpenGL 2.1 context");
     }
     endCreation();
+    ofStartupStamp("window_created");
     std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
     glfwMakeContextCurrent(handle);
+    ofStartupStamp("context_current");
     ofAttachWindowToScreen(handle, width, height, window.get());
     window->readSizeWithinLimits();
     window->limitToViewport();

@@ -8,12 +8,14 @@
 #include "ofLog.h"
 #include "ofMainLoop.h"
 #include "ofSoundStream.h"
+#include "ofStartupStamps.h"
 
 void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     if (ofGetMainLoop().getWindow()) {
         ofLogError("ofSetupOpenGL") << "a window exists already";
         return;
     }
+    ofStartupStamp("setup_opengl");
     ofInit();
     std::shared_ptr<ofAppGLFWWindow> window = ofAppGLFWWindow::create(width, height, mode);
     // Fatal: a program without its window has nothing to show, and its
@@ -22,6 +24,7 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     if (!window) std::exit(1);
     ofGetGLRenderer().setupDefaults();
     ofGetMainLoop().setWindow(window);
+    ofStartupStamp("window_ready");
 }
 
 int ofRunApp(ofBaseApp* rawApp) {

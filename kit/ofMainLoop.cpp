@@ -3,6 +3,7 @@
 #include "ofExitSequence.h"
 #include "ofFramePacer.h"
 #include "ofSignals.h"
+#include "ofStartupStamps.h"
 
 namespace {
 constexpr int escapeKey = 27;
@@ -26,7 +27,9 @@ void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     window_->bind(app_.get(), this);
     window_->makeCurrent();
     ofEventArgs args;
+    ofStartupStamp("setup_begin");
     app_->setup(args);
+    ofStartupStamp("setup_end");
 }
 
 void ofMainLoop::loop() {
@@ -56,7 +59,10 @@ bool ofMainLoop::step() {
     return true;
 }
 
+// The first pass stamps its steps (ofStartupStamps.h): they are the end of
+// the path to the first frame.
 void ofMainLoop::pass() {
+    const bool first = !shown_;
     ofEventArgs args;
     if (app_) app_->update(args);
     // Shown only once setup() and the first update are done, so the first
@@ -64,10 +70,14 @@ void ofMainLoop::pass() {
     if (!shown_) {
         window_->show();
         shown_ = true;
+        ofStartupStamp("first_update_shown");
     }
     window_->beginFrame();
+    if (first) ofStartupStamp("first_frame_begun");
     if (app_) app_->draw(args);
+    if (first) ofStartupStamp("first_draw");
     window_->endFrame();
+    if (first) ofStartupStamp("first_swap");
     window_->pollEvents();
 }
 

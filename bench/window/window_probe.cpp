@@ -3,6 +3,11 @@
 // load while it sits idle, and its peak resident memory. Then it ends the
 // program with SIGTERM, as a user's termination signal would.
 //
+// The program is asked for its start-up stamps (base/ofStartupStamps.h:
+// DUET_STARTUP_STAMPS names a file of "STAGE SECONDS" lines on the clock
+// the probe reads too), and each is printed as "<name>.stage.STAGE_ms", the
+// milliseconds from the fork to that stage, beside the total.
+//
 //   bench_window_probe --name duet --row 510,300,4 --rgb ffffff
 //                      --settle 1 --idle 10 -- build/bin/duet
 #include <signal.h>
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "bench_clock.h"
@@ -51,9 +57,10 @@ ProbeSettings parse(int argc, char **argv) {
   return settings;
 }
 
-pid_t launch(char **command) {
+pid_t launch(char **command, const std::string &stampsPath) {
   pid_t pid = fork();
   if (pid == 0) {
+    setenv("DUET_STARTUP_STAMPS", stampsPath.c_str(), 1);
     execvp(command[0], command);
     std::perror(command[0]);
     _exit(127);
@@ -86,6 +93,14 @@ int endProgram(pid_t pid) {
   return 137;
 }
 
+// The program's stamps, each from the launch; the file goes once read.
+void printStamps(const std::string &name, const std::string &path, double launchedAt) {
+  std::ifstream stamps(path);
+  std::string stage;
+  for (double at = 0; stamps >> stage >> at;) printFigure(name, "stage." + stage + "_ms", 1000.0 * (at - launchedAt));
+  std::remove(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -94,12 +109,15 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s [--name N --row x,y,w --rgb RRGGBB --settle s --idle s] -- command...\n", argv[0]);
     return 2;
   }
+  const std::string stampsPath = "/tmp/duet-startup-stamps." + std::to_string(getpid());
+  std::remove(stampsPath.c_str());
   double launchedAt = monotonicSeconds();
-  pid_t pid = launch(settings.command);
+  pid_t pid = launch(settings.command, stampsPath);
   double firstFrame = waitForFirstFrame(settings, pid, launchedAt);
   if (firstFrame < 0) {
     std::fprintf(stderr, "%s: no first frame seen\n", settings.name.c_str());
     endProgram(pid);
+    std::remove(stampsPath.c_str());
     return 1;
   }
   printFigure(settings.name, "startup_ms", 1000.0 * firstFrame);
@@ -110,6 +128,7 @@ int main(int argc, char **argv) {
   double cpuAfter = processCpuSecondsOf(pid), wallAfter = monotonicSeconds();
   long peakKib = peakResidentKib(pid);
   int exitStatus = endProgram(pid);
+  printStamps(settings.name, stampsPath, launchedAt);
   if (cpuBefore < 0 || cpuAfter < 0) {
     std::fprintf(stderr, "%s: ended before the idle measurement\n", settings.name.c_str());
     return 1;
