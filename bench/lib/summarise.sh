@@ -211,3 +211,27 @@ echo "    duet: $(spans duet first_update_shown)"
 echo "    duet's sound device, on its own thread: opening asked at $(calc a1 "$(figure duet.stage.device_open_begin_ms)"), SDL loaded $(span duet device_open_begin sdl_loaded), the server checked $(span duet sdl_loaded server_checked), SDL's audio started $(span duet server_checked sdl_audio_started), the device open $(span duet sdl_audio_started device_open_end) later"
 extra=$(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$(figure bare.peak_rss_kib)")
 echo "peak RSS: duet $(figure duet.peak_rss_kib) KiB | bare $(figure bare.peak_rss_kib) KiB; difference $extra KiB against $(calc a1 "$(figure duet.decoded_kib)") KiB of decoded samples"
+# The difference by part: the resident set at the idle's end, by what is
+# mapped (bench_window_probe's idle_rss figures), ours less the bare
+# window's, the largest first; what the peak held beyond the idle set was
+# freed (or given back) before the idle's end.
+parts() {  # parts NAME: the parts NAME has a figure for
+  awk -v prefix="$1.idle_rss." 'index($1, prefix) == 1 { key = substr($1, length(prefix) + 1); sub(/_kib$/, "", key); print key }' "$results" | sort -u
+}
+resident() {  # resident NAME PART: its median, 0 when it has none
+  local value
+  value=$(figure "$1.idle_rss.$2_kib")
+  [ "$value" = n/a ] && value=0
+  echo "$value"
+}
+if [ -n "$(parts duet)" ]; then
+  total_duet=0 total_bare=0
+  by_part=$(sort -u <(parts duet) <(parts bare) | while read -r part; do
+    ours=$(resident duet "$part") theirs=$(resident bare "$part")
+    echo "$part $ours $theirs $(calc "a1 - a2" "$ours" "$theirs")"
+  done | sort -g -r -k4)
+  read -r total_duet total_bare < <(echo "$by_part" | awk '{ a += $2; b += $3 } END { print a, b }')
+  echo "  resident at the idle's end: duet $total_duet KiB | bare $total_bare KiB, $(calc "a1 - a2" "$total_duet" "$total_bare") KiB more; by part, duet's more (KiB, medians; its KiB | the bare window's): $(echo "$by_part" |
+    awk '$4 != 0 && (NR <= 14 || $4 < -100) { printf "%s%s %+d (%d | %d)", (n++ ? ", " : ""), $1, $4, $2, $3; next } { rest += $4 } END { printf ", the rest %+d", rest }')"
+  echo "  peak beyond the idle's end: duet $(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$total_duet") KiB | bare $(calc "a1 - a2" "$(figure bare.peak_rss_kib)" "$total_bare") KiB"
+fi

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bench_clock.h"
@@ -127,6 +128,7 @@ int main(int argc, char **argv) {
   sleepUntil(wallBefore + settings.idleSeconds);
   double cpuAfter = processCpuSecondsOf(pid), wallAfter = monotonicSeconds();
   long peakKib = peakResidentKib(pid);
+  std::map<std::string, long> residentParts = residentKibByMapping(pid);
   int exitStatus = endProgram(pid);
   printStamps(settings.name, stampsPath, launchedAt);
   if (cpuBefore < 0 || cpuAfter < 0) {
@@ -135,6 +137,7 @@ int main(int argc, char **argv) {
   }
   printFigure(settings.name, "idle_cpu_percent", 100.0 * (cpuAfter - cpuBefore) / (wallAfter - wallBefore));
   printFigure(settings.name, "peak_rss_kib", double(peakKib));
+  for (const auto &[part, kib] : residentParts) printFigure(settings.name, "idle_rss." + part + "_kib", double(kib));
   printFigure(settings.name, "exit_status", exitStatus);
   return 0;
 }
