@@ -3,6 +3,7 @@
 #include "ofExitSequence.h"
 #include "ofFramePacer.h"
 #include "ofSignals.h"
+#include "ofSoundPlayer.h"
 #include "ofStartupStamps.h"
 
 namespace {
@@ -27,6 +28,9 @@ void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     window_->bind(app_.get(), this);
     window_->makeCurrent();
     ofEventArgs args;
+    // The sound device opens once the first frame is on screen, not beside
+    // it (ofSoundHoldDeviceOpening); a play() in setup() opens it at once.
+    ofSoundHoldDeviceOpening(true);
     ofStartupStamp("setup_begin");
     app_->setup(args);
     ofStartupStamp("setup_end");
@@ -77,7 +81,7 @@ void ofMainLoop::pass() {
     if (app_) app_->draw(args);
     if (first) ofStartupStamp("first_draw");
     window_->endFrame();
-    if (first) ofStartupStamp("first_swap");
+    if (first) ofStartupStamp("first_swap"), ofSoundHoldDeviceOpening(false);
     window_->pollEvents();
 }
 
@@ -104,6 +108,7 @@ void ofMainLoop::kitCloseControl() {
 }
 
 void ofMainLoop::exit() {
+    ofSoundHoldDeviceOpening(false); // a loop that ended before its first frame
     if (window_) window_->bind(nullptr, nullptr);
     window_.reset();
     app_.reset();
