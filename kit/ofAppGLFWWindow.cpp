@@ -137,6 +137,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     ofPrepareWindowForScreen();
     GLFWmonitor* monitor = mode == OF_FULLSCREEN ? glfwGetPrimaryMonitor() : nullptr;
+    ofStartupStamp("window_asked");
     GLFWwindow* handle = glfwCreateWindow(width, height, "", monitor, nullptr);
     if (!handle) {
         glfwTerminate();

@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  ofStartupStamp("window_asked");
   GLFWwindow *window = glfwCreateWindow(1024, 768, "bare", nullptr, nullptr);
   if (!window) {
     glfwTerminate();
