@@ -125,8 +125,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     creatingWindow = true;
     creationError.clear();
     glfwSetErrorCallback(logGlfwError);
-    if (!glfwInit()) return failCreation("could not start GLFW");
-    ofStartupStamp("glfw_init");
+    if (!glfwInit()) return failCreation("could not start GLFW"); // at once when started already
     handleDisplayConnectionLoss();
     keepGameControllerLibraryLoaded();
     glfwDefaultWindowHints();
@@ -154,6 +153,12 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     window->readSizeWithinLimits();
     window->installCallbacks();
     return window;
+}
+
+void ofAppGLFWWindow::startWindowSystem() {
+    glfwSetErrorCallback(nullptr);
+    glfwInit();
+    ofStartupStamp("glfw_init");
 }
 
 ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window) : window_(window) {

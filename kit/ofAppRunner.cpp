@@ -8,6 +8,7 @@
 #include "ofLog.h"
 #include "ofMainLoop.h"
 #include "ofSoundStream.h"
+#include "ofStandardStreams.h"
 #include "ofStartupStamps.h"
 
 void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
@@ -16,6 +17,10 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
         return;
     }
     ofStartupStamp("setup_opengl");
+    // The standard streams first, so that the display's connection never
+    // takes descriptor 2; GLFW next, before the kit's threads start.
+    ofOpenStandardStreams();
+    ofAppGLFWWindow::startWindowSystem();
     ofInit();
     std::shared_ptr<ofAppGLFWWindow> window = ofAppGLFWWindow::create(width, height, mode);
     // Fatal: a program without its window has nothing to show, and its
