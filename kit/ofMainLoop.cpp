@@ -81,7 +81,10 @@ void ofMainLoop::pass() {
     if (app_) app_->draw(args);
     if (first) ofStartupStamp("first_draw");
     window_->endFrame();
-    if (first) ofStartupStamp("first_swap"), ofSoundHoldDeviceOpening(false);
+    if (first) {
+        ofStartupStamp("first_swap");
+        ofSoundHoldDeviceOpening(false);
+    }
     window_->pollEvents();
 }
 

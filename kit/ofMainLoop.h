@@ -14,7 +14,9 @@ public:
     ofAppBaseWindow* getWindow() const { return window_.get(); }
 
     // Binds the app to the window (ahead of the kit's own key handler),
-    // makes the context current and calls setup().
+    // makes the context current and calls setup(). The sound device's first
+    // opening is held from here until the first pass has swapped its frame
+    // (ofSoundHoldDeviceOpening), or until exit() when no pass comes.
     void setup(std::shared_ptr<ofBaseApp> app);
     // Passes until a close is requested or the window is gone, paced to
     // the screen's frames.
