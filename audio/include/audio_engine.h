@@ -200,7 +200,7 @@ DUET_RESULT DuetAudio_System_Init(DUET_SYSTEM *system, int maxchannels, DUET_INI
  * never lets go still plays to its device soon after. A voice's start
  * (DuetAudio_System_PlaySound) and DuetAudio_GetOutputDriver let go, as
  * zero does: the device opens at once. Later openings (after a device is
- * lost) never wait. The kit holds it from its window's creation until its
+ * lost) never wait. The kit holds it from setup() until its
  * first frame is on screen. Any thread. */
 void DuetAudio_SetDeviceOpeningHeld(int held);
 
