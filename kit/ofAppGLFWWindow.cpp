@@ -10,6 +10,7 @@
 #include "ofExitWatchdog.h"
 #include "ofGLRenderer.h"
 #include "ofLog.h"
+#include "ofStartupStamps.h"
 #ifdef _WIN32
 #include <windows.h>
 #elif !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
@@ -124,7 +125,7 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     creatingWindow = true;
     creationError.clear();
     glfwSetErrorCallback(logGlfwError);
-    if (!glfwInit()) return failCreation("could not start GLFW");
+    if (!glfwInit()) return failCreation("could not start GLFW"); // at once when started already
     handleDisplayConnectionLoss();
     keepGameControllerLibraryLoaded();
     glfwDefaultWindowHints();
@@ -135,20 +136,29 @@ std::unique_ptr<ofAppGLFWWindow> ofAppGLFWWindow::create(int width, int height, 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     ofPrepareWindowForScreen();
     GLFWmonitor* monitor = mode == OF_FULLSCREEN ? glfwGetPrimaryMonitor() : nullptr;
+    ofStartupStamp("window_asked");
     GLFWwindow* handle = glfwCreateWindow(width, height, "", monitor, nullptr);
     if (!handle) {
         glfwTerminate();
         return failCreation("could not create the window with an OpenGL 2.1 context");
     }
     endCreation();
+    ofStartupStamp("window_created");
     std::unique_ptr<ofAppGLFWWindow> window(new ofAppGLFWWindow(handle));
     glfwMakeContextCurrent(handle);
+    ofStartupStamp("context_current");
     ofAttachWindowToScreen(handle, width, height, window.get());
     window->readSizeWithinLimits();
     window->limitToViewport();
     window->readSizeWithinLimits();
     window->installCallbacks();
     return window;
+}
+
+void ofAppGLFWWindow::startWindowSystem() {
+    glfwSetErrorCallback(nullptr);
+    glfwInit();
+    ofStartupStamp("glfw_init");
 }
 
 ofAppGLFWWindow::ofAppGLFWWindow(GLFWwindow* window) : window_(window) {

@@ -33,6 +33,17 @@ public:
     // creation and through every resize.
     // Thread safety: main thread only, as GLFW requires; one window at a time.
     static std::unique_ptr<ofAppGLFWWindow> create(int width, int height, ofWindowMode mode);
+    // Starts GLFW ahead of the kit's threads: ofSetupOpenGL calls it before
+    // ofInit starts the exit watchdog's. While any other thread of the
+    // process is alive, libX11's reading of the locale's compose table at
+    // GLFW's start takes the stdio lock for every character it reads,
+    // about 5 ms more here (AMD EPYC Zen 5, Xvfb). Silent: a failure is left
+    // to create(), which starts GLFW again and says why. A termination
+    // signal meanwhile ends the process by its default action, as one
+    // before the kit's start does, since the kit's handlers are not yet
+    // installed (nothing of the kit's needs an orderly end yet).
+    // Thread safety: main thread only, before any thread of the kit's.
+    static void startWindowSystem();
     ~ofAppGLFWWindow() override;
 
     // Whether the connection to the display server broke. Then no call of

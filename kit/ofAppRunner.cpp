@@ -8,12 +8,19 @@
 #include "ofLog.h"
 #include "ofMainLoop.h"
 #include "ofSoundStream.h"
+#include "ofStandardStreams.h"
+#include "ofStartupStamps.h"
 
 void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     if (ofGetMainLoop().getWindow()) {
         ofLogError("ofSetupOpenGL") << "a window exists already";
         return;
     }
+    ofStartupStamp("setup_opengl");
+    // The standard streams first, so that the display's connection never
+    // takes descriptor 2; GLFW next, before the kit's threads start.
+    ofOpenStandardStreams();
+    ofAppGLFWWindow::startWindowSystem();
     ofInit();
     std::shared_ptr<ofAppGLFWWindow> window = ofAppGLFWWindow::create(width, height, mode);
     // Fatal: a program without its window has nothing to show, and its
@@ -22,6 +29,7 @@ void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     if (!window) std::exit(1);
     ofGetGLRenderer().setupDefaults();
     ofGetMainLoop().setWindow(window);
+    ofStartupStamp("window_ready");
 }
 
 int ofRunApp(ofBaseApp* rawApp) {

@@ -3,6 +3,8 @@
 #include "ofExitSequence.h"
 #include "ofFramePacer.h"
 #include "ofSignals.h"
+#include "ofSoundPlayer.h"
+#include "ofStartupStamps.h"
 
 // Never destroyed: the exit sequence, which exit() may run after the statics
 // made since the kit's start are gone, still finds it; and a window it held
@@ -28,7 +30,12 @@ void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     window_->bind(app_.get());
     window_->makeCurrent();
     ofEventArgs args;
+    // The sound device opens once the first frame is on screen, not beside
+    // it (ofSoundHoldDeviceOpening); a play() in setup() opens it at once.
+    ofSoundHoldDeviceOpening(true);
+    ofStartupStamp("setup_begin");
     app_->setup(args);
+    ofStartupStamp("setup_end");
 }
 
 void ofMainLoop::loop() {
@@ -66,7 +73,10 @@ bool ofMainLoop::step() {
     return true;
 }
 
+// The first pass stamps its steps (ofStartupStamps.h): they are the end of
+// the path to the first frame.
 void ofMainLoop::pass() {
+    const bool first = !shown_;
     ofEventArgs args;
     if (app_) app_->update(args);
     // Shown only once setup() and the first update are done, so the first
@@ -74,10 +84,17 @@ void ofMainLoop::pass() {
     if (!shown_) {
         window_->show();
         shown_ = true;
+        ofStartupStamp("first_update_shown");
     }
     window_->beginFrame();
+    if (first) ofStartupStamp("first_frame_begun");
     if (app_) app_->draw(args);
+    if (first) ofStartupStamp("first_draw");
     window_->endFrame();
+    if (first) {
+        ofStartupStamp("first_swap");
+        ofSoundHoldDeviceOpening(false);
+    }
     window_->pollEvents();
 }
 
@@ -100,6 +117,7 @@ void ofMainLoop::dropWindow() {
 }
 
 void ofMainLoop::exit() {
+    ofSoundHoldDeviceOpening(false); // a loop that ended before its first frame
     dropWindow();
     app_.reset();
 }

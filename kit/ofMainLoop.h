@@ -15,8 +15,10 @@ public:
     void setWindow(std::shared_ptr<ofAppBaseWindow> window);
     ofAppBaseWindow* getWindow() const { return window_.get(); }
 
-    // Binds the app to the window, makes the context current and calls
-    // setup().
+    // Binds the app to the window,
+    // makes the context current and calls setup(). The sound device's first
+    // opening is held from here until the first pass has swapped its frame
+    // (ofSoundHoldDeviceOpening), or until exit() when no pass comes.
     void setup(std::shared_ptr<ofBaseApp> app);
     // Passes until a close is requested or the window is gone, paced to
     // the screen's frames. A close that the window's events ask for ends

@@ -134,3 +134,7 @@ void ofSoundCancelLoads() {
 void ofSoundAllowLoads() {
     DuetAudio_SetLoadsCancelled(0);
 }
+
+void ofSoundHoldDeviceOpening(bool held) {
+    DuetAudio_SetDeviceOpeningHeld(held ? 1 : 0);
+}

@@ -6,6 +6,7 @@
 #include "api/handle_table.h"
 #include "audio_engine.h"
 #include "engine/engine.h"
+#include "output/opening_hold.h"
 
 using namespace duet::audio;
 
@@ -73,6 +74,7 @@ extern "C" {
 
 DUET_RESULT DuetAudio_System_PlaySound(DUET_SYSTEM* system, DUET_CHANNELINDEX channelid, DUET_SOUND* sound,
                                        DUET_BOOL paused, DUET_CHANNEL** channel) {
+  setDeviceOpeningHeld(false);  // a voice to hear: the device opens now
   SystemRecord* record = nullptr;
   Engine* engine = nullptr;
   if (DUET_RESULT running = findEngine(system, &engine, &record); running != DUET_OK) return running;

@@ -6,6 +6,7 @@
 #include "audio_engine.h"
 #include "audio_engine_render.h"
 #include "engine/engine.h"
+#include "output/opening_hold.h"
 
 using namespace duet::audio;
 
@@ -73,6 +74,8 @@ DUET_RESULT DuetAudio_System_Init(DUET_SYSTEM* system, int maxchannels, DUET_INI
     return started;
   return run(*record, std::move(engine));
 }
+
+void DuetAudio_SetDeviceOpeningHeld(int held) { setDeviceOpeningHeld(held != 0); }
 
 DUET_RESULT DuetAudio_InitWithoutDevice(DUET_SYSTEM* system, int maxchannels, int outputrate) {
   SystemRecord* record = nullptr;

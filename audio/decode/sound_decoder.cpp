@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "decode/downmix.h"
 #include "decode/native_file.h"
 #include "decode/quiet_stderr.h"
+#include "shared/startup_stamps.h"
 
 namespace duet::audio {
 namespace {
@@ -136,9 +138,13 @@ uintmax_t fileBytes(const char* path) {
   return error ? 0 : bytes;
 }
 
-}  // namespace
+// What a start-up stamp names a decode by: the file's extension.
+const char* extensionOf(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  return dot && dot[1] && !std::strpbrk(dot, "/\\ ") ? dot + 1 : "file";
+}
 
-DUET_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
+DUET_RESULT decodeWhole(const char* path, std::unique_ptr<DecodedSound>* sound) {
   SF_INFO info{};
   SndfilePtr file;
   if (DUET_RESULT opened = openSoundFile(path, file, info); opened != DUET_OK) return opened;
@@ -157,6 +163,15 @@ DUET_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sou
   const SoundFormat format{uint32_t(samples.size() / size_t(channels)), channels, info.samplerate};
   sound->reset(new (std::nothrow) DecodedSound(std::move(samples), format));
   return *sound ? DUET_OK : DUET_ERR_MEMORY;
+}
+
+}  // namespace
+
+DUET_RESULT decodeSoundFile(const char* path, std::unique_ptr<DecodedSound>* sound) {
+  stampStartup("decode_begin", extensionOf(path));
+  const DUET_RESULT decoded = decodeWhole(path, sound);
+  stampStartup("decode_end", extensionOf(path));
+  return decoded;
 }
 
 }  // namespace duet::audio

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "decode/stream_source.h"
+#include "output/opening_hold.h"
 #include "output/playback_blocks.h"
 
 namespace duet::audio {
@@ -44,6 +45,7 @@ DUET_RESULT Engine::startWithDevice(int channels, unsigned blockFrames) {
 }
 
 void Engine::awaitFirstOpening() const {
+  setDeviceOpeningHeld(false);
   if (output_) output_->awaitFirstAttempt(std::chrono::seconds(2));
 }
 

@@ -66,7 +66,8 @@ class Engine {
   bool hasOutput() const { return output_ != nullptr; }
   // The driver of the device playing now, "none" while there is none.
   const char* driver() const { return output_ ? output_->driver() : "none"; }
-  // Waits, a little at most, until the first device has opened or failed to.
+  // Lets go of the hold on openings (output/opening_hold.h) and waits, a
+  // little at most, until the first device has opened or failed to.
   void awaitFirstOpening() const;
 
   // Makes a voice pending on a channel (see PlaySound) and returns the

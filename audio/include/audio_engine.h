@@ -189,6 +189,21 @@ DUET_RESULT DuetAudio_System_SetDSPBufferSize(DUET_SYSTEM *system, unsigned int 
  * Caller's thread. */
 DUET_RESULT DuetAudio_System_Init(DUET_SYSTEM *system, int maxchannels, DUET_INITFLAGS flags, void *extradriverdata);
 
+/* Holds back (held non-zero) or lets go (zero) the first opening of every
+ * system's device, for a program whose start-up must not share the
+ * processor with it: opening a device loads SDL2 and the sound server's
+ * client and starts their threads, which made a window's first frame
+ * late by several milliseconds when the two ran together. While held, a
+ * system initialised since waits before its device's first opening, its
+ * mixer running on the real-time clock meanwhile as it does until any
+ * device opens; it waits 250 ms at most from its init, so a start-up that
+ * never lets go still plays to its device soon after. A voice's start
+ * (DuetAudio_System_PlaySound) and DuetAudio_GetOutputDriver let go, as
+ * zero does: the device opens at once. Later openings (after a device is
+ * lost) never wait. The kit holds it from setup() until its
+ * first frame is on screen. Any thread. */
+void DuetAudio_SetDeviceOpeningHeld(int held);
+
 /* Publishes the voices started since the last update, so they start
  * sounding with every setting made since, and frees the memory of released
  * sounds that the mixer can no longer read. Cheap; call it after starting

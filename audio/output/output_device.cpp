@@ -3,19 +3,24 @@
 
 #include "output/sdl_audio_library.h"
 #include "output/sdl_audio_lock.h"
+#include "shared/startup_stamps.h"
 
 namespace duet::audio {
 
 bool OutputDevice::open(int rate, unsigned blockFrames, RenderFunction render, void* user) {
   if (device_ != 0) return true;
+  stampStartup("device_open_begin");
   const SdlAudioLibrary* sdl = sdlAudioLibrary();
+  stampStartup("sdl_loaded");
   if (!sdl) return false;
   std::lock_guard<std::mutex> lock(sdlAudioLock());
   QuietSdlLog quiet(*sdl);
   prepareSdlAudio(*sdl);
   render_ = render;
   user_ = user;
-  return openWith(*sdl, rate, blockFrames);
+  const bool opened = openWith(*sdl, rate, blockFrames);
+  stampStartup("device_open_end");
+  return opened;
 }
 
 // SDL picks the driver (SDL_AUDIODRIVER when set, else its own order) and

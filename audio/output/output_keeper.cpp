@@ -6,6 +6,7 @@
 
 #include "output/host_signals.h"
 #include "output/keeper_thread.h"
+#include "output/opening_hold.h"
 
 namespace duet::audio {
 namespace {
@@ -108,9 +109,19 @@ bool playOnDevice(OutputKeeper::Shared& shared) {
   return false;
 }
 
-void keep(std::shared_ptr<OutputKeeper::Shared> shared) {
+// Waits before the first opening while openings are held (opening_hold.h),
+// never past kLongestOpeningHold from `started`; true when the system
+// closes meanwhile. The clock renders the mixer all the while.
+bool stopRequestedDuringHold(OutputKeeper::Shared& shared, SteadyClock::time_point started) {
+  constexpr auto kLookAgain = std::chrono::milliseconds(1);
+  while (deviceOpeningHeld() && SteadyClock::now() - started < kLongestOpeningHold)
+    if (stopRequestedWithin(shared, kLookAgain)) return true;
+  return false;
+}
+
+void keep(std::shared_ptr<OutputKeeper::Shared> shared, SteadyClock::time_point started) {
   std::chrono::milliseconds retry = kFirstRetry;
-  bool stopping = false;
+  bool stopping = stopRequestedDuringHold(*shared, started);
   while (!stopping) {
     if (shared->device.open(shared->rate, shared->blockFrames, renderFromDevice, shared.get())) {
       retry = kFirstRetry;
@@ -141,7 +152,7 @@ std::unique_ptr<OutputKeeper> OutputKeeper::start(int rate, unsigned blockFrames
     return nullptr;
   }
   try {
-    startWithHostSignalsHeld([&] { keeper->keeper_ = std::thread(keep, shared); });
+    startWithHostSignalsHeld([&] { keeper->keeper_ = std::thread(keep, shared, SteadyClock::now()); });
   } catch (const std::system_error&) {
     shared->turn.close();
     keeper->closed_ = true;

@@ -2,6 +2,7 @@
 
 #include "output/pulse_server_check.h"
 #include "output/sdl_audio_library.h"
+#include "shared/startup_stamps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +63,10 @@ void prepareSdlAudio(const SdlAudioLibrary& sdl) {
 
 bool startSdlAudio(const SdlAudioLibrary& sdl) {
   if (sdlMayTryPulse(sdl) && !pulseServerReadyForSdl()) return false;
-  return sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
+  stampStartup("server_checked");
+  const bool started = sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
+  stampStartup("sdl_audio_started");
+  return started;
 }
 
 void startSdlDevice(SDL_AudioDeviceID device) {

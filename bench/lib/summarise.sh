@@ -180,11 +180,71 @@ echo "dropouts of a steady sine, 4 blocks buffered: duet $(figure dropouts_duet.
 echo
 echo "## The program under Xvfb against the bare GLFW window (LP_NUM_THREADS=0; medians of runs)"
 idle=$(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare.idle_cpu_percent)")
-echo "idle CPU: duet $(calc a1 "$(figure duet.idle_cpu_percent)")% | bare $(calc a1 "$(figure bare.idle_cpu_percent)")% of a core; ratio $idle (goal <= 1.1: $(verdict "$(calc "a1 <= 1.1" "$idle")"))"
+echo "idle CPU: duet $(calc a1 "$(figure duet.idle_cpu_percent)")% | bare $(calc a1 "$(figure bare.idle_cpu_percent)")% of a core; ratio $idle"
 # Start-up only ever gets slower on a busy machine: the best run is the cost.
-echo "  the floor of the kit's frame loop (the bare window clearing depth and stencil too): $(calc a1 "$(figure bare_depth.idle_cpu_percent)")%; duet against it $(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare_depth.idle_cpu_percent)")"
+floor=$(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare_depth.idle_cpu_percent)")
+echo "  the floor of the kit's frame loop (the bare window clearing depth and stencil too): $(calc a1 "$(figure bare_depth.idle_cpu_percent)")%; duet against it $floor (goal <= 1.05: $(verdict "$(calc "a1 <= 1.05" "$floor")"))"
 start=$(calc "a1 / a2" "$(lowest duet.startup_ms)" "$(lowest bare.startup_ms)")
-echo "start-up to first full frame, best of runs: duet $(calc a1 "$(lowest duet.startup_ms)") ms | bare $(calc a1 "$(lowest bare.startup_ms)") ms; ratio $start (goal <= 1.2: $(verdict "$(calc "a1 <= 1.2" "$start")")); medians $(calc a1 "$(figure duet.startup_ms)") and $(calc a1 "$(figure bare.startup_ms)") ms"
+echo "start-up to first full frame, best of runs: duet $(calc a1 "$(lowest duet.startup_ms)") ms | bare $(calc a1 "$(lowest bare.startup_ms)") ms; ratio $start (goal <= 1.1: $(verdict "$(calc "a1 <= 1.1" "$start")")); medians $(calc a1 "$(figure duet.startup_ms)") and $(calc a1 "$(figure bare.startup_ms)") ms"
 echo "Escape to the window's going, medians: duet $(calc a1 "$(figure duet.escape_to_window_gone_ms)") ms | bare $(calc a1 "$(figure bare.escape_to_window_gone_ms)") ms (a frame is 16.7 ms); to the process's end: $(calc a1 "$(figure duet.escape_to_exit_ms)") and $(calc a1 "$(figure bare.escape_to_exit_ms)") ms"
+# Where the time to the first frame went: each stage the program stamped
+# (base/ofStartupStamps.h), in milliseconds from the fork, median of runs,
+# in the order of the medians.
+stages() {  # stages NAME: "stage median" lines, earliest first
+  awk -v prefix="$1.stage." 'index($1, prefix) == 1 { key = substr($1, length(prefix) + 1); sub(/_ms$/, "", key); print key }' "$results" |
+    sort -u | while read -r stage; do echo "$stage $(figure "$1.stage.${stage}_ms")"; done | sort -g -k2
+}
+for name in bare duet; do
+  line=$(stages $name | awk '{ printf "%s%s %.1f", (NR > 1 ? ", " : ""), $1, $2 }')
+  [ -z "$line" ] || echo "  $name's stages, ms from the fork (medians): $line"
+done
+span() {  # span NAME FROM TO: the median of TO - FROM over the runs, ms
+  awk -v a="$1.stage.$2_ms" -v b="$1.stage.$3_ms" '$1 == a { x[n++] = $2 } $1 == b { y[m++] = $2 }
+    END { for (i = 0; i < n && i < m; i++) d[i] = y[i] - x[i]; k = (n < m ? n : m); if (!k) { print "n/a"; exit }
+      for (i = 0; i < k; i++) for (j = i + 1; j < k; j++) if (d[j] < d[i]) { t = d[i]; d[i] = d[j]; d[j] = t }
+      printf "%.1f", (k % 2) ? d[(k - 1) / 2] : (d[k / 2 - 1] + d[k / 2]) / 2 }' "$results"
+}
+spans() {  # spans NAME: the main thread's path to the first frame, stage by stage
+  local name=$1 first=$2
+  printf "process start and libraries %s, GLFW's start %s, window and GL context %s" "$(calc a1 "$(figure "$name.stage.static_init_ms")")" \
+    "$(span "$name" static_init glfw_init)" "$(span "$name" glfw_init context_current)"
+  if [ "$first" = first_update_shown ]; then
+    printf ", the kit's rest %s, setup() %s (decoding the wav %s, the mp3 %s), first update %s, first frame: clear %s, draw %s" \
+      "$(span "$name" context_current setup_begin)" "$(span "$name" setup_begin setup_end)" \
+      "$(span "$name" decode_begin.wav decode_end.wav)" "$(span "$name" decode_begin.mp3 decode_end.mp3)" \
+      "$(span "$name" setup_end first_update_shown)" "$(span "$name" first_update_shown first_frame_begun)" \
+      "$(span "$name" first_frame_begun first_draw)"
+    first=first_draw
+  fi
+  printf ", swap %s, swap to the probe's sight of it %s\n" "$(span "$name" "$first" first_swap)" \
+    "$(calc "a1 - a2" "$(figure "$name.startup_ms")" "$(figure "$name.stage.first_swap_ms")")"
+}
+echo "  where the time to the first frame goes, ms (medians): bare: $(spans bare context_current)"
+echo "    duet: $(spans duet first_update_shown)"
+echo "    duet's sound device, on its own thread: opening asked at $(calc a1 "$(figure duet.stage.device_open_begin_ms)"), SDL loaded $(span duet device_open_begin sdl_loaded), the server checked $(span duet sdl_loaded server_checked), SDL's audio started $(span duet server_checked sdl_audio_started), the device open $(span duet sdl_audio_started device_open_end) later"
 extra=$(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$(figure bare.peak_rss_kib)")
 echo "peak RSS: duet $(figure duet.peak_rss_kib) KiB | bare $(figure bare.peak_rss_kib) KiB; difference $extra KiB against $(calc a1 "$(figure duet.decoded_kib)") KiB of decoded samples"
+# The difference by part: the resident set at the idle's end, by what is
+# mapped (bench_window_probe's idle_rss figures), ours less the bare
+# window's, the largest first; what the peak held beyond the idle set was
+# freed (or given back) before the idle's end.
+parts() {  # parts NAME: the parts NAME has a figure for
+  awk -v prefix="$1.idle_rss." 'index($1, prefix) == 1 { key = substr($1, length(prefix) + 1); sub(/_kib$/, "", key); print key }' "$results" | sort -u
+}
+resident() {  # resident NAME PART: its median, 0 when it has none
+  local value
+  value=$(figure "$1.idle_rss.$2_kib")
+  [ "$value" = n/a ] && value=0
+  echo "$value"
+}
+if [ -n "$(parts duet)" ]; then
+  total_duet=0 total_bare=0
+  by_part=$(sort -u <(parts duet) <(parts bare) | while read -r part; do
+    ours=$(resident duet "$part") theirs=$(resident bare "$part")
+    echo "$part $ours $theirs $(calc "a1 - a2" "$ours" "$theirs")"
+  done | sort -g -r -k4)
+  read -r total_duet total_bare < <(echo "$by_part" | awk '{ a += $2; b += $3 } END { print a, b }')
+  echo "  resident at the idle's end: duet $total_duet KiB | bare $total_bare KiB, $(calc "a1 - a2" "$total_duet" "$total_bare") KiB more; by part, duet's more (KiB, medians; its KiB | the bare window's): $(echo "$by_part" |
+    awk '$4 != 0 && (NR <= 14 || $4 < -100) { printf "%s%s %+d (%d | %d)", (n++ ? ", " : ""), $1, $4, $2, $3; next } { rest += $4 } END { printf ", the rest %+d", rest }')"
+  echo "  peak beyond the idle's end: duet $(calc "a1 - a2" "$(figure duet.peak_rss_kib)" "$total_duet") KiB | bare $(calc "a1 - a2" "$(figure bare.peak_rss_kib)" "$total_bare") KiB"
+fi

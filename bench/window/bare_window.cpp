@@ -7,6 +7,9 @@
 // With --clear-depth it also clears the depth buffer (and the stencil bits
 // packed with it) every frame, as the kit's frame loop promises to: the
 // least any program on the kit can cost.
+//
+// It stamps its start-up as the kit does (base/ofStartupStamps.h), so the
+// probe sets the two side by side.
 #include <GLFW/glfw3.h>
 
 #include <csignal>
@@ -14,6 +17,7 @@
 #include <initializer_list>
 
 #include "bench_clock.h"
+#include "ofStartupStamps.h"
 
 namespace {
 
@@ -45,20 +49,24 @@ int main(int argc, char **argv) {
       clearDepth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(signal, requestTermination);
   if (!glfwInit()) return 1;
+  ofStartupStamp("glfw_init");
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  ofStartupStamp("window_asked");
   GLFWwindow *window = glfwCreateWindow(1024, 768, "bare", nullptr, nullptr);
   if (!window) {
     glfwTerminate();
     return 1;
   }
+  ofStartupStamp("window_created");
   glfwMakeContextCurrent(window);
+  ofStartupStamp("context_current");
   glfwSwapInterval(1);
   glfwSetKeyCallback(window, onKey);
 
   double deadline = bench::monotonicSeconds();
-  bool shown = false;
+  bool shown = false, stamped = false;
   while (!glfwWindowShouldClose(window) && !terminationRequested) {
     if (!shown) glfwShowWindow(window), shown = true;
     int width = 0, height = 0;
@@ -67,6 +75,7 @@ int main(int argc, char **argv) {
     glClearColor(200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f);
     glClear(clearBits);
     glfwSwapBuffers(window);
+    if (!stamped) ofStartupStamp("first_swap"), stamped = true;
     paceFrame(deadline);
     glfwPollEvents();
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,41 @@ long peakResidentKib(pid_t pid) {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   return -1;
+}
+
+namespace {
+
+// What a mapping's line of /proc/<pid>/smaps names: its sixth field.
+std::string partOf(const std::string &header) {
+  std::istringstream fields(header);
+  std::string field, name;
+  for (int index = 0; index < 5 && fields >> field; ++index) {
+  }
+  std::getline(fields >> std::ws, name);
+  if (name.empty()) return "anonymous";
+  for (char &c : name)
+    if (std::isspace(static_cast<unsigned char>(c))) c = '_';  // one word, as a figure's name
+  if (name[0] == '[') return name;
+  name = name.substr(name.rfind('/') + 1);
+  const size_t so = name.find(".so");
+  return so == std::string::npos ? name : name.substr(0, so + 3);
+}
+
+}  // namespace
+
+std::map<std::string, long> residentKibByMapping(pid_t pid) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::map<std::string, long> parts;
+  std::string line, part = "anonymous";
+  while (std::getline(smaps, line)) {
+    // A mapping's header starts with its address range in lower-case hex;
+    // its fields start with a capital ("Rss:").
+    if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || (line[0] >= 'a' && line[0] <= 'f')))
+      part = partOf(line);
+    else if (line.rfind("Rss:", 0) == 0)
+      parts[part] += std::stol(line.substr(4));
+  }
+  return parts;
 }
 
 }  // namespace bench

@@ -6,6 +6,11 @@
 // from the press to the window's going (the pixel no longer that colour)
 // and to the process's end.
 //
+// The program is asked for its start-up stamps (base/ofStartupStamps.h:
+// DUET_STARTUP_STAMPS names a file of "STAGE SECONDS" lines on the clock
+// the probe reads too), and each is printed as "<name>.stage.STAGE_ms", the
+// milliseconds from the fork to that stage, beside the total.
+//
 //   bench_window_probe --name duet --row 510,300,4 --rgb ffffff
 //                      --settle 1 --idle 10 [--end escape] -- build/bin/duet
 #include <X11/Xlib.h>
@@ -18,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "bench_clock.h"
@@ -59,9 +66,10 @@ ProbeSettings parse(int argc, char **argv) {
   return settings;
 }
 
-pid_t launch(char **command) {
+pid_t launch(char **command, const std::string &stampsPath) {
   pid_t pid = fork();
   if (pid == 0) {
+    setenv("DUET_STARTUP_STAMPS", stampsPath.c_str(), 1);
     execvp(command[0], command);
     std::perror(command[0]);
     _exit(127);
@@ -142,6 +150,14 @@ int endByEscape(const ProbeSettings &settings, pid_t pid) {
   return 137;
 }
 
+// The program's stamps, each from the launch; the file goes once read.
+void printStamps(const std::string &name, const std::string &path, double launchedAt) {
+  std::ifstream stamps(path);
+  std::string stage;
+  for (double at = 0; stamps >> stage >> at;) printFigure(name, "stage." + stage + "_ms", 1000.0 * (at - launchedAt));
+  std::remove(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -150,12 +166,15 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s [--name N --row x,y,w --rgb RRGGBB --settle s --idle s] -- command...\n", argv[0]);
     return 2;
   }
+  const std::string stampsPath = "/tmp/duet-startup-stamps." + std::to_string(getpid());
+  std::remove(stampsPath.c_str());
   double launchedAt = monotonicSeconds();
-  pid_t pid = launch(settings.command);
+  pid_t pid = launch(settings.command, stampsPath);
   double firstFrame = waitForFirstFrame(settings, pid, launchedAt);
   if (firstFrame < 0) {
     std::fprintf(stderr, "%s: no first frame seen\n", settings.name.c_str());
     endProgram(pid);
+    std::remove(stampsPath.c_str());
     return 1;
   }
   printFigure(settings.name, "startup_ms", 1000.0 * firstFrame);
@@ -165,13 +184,16 @@ int main(int argc, char **argv) {
   sleepUntil(wallBefore + settings.idleSeconds);
   double cpuAfter = processCpuSecondsOf(pid), wallAfter = monotonicSeconds();
   long peakKib = peakResidentKib(pid);
+  std::map<std::string, long> residentParts = residentKibByMapping(pid);
   int exitStatus = settings.endByEscape ? endByEscape(settings, pid) : endProgram(pid);
+  printStamps(settings.name, stampsPath, launchedAt);
   if (cpuBefore < 0 || cpuAfter < 0) {
     std::fprintf(stderr, "%s: ended before the idle measurement\n", settings.name.c_str());
     return 1;
   }
   printFigure(settings.name, "idle_cpu_percent", 100.0 * (cpuAfter - cpuBefore) / (wallAfter - wallBefore));
   printFigure(settings.name, "peak_rss_kib", double(peakKib));
+  for (const auto &[part, kib] : residentParts) printFigure(settings.name, "idle_rss." + part + "_kib", double(kib));
   printFigure(settings.name, "exit_status", exitStatus);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ofMainLoop.h"
+#include "recording_engine.h"
 #include "ofSignals.h"
 
 namespace {
@@ -133,6 +134,30 @@ TEST_F(MainLoop, EscapeEndsAfterThePassItCameInWithStatusZero) {
     run();
     EXPECT_EQ(calls, joined({{"bind", "makeCurrent", "setup"}, firstPass, laterPass, {"keyPressed 27"}, closed}));
     EXPECT_EQ(mainLoop.getStatus(), 0);
+}
+
+// The sound device's libraries and threads start beside the loop's first
+// wait, not beside the first frame's drawing.
+TEST_F(MainLoop, TheSoundDeviceWaitsFromSetupUntilTheFirstFrameIsSwapped) {
+    std::vector<bool> heldAt;
+    app->duringSetup = [&] { heldAt.push_back(recordingEngine::deviceOpeningHeld()); };
+    window->onEvents = [&](int pass, RecordingWindow& w) {
+        heldAt.push_back(recordingEngine::deviceOpeningHeld());
+        if (pass == 2) w.press(27);
+    };
+    startOnWindow();
+    run();
+    EXPECT_EQ(heldAt, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(recordingEngine::deviceOpeningHeld());
+}
+
+TEST_F(MainLoop, ALoopEndedBeforeItsFirstFrameLetsTheDeviceOpen) {
+    app->duringSetup = [this] { mainLoop.requestClose(0); };
+    startOnWindow();
+    window.reset();
+    run();
+    EXPECT_EQ(calls, (Calls{"bind", "makeCurrent", "setup", "exit", "unbind", "window destroyed", "app destroyed"}));
+    EXPECT_FALSE(recordingEngine::deviceOpeningHeld());
 }
 
 TEST_F(MainLoop, OtherKeysDoNotEndIt) {

@@ -40,6 +40,7 @@ struct State {
     int channelCount = 0;
     int captureCount = 0;
     int outputCount = 0;
+    bool deviceOpeningHeld = false; // kept across a reset, as the engine's own flag is
 };
 
 State& state() {
@@ -132,6 +133,10 @@ std::vector<std::string> takeCalls() {
     std::vector<std::string> taken;
     taken.swap(state().calls);
     return taken;
+}
+
+bool deviceOpeningHeld() {
+    return state().deviceOpeningHeld;
 }
 
 } // namespace recordingEngine
@@ -362,6 +367,12 @@ DUET_RESULT DuetAudio_CloseCapture(DUET_CAPTURE* capture) {
 // Not recorded: the kit's start and its signal handler call it, and the
 // player's calls are what the tests read.
 void DuetAudio_SetLoadsCancelled(int) {}
+
+// Not recorded among the calls either, for the same reason: kept, for
+// recordingEngine::deviceOpeningHeld.
+void DuetAudio_SetDeviceOpeningHeld(int held) {
+    recordingEngine::state().deviceOpeningHeld = held != 0;
+}
 
 DUET_RESULT DuetAudio_GetDevices(DUET_DEVICE_INFO* devices, int capacity, int* count) {
     Call("DuetAudio_GetDevices") << capacity;

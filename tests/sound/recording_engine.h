@@ -45,5 +45,7 @@ Script& script();
 const std::vector<std::string>& calls();
 // The calls so far, forgetting them: what a test checks next starts empty.
 std::vector<std::string> takeCalls();
+// Whether the device's first opening is held now (DuetAudio_SetDeviceOpeningHeld).
+bool deviceOpeningHeld();
 
 } // namespace recordingEngine

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "audio_test_support.h"
+#include "output/opening_hold.h"
 #include "output/output_keeper.h"
 #include "scoped_env.h"
 
@@ -50,6 +52,44 @@ TEST(OutputKeeper, ADevicesFirstBlockFadesInFromSilence) {
   EXPECT_LE(maxStep(start), kLevel / kBlock * 1.01);  // a ramp over the block, no step
   EXPECT_FLOAT_EQ(first[kBlock - 1], kLevel);         // at full level by the block's end
   EXPECT_FLOAT_EQ(first[2 * kBlock - 1], kLevel);
+}
+
+// The hold on first openings (output/opening_hold.h), let go by the test's
+// end whatever it checked.
+struct HeldOpenings {
+  HeldOpenings() { setDeviceOpeningHeld(true); }
+  ~HeldOpenings() { setDeviceOpeningHeld(false); }
+};
+
+TEST(OutputKeeper, AHeldOpeningWaitsUntilLetGoWhileTheClockRenders) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  HeldOpenings held;
+  std::atomic<int> blocks{0};
+  auto count = [](void* user, float* out, uint32_t frames) {
+    std::fill(out, out + size_t(frames) * 2, 0.0f);
+    static_cast<std::atomic<int>*>(user)->fetch_add(1);
+  };
+  auto keeper = OutputKeeper::start(48000, 256, count, &blocks);
+  ASSERT_NE(keeper, nullptr);
+  // Well inside the longest hold: no device yet, the clock's blocks only.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_STREQ(keeper->driver(), "none");
+  EXPECT_FALSE(keeper->deviceRenders());
+  EXPECT_GT(blocks.load(), 0);
+  setDeviceOpeningHeld(false);
+  keeper->awaitFirstAttempt(std::chrono::seconds(2));
+  EXPECT_STREQ(keeper->driver(), "dummy");
+  keeper->close(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+}
+
+TEST(OutputKeeper, AHoldNeverLetGoEndsByItself) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  HeldOpenings held;
+  auto keeper = OutputKeeper::start(48000, 256, renderLevel, nullptr);
+  ASSERT_NE(keeper, nullptr);
+  keeper->awaitFirstAttempt(kLongestOpeningHold + std::chrono::seconds(2));
+  EXPECT_STREQ(keeper->driver(), "dummy");
+  keeper->close(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
 }
 
 }  // namespace
