@@ -123,7 +123,11 @@ typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
  * queues the blocks, so a slow callback never holds it up, and one that
  * comes late loses the oldest blocks, no more than two of SDL's blocks
  * waiting for it (DuetAudio_GetCaptureLost counts them). The thread looks
- * for a block every quarter of one (0.5 to 2 ms): the latency this adds.
+ * for a block every quarter of one (0.5 to 2 ms), and SDL records in
+ * blocks of a power of two no shorter than `blockframes` nor than half the
+ * longest device block of the process's systems (SDL's PulseAudio capture
+ * loses blocks beside a playback of much longer ones), handed on as they
+ * fill: the latency this adds, up to one of SDL's blocks and the look.
  * Returns at once: the device opens
  * on a keeper thread of the capture's own, which watches it and opens it
  * again when it is lost (the sound server died or was restarted), at once
