@@ -47,10 +47,32 @@ void AppSoundQueue::addTo(float* left, float* right, int frames) {
     right[i] += frames_[slot + 1] * gain;
   }
   read_.store(at + uint64_t(n), std::memory_order_release);
+  noteTake(at + uint64_t(n));
   // A fade that runs out of frames ends in the silence after them.
   const bool fadeOver = fade_.fading() && (fade_.silent() || n < frames);
   if (n < frames && !fadeOver) misses_.fetch_add(1, std::memory_order_relaxed);
   if (fadeOver) fade_.end();
+}
+
+// A page renders no output ahead (and its worklet's module has no clock).
+void AppSoundQueue::noteTake([[maybe_unused]] uint64_t end) {
+#ifndef __EMSCRIPTEN__
+  const uint64_t serial = takeSerial_.load(std::memory_order_relaxed);
+  takeSerial_.store(serial + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  takeAt_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  takeEnd_.store(end, std::memory_order_relaxed);
+  takeSerial_.store(serial + 2, std::memory_order_release);
+#endif
+}
+
+AppSoundQueue::Take AppSoundQueue::lastTake() const {
+  for (;;) {
+    const uint64_t before = takeSerial_.load(std::memory_order_acquire);
+    Take take{takeAt_.load(std::memory_order_relaxed), takeEnd_.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before % 2 == 0 && takeSerial_.load(std::memory_order_relaxed) == before) return take;
+  }
 }
 
 }  // namespace duet::audio
