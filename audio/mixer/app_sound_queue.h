@@ -8,7 +8,8 @@
 // on a block that finds too few frames plays those it finds and silence for
 // the rest, and counts a miss: the program's sound is late, the players'
 // is not. Fading out (on the program's stop) ramps what is still queued to
-// silence over the voices' 5 ms, after which the mix lets go of the queue.
+// silence over the voices' 5 ms, after which the mix lets go of the queue;
+// past the last frame queued, the fade goes on from that frame, held.
 //
 // Each read also tells when it was made and how far it read (lastTake), so
 // a writer may render just ahead of the reads rather than a whole lead
@@ -83,6 +84,7 @@ class AppSoundQueue {
   FadeOut fade_;
   std::atomic<bool> released_{false};
   std::atomic<uint64_t> misses_{0};
+  float lastLeft_ = 0, lastRight_ = 0;   // the newest frame read; the audio thread's own
   std::atomic<uint64_t> takeSerial_{0};  // odd while the audio thread writes the take
   std::atomic<int64_t> takeAt_{0};
   std::atomic<uint64_t> takeEnd_{0};

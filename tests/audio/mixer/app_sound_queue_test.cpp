@@ -1,7 +1,8 @@
 // The queue of a program's sound rendered ahead: silent until it has held
 // its lead once, then first in first out; a block that finds too few frames
 // plays those and silence, and counts a miss; a fade ramps what is queued
-// to silence and ends the reads; each read tells the writer when it was
+// to silence, from the last frame held where too few are queued, and ends
+// the reads; each read tells the writer when it was
 // made and how far it read; one writer and one reader on two threads keep
 // every frame in order, and the writer sees each read's two figures
 // together.
@@ -71,6 +72,23 @@ TEST(AppSoundQueue, AFadeRampsWhatIsQueuedToSilenceAndEndsTheReads) {
   EXPECT_TRUE(queue.faded());
   EXPECT_FALSE(queue.released());  // the mix's to say
   EXPECT_EQ(read(queue, 64), std::vector<float>(64, 0.0f));
+}
+
+// Fewer frames queued than the fade takes (a writer just ahead of the
+// reads): the fade goes on from the last frame, held, to silence, in small
+// steps across the blocks, and no block of it counts as a miss.
+TEST(AppSoundQueue, AFadeThatRunsOutOfFramesGoesOnFromTheLastOneHeld) {
+  AppSoundQueue queue(1024, 100);
+  const std::vector<float> half(100, 0.5f);
+  queue.push(half.data(), half.data(), 100);
+  queue.fadeOut(240);
+  std::vector<float> faded = read(queue, 128);
+  const std::vector<float> more = read(queue, 128);
+  faded.insert(faded.end(), more.begin(), more.end());
+  for (int i = 0; i < 240; ++i) ASSERT_NEAR(faded[size_t(i)], 0.5 * (1.0 - (i + 1) / 240.0), 1e-5) << i;
+  for (size_t i = 240; i < faded.size(); ++i) ASSERT_EQ(faded[i], 0.0f) << i;
+  EXPECT_TRUE(queue.faded());
+  EXPECT_EQ(queue.misses(), 0u);
 }
 
 TEST(AppSoundQueue, OneThatFadesBeforeItWasHeardEndsAtOnce) {
