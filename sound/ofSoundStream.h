@@ -18,8 +18,9 @@
 // asks it for each of the device's blocks just before the device takes
 // that block: a cushion ahead of the mix of 2 ms at least, grown at once
 // when a block came late (or the thread woke late) and shrunk back slowly,
-// a few ms once settled (3.4 ms the median seen on a shared, busy
-// machine), and never more than numBuffers of its blocks (bufferSize
+// a few ms once settled (3.4 ms the median seen in bench/loop; more on a
+// machine so loaded that the thread wakes milliseconds late), and never
+// more than numBuffers of its blocks (bufferSize
 // frames each) or one device block, whichever is longer: where a new
 // stream starts, 21 ms for the default 4 of 256 frames at 48 kHz. The
 // device buffers numBuffers × bufferSize frames too (a power of two: SDL's

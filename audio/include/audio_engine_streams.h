@@ -78,10 +78,11 @@ DUET_RESULT DuetAudio_SetOutputCallback(DUET_SYSTEM *system, DUET_BLOCK_CALLBACK
  *   device block of the system or one of the callback's blocks, whichever
  *   is longest, where it renders as far ahead as the case below. The
  *   sound is heard about that cushion later than it was made: the latency
- *   this adds, 2 to 4 ms once settled (3.4 ms the median seen over a
- *   minute of 256-frame blocks at 48 kHz on a 512-frame device, a shared
- *   machine under load: bench/loop), the device's own block and buffers
- *   apart; a new output starts at the most and settles within seconds.
+ *   this adds, 2 to 4 ms once settled where the thread wakes on time
+ *   (3.4 ms the median seen over a minute of 256-frame blocks at 48 kHz
+ *   on a 512-frame device, bench/loop), more on a machine so loaded that
+ *   it wakes milliseconds late, the device's own block and buffers apart;
+ *   a new output starts at the most and settles within seconds.
  * - On a system rendered by hand, whose renders come whenever its caller
  *   makes them, until `leadframes` are queued ahead of the mix, and never
  *   fewer than one device block of the system nor than one of the
