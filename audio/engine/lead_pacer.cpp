@@ -86,19 +86,21 @@ void LeadPacer::woke(Clock::duration late, Clock::time_point at) {
 // it is late.
 Clock::time_point LeadPacer::nextTake(Clock::time_point now) const { return std::max(due_ + period_, now); }
 
-// The takes due within the cushion from now, each a device block.
+// The takes due before the cushion from now is over, each a device block
+// (a cushion of one block's time asks for one block ahead, not two).
+int64_t LeadPacer::takesWithin(Clock::time_point now) const {
+  const Clock::time_point next = nextTake(now), horizon = now + cushion_;
+  return horizon <= next ? 0 : 1 + (horizon - next - Clock::duration(1)) / period_;
+}
+
 uint64_t LeadPacer::wanted(Clock::time_point now) const {
   if (!seen_) return deviceFrames_;
-  const Clock::time_point next = nextTake(now), horizon = now + cushion_;
-  if (horizon < next) return last_.end;
-  return last_.end + uint64_t(1 + (horizon - next) / period_) * deviceFrames_;
+  return last_.end + uint64_t(takesWithin(now)) * deviceFrames_;
 }
 
 Clock::time_point LeadPacer::nextRise(Clock::time_point now) const {
   if (!seen_) return now + kGuard;
-  const Clock::time_point next = nextTake(now), horizon = now + cushion_;
-  const int64_t due = horizon < next ? 0 : 1 + (horizon - next) / period_;
-  return next + due * period_ - cushion_;
+  return nextTake(now) + takesWithin(now) * period_ - cushion_;
 }
 
 }  // namespace duet::audio

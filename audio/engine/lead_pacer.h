@@ -56,6 +56,7 @@ class LeadPacer {
 
  private:
   Clock::time_point nextTake(Clock::time_point now) const;
+  int64_t takesWithin(Clock::time_point now) const;
   Clock::time_point pushTime(uint64_t frame, Clock::time_point after) const;
   void follow(Clock::time_point at);
   void adapt(Clock::duration margin, Clock::time_point at);

@@ -53,8 +53,8 @@ TEST(LeadPacer, AsksForOneBlockUntilTheFirstTakeThenEachJustBeforeItsTake) {
   const uint64_t end = 1001ull * kBlock;
   EXPECT_EQ(pacer.wanted(last), end);
   EXPECT_EQ(pacer.nextRise(last), last + milliseconds(10) - cushion);
-  EXPECT_EQ(pacer.wanted(last + milliseconds(10) - cushion - microseconds(10)), end);
-  EXPECT_EQ(pacer.wanted(last + milliseconds(10) - cushion), end + kBlock);
+  EXPECT_EQ(pacer.wanted(last + milliseconds(10) - cushion), end);
+  EXPECT_EQ(pacer.wanted(last + milliseconds(10) - cushion + microseconds(1)), end + kBlock);
 }
 
 TEST(LeadPacer, ALateBlockOrAMissGrowsTheCushionAtOnceAndItShrinksOnlyAfterTheHold) {
@@ -100,6 +100,19 @@ TEST(LeadPacer, AMissAtTheMostAlreadyHoldsNothing) {
   EXPECT_LT(pacer.cushion(), milliseconds(20));
 }
 
+// At the most, one block's time, it asks for one block ahead of a take
+// it has not seen yet, as the lead asked for: not two.
+TEST(LeadPacer, ACushionOfOneBlocksTimeAsksForOneBlockAhead) {
+  LeadPacer pacer(kBlock, kRate, kBlock);
+  for (int i = 0; i < 10; ++i) {
+    pacer.pushed(uint64_t(i + 1) * kBlock, kStart + milliseconds(10 * (i + 1)));
+    pacer.took(takeAt(milliseconds(10 * (i + 1)), uint64_t(i + 1) * kBlock), uint64_t(i + 1));
+  }
+  ASSERT_EQ(pacer.cushion(), milliseconds(10));
+  // The take due at 110 ms not seen yet: its block and no more.
+  EXPECT_EQ(pacer.wanted(kStart + milliseconds(110) + microseconds(500)), 11u * kBlock);
+}
+
 TEST(LeadPacer, TheCushionStaysBetweenTheGuardAndTheLead) {
   LeadPacer pacer(kBlock, kRate, kLead);
   for (int i = 0; i < 50; ++i) {
@@ -137,8 +150,8 @@ TEST(LeadPacer, ALateTakeDoesNotPutTheNextOneLater) {
   const Clock::time_point rise = pacer.nextRise(kStart + milliseconds(10014));
   EXPECT_GE(rise + pacer.cushion(), kStart + milliseconds(10020));
   EXPECT_LE(rise + pacer.cushion(), kStart + milliseconds(10020) + microseconds(20));
-  EXPECT_EQ(pacer.wanted(rise - microseconds(1)), 1001 * kBlock);
-  EXPECT_EQ(pacer.wanted(rise), 1002 * kBlock);
+  EXPECT_EQ(pacer.wanted(rise), 1001 * kBlock);
+  EXPECT_EQ(pacer.wanted(rise + microseconds(1)), 1002 * kBlock);
 }
 
 TEST(LeadPacer, ADeviceThatStopsTakingIsRenderedForNoFurther) {
