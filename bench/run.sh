@@ -149,8 +149,7 @@ ALSOFT_CONF="$here/latency/openal_1024.conf" latency openal bench_latency_openal
 
 # A sound stream's loop, output through the null sink to its monitor as the
 # input: the round trip and the dropouts over a minute, ours and
-# PortAudio's in turn, with 256-frame blocks, four of them buffered and, for
-# the round trip, two.
+# PortAudio's in turn, with 256-frame blocks, four of them buffered and two.
 if wanted loop; then
   pactl set-default-source test_sink.monitor
   loop() {  # program, then its options; PortAudio's start-up talk to the log
@@ -161,6 +160,7 @@ if wanted loop; then
     loop "bench_loop_$peer" --mode roundtrip --bursts $loop_bursts --buffers 4
     loop "bench_loop_$peer" --mode roundtrip --bursts $loop_bursts --buffers 2 --name-suffix _2
     loop "bench_loop_$peer" --mode dropouts --seconds $loop_seconds --buffers 4
+    loop "bench_loop_$peer" --mode dropouts --seconds $loop_seconds --buffers 2 --name-suffix _2
   done
 fi
 

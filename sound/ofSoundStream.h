@@ -15,17 +15,27 @@
 // default device, whatever the settings name: the players play there.
 //
 // Rendered ahead. audioOut runs on a thread of the stream's own, which
-// keeps numBuffers of its blocks (bufferSize frames each) ready ahead of
-// the mix, and at least one of the device's blocks: that is the latency the
-// stream adds, 21 ms for the default 4 of 256 frames at 48 kHz. The device
-// buffers numBuffers × bufferSize frames too (a power of two: SDL's
+// asks it for each of the device's blocks just before the device takes
+// that block: a cushion ahead of the mix of 2 ms at least, grown at once
+// when a block came late (or the thread woke late) and shrunk back slowly,
+// a few ms once settled (3.4 ms the median seen in bench/loop; more on a
+// machine so loaded that the thread wakes milliseconds late), and never
+// more than numBuffers of its blocks (bufferSize
+// frames each) or one device block, whichever is longer: where a new
+// stream starts, 21 ms for the default 4 of 256 frames at 48 kHz. The
+// device buffers numBuffers × bufferSize frames too (a power of two: SDL's
 // PulseAudio playback holds one device block) when the stream is set up
 // before the first sound loads; afterwards the players' device keeps its
-// 1024-frame blocks. An audioOut too slow for its blocks' time is only its
-// own sound missing (silence where a block was not ready): the players
-// play on whole. audioIn runs on a thread of the input's own as well; one
-// too slow loses the oldest recorded blocks rather than holding up the
-// recording.
+// 1024-frame blocks. So what audioOut writes is heard about the cushion
+// and a device block later. An audioOut too slow for its blocks' time is
+// only its own sound missing (silence where a block was not ready): the
+// players play on whole. audioIn runs on a thread of the input's own as
+// well, handed each block as SDL's recording fills it (SDL's blocks are a
+// power of two, no shorter than bufferSize nor than half the device's
+// block) and looked for every quarter block; one too slow loses the
+// oldest recorded blocks rather than holding up the recording. Measured
+// through a PulseAudio server, audioOut's burst back in audioIn
+// (bench/loop, 256-frame blocks): see docs/benchmarks.md.
 //
 // Several streams at once: each output stream's sound is mixed with the
 // others' (summed before the limiter), and stopping one leaves the others
@@ -70,9 +80,10 @@ public:
     std::size_t numInputChannels = 0;
     std::size_t sampleRate = 48000;
     std::size_t bufferSize = 256;
-    // How many blocks the output renders ahead of the mix, and the device
-    // buffers (1 to 16): the output's latency, and its margin against a
-    // busy machine and a listener slow now and then.
+    // How many blocks the output may render ahead of the mix at most, and
+    // the device buffers (1 to 16): the device's latency, and the most the
+    // output's cushion grows to on a busy machine or for a listener slow
+    // now and then (it renders a few ms ahead once settled).
     std::size_t numBuffers = 4;
 
     void setOutListener(ofBaseSoundOutput* listener) { outListener = listener; }

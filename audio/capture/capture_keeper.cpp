@@ -129,11 +129,11 @@ bool recordOnDevice(CaptureKeeper::Shared& shared) {
 }
 
 // SDL's blocks: a power of two (as SDL's drivers like them), no shorter
-// than the block asked for nor than the process's playback (see
+// than the block asked for nor than half the process's playback block (see
 // playback_blocks.h), asked again at each opening.
 unsigned deviceFrames(unsigned asked) {
   unsigned frames = 16;
-  while (frames < asked || frames < longestPlaybackBlock()) frames *= 2;
+  while (frames < asked || frames < longestPlaybackBlock() / 2) frames *= 2;
   return std::min(frames, kLongestDeviceBlock);
 }
 

@@ -20,16 +20,31 @@ namespace {
 // this soon.
 constexpr double kLongestNap = 0.002;
 constexpr double kShortestNap = 0.0005;
+// Paced, the takes are looked at this often at least, so the next one is
+// foreseen from the newest.
+constexpr auto kLongestPacedNap = std::chrono::milliseconds(1);
+
+// Paced, the queue primes on one device block, and holds at most the
+// device blocks due within the lead and one more, and a chunk.
+uint32_t primingFrames(const AheadOutput::Shape& shape, uint32_t lead) {
+  return shape.deviceFrames ? shape.deviceFrames : lead;
+}
+uint32_t capacityFor(const AheadOutput::Shape& shape, uint32_t chunk, uint32_t lead) {
+  if (!shape.deviceFrames) return lead + chunk;
+  return ((lead + shape.deviceFrames - 1) / shape.deviceFrames + 2) * shape.deviceFrames + chunk;
+}
 
 }  // namespace
 
 AheadOutput::AheadOutput(const Shape& shape, uint32_t chunk, uint32_t lead)
     : source_(shape.fill, shape.user, shape.channels, shape.blockFrames, shape.rate, shape.outputRate),
-      queue_(lead + chunk, lead),
+      queue_(capacityFor(shape, chunk, lead), primingFrames(shape, lead)),
       chunk_(chunk),
       outputRate_(double(shape.outputRate)),
       left_(chunk),
-      right_(chunk) {}
+      right_(chunk) {
+  if (shape.deviceFrames) pacer_.emplace(shape.deviceFrames, shape.outputRate, lead);
+}
 
 #ifdef __EMSCRIPTEN__
 // A page has no threads: its mix asks the program's callback itself
@@ -57,6 +72,7 @@ std::shared_ptr<AheadOutput> AheadOutput::start(const Shape& shape) {
 void AheadOutput::run() {
   thread_ = std::this_thread::get_id();
   onStreamThread = true;
+  if (pacer_) runPaced();
   while (!stop_.load(std::memory_order_acquire)) {
     const uint32_t queued = queue_.queued();
     if (queued < queue_.lead()) {
@@ -67,6 +83,25 @@ void AheadOutput::run() {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(over, kShortestNap, kLongestNap)));
   }
   finished_.store(true, std::memory_order_release);
+}
+
+// Each take seen adapts the cushion; the frames due within it are
+// rendered, and the thread sleeps until more are due or the next take may
+// have come.
+void AheadOutput::runPaced() {
+  using Clock = LeadPacer::Clock;
+  while (!stop_.load(std::memory_order_acquire)) {
+    pacer_->took(queue_.lastTake(), queue_.misses());
+    const Clock::time_point now = Clock::now();
+    if (queue_.written() < pacer_->wanted(now)) {
+      renderChunk();
+      pacer_->pushed(queue_.written(), Clock::now());
+      continue;
+    }
+    const auto until = std::min(pacer_->nextRise(now), now + kLongestPacedNap);
+    std::this_thread::sleep_until(until);
+    pacer_->woke(Clock::now() - until, until);
+  }
 }
 
 // The callback's blocks as the source asks for them; a close inside it

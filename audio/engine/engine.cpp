@@ -213,6 +213,8 @@ DUET_RESULT Engine::openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOu
   // miss every block.
   const double toMix = double(shape.outputRate) / double(shape.rate);
   shape.leadFrames = std::max(uint32_t(std::ceil(double(shape.leadFrames) * toMix)), blockFrames_);
+  // A device takes its blocks at a steady pace, which the output follows.
+  shape.deviceFrames = output_ ? blockFrames_ : 0;
   std::shared_ptr<AheadOutput> output = AheadOutput::start(shape);
   if (!output) return DUET_ERR_MEMORY;
   {

@@ -119,7 +119,9 @@ class Engine {
   // A program's own sound rendered ahead on a thread of its own
   // (engine/ahead_output.h), mixed with the others and the voices; its
   // lead is the shape's `leadFrames`, given at the callback's rate, and
-  // never less than the device's block. Any thread (a callback of another output's included).
+  // never less than the device's block: with a device, paced on the
+  // device's blocks, the most it renders ahead; rendered by hand, what it
+  // keeps queued. Any thread (a callback of another output's included).
   // DUET_ERR_MEMORY when the mix holds Mixer::kMaxAppSounds already, or
   // the thread or memory cannot be had.
   DUET_RESULT openOutput(AheadOutput::Shape shape, std::shared_ptr<AheadOutput>* opened);

@@ -66,15 +66,30 @@ DUET_RESULT DuetAudio_SetOutputCallback(DUET_SYSTEM *system, DUET_BLOCK_CALLBACK
  * output's own asks `callback` for blocks of `blockframes` frames (1 to
  * 8192) of `channels` channels (1 to 32) at `rate` Hz (8000 to 384000),
  * one after the other, and queues them (made finite, stereo and at the
- * system's rate as above) until `leadframes` frames (at `rate`; up to
- * 131072) are queued ahead of the mix, and never fewer than one device
- * block of the system nor than one of the callback's blocks. The mix adds
- * what is queued to the voices before the peak limiter, beside every other
- * output of the system (up to 16 at once: DUET_ERR_MEMORY past them). The
- * sound is heard that lead later than it was made: the latency this adds,
- * about 21 ms for 4 blocks of 256 frames at 48 kHz on a system of
- * 1024-frame device blocks. Nothing is heard until the queue has held the
- * lead once. A callback too slow to keep the queue ahead leaves it short:
+ * system's rate as above) for the mix, which adds what is queued to the
+ * voices before the peak limiter, beside every other output of the system
+ * (up to 16 at once: DUET_ERR_MEMORY past them). How far ahead:
+ * - On a system with a device, each device block's frames are asked for
+ *   just before the device is due to take them, a cushion of time ahead:
+ *   2 ms at least; grown at once when a block was queued less than 2 ms
+ *   before its take or missed it, or the thread woke late (by as much as
+ *   it was late); shrunk back slowly once 5 s have passed without growing;
+ *   and never more than `leadframes` (at `rate`; up to 131072), one
+ *   device block of the system or one of the callback's blocks, whichever
+ *   is longest, where it renders as far ahead as the case below. The
+ *   sound is heard about that cushion later than it was made: the latency
+ *   this adds, 2 to 4 ms once settled where the thread wakes on time
+ *   (3.4 ms the median seen over a minute of 256-frame blocks at 48 kHz
+ *   on a 512-frame device, bench/loop), more on a machine so loaded that
+ *   it wakes milliseconds late, the device's own block and buffers apart;
+ *   a new output starts at the most and settles within seconds.
+ * - On a system rendered by hand, whose renders come whenever its caller
+ *   makes them, until `leadframes` are queued ahead of the mix, and never
+ *   fewer than one device block of the system nor than one of the
+ *   callback's blocks: the latency this adds, about 21 ms for 4 blocks of
+ *   256 frames at 48 kHz.
+ * Nothing is heard until the queue has held one device block (rendered by
+ * hand, the lead) once. A callback too slow to keep the queue ahead leaves it short:
  * the mix plays the frames it finds and silence for the rest of the block,
  * counts a miss (DuetAudio_GetOutputMisses) and renders the voices on
  * time whatever the callback does. Caller's thread, or inside any output's
@@ -123,7 +138,11 @@ typedef void (*DUET_CAPTURE_STATE_CALLBACK)(void *user, int state);
  * queues the blocks, so a slow callback never holds it up, and one that
  * comes late loses the oldest blocks, no more than two of SDL's blocks
  * waiting for it (DuetAudio_GetCaptureLost counts them). The thread looks
- * for a block every quarter of one (0.5 to 2 ms): the latency this adds.
+ * for a block every quarter of one (0.5 to 2 ms), and SDL records in
+ * blocks of a power of two no shorter than `blockframes` nor than half the
+ * longest device block of the process's systems (SDL's PulseAudio capture
+ * loses blocks beside a playback of much longer ones), handed on as they
+ * fill: the latency this adds, up to one of SDL's blocks and the look.
  * Returns at once: the device opens
  * on a keeper thread of the capture's own, which watches it and opens it
  * again when it is lost (the sound server died or was restarted), at once

@@ -46,11 +46,47 @@ void AppSoundQueue::addTo(float* left, float* right, int frames) {
     left[i] += frames_[slot] * gain;
     right[i] += frames_[slot + 1] * gain;
   }
+  if (n > 0) {
+    const size_t last = size_t((at + uint64_t(n) - 1) & mask_) * 2;
+    lastLeft_ = frames_[last];
+    lastRight_ = frames_[last + 1];
+  }
   read_.store(at + uint64_t(n), std::memory_order_release);
-  // A fade that runs out of frames ends in the silence after them.
-  const bool fadeOver = fade_.fading() && (fade_.silent() || n < frames);
-  if (n < frames && !fadeOver) misses_.fetch_add(1, std::memory_order_relaxed);
-  if (fadeOver) fade_.end();
+  noteTake(at + uint64_t(n));
+  if (!fade_.fading()) {
+    if (n < frames) misses_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  // A fade that runs out of frames goes on from the last one heard, held
+  // (a writer rendering just ahead of the reads may have queued fewer than
+  // the fade's frames), so the sound never stops on a step.
+  for (int i = n; i < frames && !fade_.silent(); ++i) {
+    const float gain = fade_.nextGain();
+    left[i] += lastLeft_ * gain;
+    right[i] += lastRight_ * gain;
+  }
+  if (fade_.silent()) fade_.end();
+}
+
+// A page renders no output ahead (and its worklet's module has no clock).
+void AppSoundQueue::noteTake([[maybe_unused]] uint64_t end) {
+#ifndef __EMSCRIPTEN__
+  const uint64_t serial = takeSerial_.load(std::memory_order_relaxed);
+  takeSerial_.store(serial + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  takeAt_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  takeEnd_.store(end, std::memory_order_relaxed);
+  takeSerial_.store(serial + 2, std::memory_order_release);
+#endif
+}
+
+AppSoundQueue::Take AppSoundQueue::lastTake() const {
+  for (;;) {
+    const uint64_t before = takeSerial_.load(std::memory_order_acquire);
+    Take take{takeAt_.load(std::memory_order_relaxed), takeEnd_.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before % 2 == 0 && takeSerial_.load(std::memory_order_relaxed) == before) return take;
+  }
 }
 
 }  // namespace duet::audio

@@ -8,14 +8,20 @@
 // on a block that finds too few frames plays those it finds and silence for
 // the rest, and counts a miss: the program's sound is late, the players'
 // is not. Fading out (on the program's stop) ramps what is still queued to
-// silence over the voices' 5 ms, after which the mix lets go of the queue.
+// silence over the voices' 5 ms, after which the mix lets go of the queue;
+// past the last frame queued, the fade goes on from that frame, held.
 //
-// Thread safety: push, queued and the priming belong to the writer;
-// addTo to the audio thread; fadeOut, faded, released and misses to any
-// thread.
+// Each read also tells when it was made and how far it read (lastTake), so
+// a writer may render just ahead of the reads rather than a whole lead
+// ahead (engine/lead_pacer.h).
+//
+// Thread safety: push, queued, the priming and lastTake belong to the
+// writer; addTo to the audio thread; fadeOut, faded, released and misses
+// to any thread.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +43,8 @@ class AppSoundQueue {
     return uint32_t(written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire));
   }
   uint32_t room() const { return capacity() - queued(); }
+  // Writer: frames pushed since the start.
+  uint64_t written() const { return written_.load(std::memory_order_relaxed); }
   // Writer: appends `frames` frames (at most room()) of the two sides.
   void push(const float* left, const float* right, uint32_t frames);
 
@@ -54,7 +62,19 @@ class AppSoundQueue {
   // Any thread: blocks since the start that found too few frames.
   uint64_t misses() const { return misses_.load(std::memory_order_relaxed); }
 
+  // The newest read: when it was made (steady_clock's count) and the frames
+  // read since the start once it was done; at 0 before the first.
+  struct Take {
+    int64_t at = 0;
+    uint64_t end = 0;
+  };
+  // Writer: the newest read (a sequence count guards the pair, so the
+  // audio thread never waits: the writer tries again while it is written).
+  Take lastTake() const;
+
  private:
+  void noteTake(uint64_t end);
+
   std::vector<float> frames_;  // interleaved stereo
   const uint32_t mask_;
   const uint32_t lead_;
@@ -64,6 +84,10 @@ class AppSoundQueue {
   FadeOut fade_;
   std::atomic<bool> released_{false};
   std::atomic<uint64_t> misses_{0};
+  float lastLeft_ = 0, lastRight_ = 0;   // the newest frame read; the audio thread's own
+  std::atomic<uint64_t> takeSerial_{0};  // odd while the audio thread writes the take
+  std::atomic<int64_t> takeAt_{0};
+  std::atomic<uint64_t> takeEnd_{0};
 };
 
 }  // namespace duet::audio

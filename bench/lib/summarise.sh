@@ -176,7 +176,14 @@ for buffers in "" _2; do
   done
   echo "$line goal no longer than the peer's: $(verdict "$(calc "a1 <= a2" "$(figure loop_duet$buffers.median_ms)" "$(figure loop_portaudio$buffers.median_ms)")")"
 done
-echo "dropouts of a steady sine, 4 blocks buffered: duet $(figure dropouts_duet.dropouts) in $(calc a1 "$(figure dropouts_duet.checked_seconds)") s ($(calc a1 "$(figure dropouts_duet.input_blocks_per_second)") input blocks a second) | portaudio $(figure dropouts_portaudio.dropouts) in $(calc a1 "$(figure dropouts_portaudio.checked_seconds)") s ($(calc a1 "$(figure dropouts_portaudio.input_blocks_per_second)") a second); goal none: $(verdict "$(calc "a1 == 0" "$(figure dropouts_duet.dropouts)")")"
+for buffers in "" _2; do
+  count=4 goal="goal none: $(verdict "$(calc "a1 == 0" "$(figure dropouts_duet.dropouts)")")"
+  if [ "$buffers" = _2 ]; then
+    count=2
+    goal="goal no more than the peer's: $(verdict "$(calc "a1 <= a2" "$(figure dropouts_duet_2.dropouts)" "$(figure dropouts_portaudio_2.dropouts)")")"
+  fi
+  echo "dropouts of a steady sine, $count blocks buffered: duet $(figure dropouts_duet$buffers.dropouts) in $(calc a1 "$(figure dropouts_duet$buffers.checked_seconds)") s ($(calc a1 "$(figure dropouts_duet$buffers.input_blocks_per_second)") input blocks a second) | portaudio $(figure dropouts_portaudio$buffers.dropouts) in $(calc a1 "$(figure dropouts_portaudio$buffers.checked_seconds)") s ($(calc a1 "$(figure dropouts_portaudio$buffers.input_blocks_per_second)") a second); $goal"
+done
 echo
 echo "## The program under Xvfb against the bare GLFW window (LP_NUM_THREADS=0; medians of runs)"
 idle=$(calc "a1 / a2" "$(figure duet.idle_cpu_percent)" "$(figure bare.idle_cpu_percent)")

@@ -1,10 +1,14 @@
 // The queue of a program's sound rendered ahead: silent until it has held
 // its lead once, then first in first out; a block that finds too few frames
 // plays those and silence, and counts a miss; a fade ramps what is queued
-// to silence and ends the reads; one writer and one reader on two threads
-// keep every frame in order.
+// to silence, from the last frame held where too few are queued, and ends
+// the reads; each read tells the writer when it was
+// made and how far it read; one writer and one reader on two threads keep
+// every frame in order, and the writer sees each read's two figures
+// together.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -70,6 +74,23 @@ TEST(AppSoundQueue, AFadeRampsWhatIsQueuedToSilenceAndEndsTheReads) {
   EXPECT_EQ(read(queue, 64), std::vector<float>(64, 0.0f));
 }
 
+// Fewer frames queued than the fade takes (a writer just ahead of the
+// reads): the fade goes on from the last frame, held, to silence, in small
+// steps across the blocks, and no block of it counts as a miss.
+TEST(AppSoundQueue, AFadeThatRunsOutOfFramesGoesOnFromTheLastOneHeld) {
+  AppSoundQueue queue(1024, 100);
+  const std::vector<float> half(100, 0.5f);
+  queue.push(half.data(), half.data(), 100);
+  queue.fadeOut(240);
+  std::vector<float> faded = read(queue, 128);
+  const std::vector<float> more = read(queue, 128);
+  faded.insert(faded.end(), more.begin(), more.end());
+  for (int i = 0; i < 240; ++i) ASSERT_NEAR(faded[size_t(i)], 0.5 * (1.0 - (i + 1) / 240.0), 1e-5) << i;
+  for (size_t i = 240; i < faded.size(); ++i) ASSERT_EQ(faded[i], 0.0f) << i;
+  EXPECT_TRUE(queue.faded());
+  EXPECT_EQ(queue.misses(), 0u);
+}
+
 TEST(AppSoundQueue, OneThatFadesBeforeItWasHeardEndsAtOnce) {
   AppSoundQueue queue(1024, 512);
   queue.fadeOut(240);
@@ -77,14 +98,37 @@ TEST(AppSoundQueue, OneThatFadesBeforeItWasHeardEndsAtOnce) {
   EXPECT_TRUE(queue.faded());
 }
 
+TEST(AppSoundQueue, EachReadTellsWhenItWasMadeAndHowFarItRead) {
+  AppSoundQueue queue(1024, 128);
+  EXPECT_EQ(queue.lastTake().at, 0);
+  const std::vector<float> frames = ramp(200, 1);
+  queue.push(frames.data(), frames.data(), 200);
+  const int64_t before = std::chrono::steady_clock::now().time_since_epoch().count();
+  read(queue, 150);
+  const int64_t after = std::chrono::steady_clock::now().time_since_epoch().count();
+  AppSoundQueue::Take take = queue.lastTake();
+  EXPECT_GE(take.at, before);
+  EXPECT_LE(take.at, after);
+  EXPECT_EQ(take.end, 150u);
+  read(queue, 100);  // a miss: it read the 50 there were
+  EXPECT_EQ(queue.lastTake().end, 200u);
+  EXPECT_GE(queue.lastTake().at, take.at);
+}
+
 // Writer and reader on two threads, the reader taking uneven blocks: every
-// frame comes out once, in order, with no more than the capacity queued.
+// frame comes out once, in order, with no more than the capacity queued;
+// the reads the writer sees go forward, in time and frames both.
 TEST(AppSoundQueue, OneWriterAndOneReaderOnTwoThreadsKeepEveryFrameInOrder) {
   constexpr uint32_t kFrames = 200000;
   AppSoundQueue queue(1024, 256);
+  bool takesForward = true;
   std::thread writer([&] {
     std::vector<float> chunk(100);
+    AppSoundQueue::Take seen;
     for (uint32_t done = 0; done < kFrames;) {
+      const AppSoundQueue::Take take = queue.lastTake();
+      takesForward = takesForward && take.at >= seen.at && take.end >= seen.end && take.end <= done;
+      seen = take;
       const uint32_t n = std::min<uint32_t>({100, queue.room(), kFrames - done});
       if (n == 0) {
         std::this_thread::yield();
@@ -104,6 +148,7 @@ TEST(AppSoundQueue, OneWriterAndOneReaderOnTwoThreadsKeepEveryFrameInOrder) {
   }
   writer.join();
   for (uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(heard[i], float(i + 1)) << i;
+  EXPECT_TRUE(takesForward);
 }
 
 }  // namespace
