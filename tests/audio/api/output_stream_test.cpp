@@ -164,9 +164,12 @@ TEST(OutputStream, TwoOutputsClosingEachOtherFromInsideTheirCallbacksBothReturn)
   ASSERT_EQ(DuetAudio_OpenOutput(system.get(), Crossed::write, &b, 1, 64, kOutputRate, 64, &second), DUET_OK);
   a.other = second;
   b.other = first;
-  // Rendering makes room for the third calls.
+  // Rendering makes room for the third calls. Once either has returned
+  // both are inside their third calls, and no more room is made: a fourth
+  // call of the first to return, before the other's close of it, would be
+  // legitimate, and is not what this looks at.
   ASSERT_TRUE(waitFor([&] {
-    system.render(64);
+    if (!a.returned && !b.returned) system.render(64);
     return a.returned && b.returned;
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
