@@ -20,6 +20,7 @@
 page_end() {
     local status=$?
     web_page_stop
+    xvfb_stop # a test's own X server (page_window.sh's dense screen)
     [ "$WEB_CONSOLE_FAILED" = 0 ] || status=1
     [ -z "$E2E_TMP" ] || rm -rf "$E2E_TMP"
     exit "$status"
