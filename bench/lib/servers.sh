@@ -32,7 +32,10 @@ bench_start_xvfb() {
 bench_start_pulse() {
   export HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/xdg"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  pulseaudio -n -D --exit-idle-time=-1 --system=false --log-target="file:$RUN/pulse.log" \
+  # No CPU limit: the server's own watchdog ends it after a spell of high
+  # load, which a loop of small blocks on a busy machine can reach (as the
+  # end-to-end rig's server, tests/e2e/lib/pulse.sh).
+  pulseaudio -n -D --exit-idle-time=-1 --system=false --no-cpu-limit --log-target="file:$RUN/pulse.log" \
     -L "module-native-protocol-unix auth-anonymous=1" \
     -L "module-null-sink sink_name=test_sink rate=48000 channels=2 format=float32le"
   for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
