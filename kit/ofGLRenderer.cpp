@@ -97,6 +97,44 @@ private:
     GLint matrixMode_ = GL_MODELVIEW;
 };
 
+// Glyphs are filled quads, which culling, an outline polygon mode or a
+// stipple of the application's would cut into; a bitmap never was. Until
+// the guard ends the polygons are filled whole; then the application's
+// settings come back. Only what differs is changed: each change makes the
+// driver check its state again at the next draw.
+class FilledPolygons {
+public:
+    FilledPolygons() {
+        cull_ = switchOff(GL_CULL_FACE);
+        stipple_ = switchOff(GL_POLYGON_STIPPLE);
+        smooth_ = switchOff(GL_POLYGON_SMOOTH);
+        glGetIntegerv(GL_POLYGON_MODE, modes_);
+        if (modes_[0] != GL_FILL || modes_[1] != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    ~FilledPolygons() {
+        if (cull_) glEnable(GL_CULL_FACE);
+        if (stipple_) glEnable(GL_POLYGON_STIPPLE);
+        if (smooth_) glEnable(GL_POLYGON_SMOOTH);
+        if (modes_[0] != GL_FILL || modes_[1] != GL_FILL) {
+            glPolygonMode(GL_FRONT, static_cast<GLenum>(modes_[0]));
+            glPolygonMode(GL_BACK, static_cast<GLenum>(modes_[1]));
+        }
+    }
+    FilledPolygons(const FilledPolygons&) = delete;
+    FilledPolygons& operator=(const FilledPolygons&) = delete;
+
+private:
+    // Whether the capability was on (and is now off).
+    static bool switchOff(GLenum capability) {
+        if (!glIsEnabled(capability)) return false;
+        glDisable(capability);
+        return true;
+    }
+
+    bool cull_ = false, stipple_ = false, smooth_ = false;
+    GLint modes_[2] = {GL_FILL, GL_FILL};
+};
+
 } // namespace
 
 void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) const {
@@ -108,11 +146,7 @@ void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) c
     WindowUnits units(viewport);
     // Glyphs are filled quads, which culling, an outline polygon mode or a
     // stipple of the application's would cut into; a bitmap never was.
-    glPushAttrib(GL_POLYGON_BIT);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_POLYGON_STIPPLE);
-    glDisable(GL_POLYGON_SMOOTH);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    FilledPolygons filled;
     // The anchor is taken to the nearest logical pixel corner, so that one
     // landing a rounding error off its whole number still starts on the
     // intended pixel; the glyphs keep whole logical pixels (each a block of
@@ -136,5 +170,4 @@ void ofGLRenderer::drawBitmapString(const std::string& text, float x, float y) c
         left += ofBitmapFontAdvance * sx;
     }
     glEnd();
-    glPopAttrib();
 }

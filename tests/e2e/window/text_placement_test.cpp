@@ -114,7 +114,9 @@ TEST_F(TextPlacement, ThePolygonStateOfTheApplicationNeitherCutsTheGlyphsNorIsLo
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT_AND_BACK);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glPolygonMode(GL_BACK, GL_POINT);
     glEnable(GL_POLYGON_STIPPLE);
+    glEnable(GL_POLYGON_SMOOTH);
     renderer.drawBitmapString(text, 30, 40);
     EXPECT_EQ(differences(drawn(), expected(text, 30, 40)), "");
     GLint cullFace = 0, polygonModes[2] = {};
@@ -122,10 +124,13 @@ TEST_F(TextPlacement, ThePolygonStateOfTheApplicationNeitherCutsTheGlyphsNorIsLo
     glGetIntegerv(GL_POLYGON_MODE, polygonModes);
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_TRUE(glIsEnabled(GL_POLYGON_STIPPLE));
+    EXPECT_TRUE(glIsEnabled(GL_POLYGON_SMOOTH));
     EXPECT_EQ(cullFace, GL_FRONT_AND_BACK);
     EXPECT_EQ(polygonModes[0], GL_LINE);
+    EXPECT_EQ(polygonModes[1], GL_POINT);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_STIPPLE);
+    glDisable(GL_POLYGON_SMOOTH);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
