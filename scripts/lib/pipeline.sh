@@ -9,7 +9,9 @@
 #   A test that is not an end-to-end test (unit tests, benchmarks) runs
 #   once; if it fails, it has failed. An end-to-end test (CTest label e2e;
 #   and the engine's unit tests that play to a device in real time and
-#   judge what they hear against the clock, named by realtime_tests below)
+#   judge what they hear against the clock, and the benchmarks' quick run,
+#   which plays the program and its peers through a real sound server,
+#   named by realtime_tests below)
 #   that fails is run once more, alone, once the run it was part of is over;
 #   it passes only if that second run passes. Both runs are printed, and
 #   the test is named, with its platform and tree, in the list of second
@@ -117,8 +119,10 @@ selected_tests() {
 # The engine's unit tests on SDL's dummy and disk devices, which run at the
 # device's real-time pace (tests/audio/output/device_output_test.cpp,
 # output_keeper_test.cpp, tests/audio/capture/device_capture_test.cpp):
-# under an emulator on a busy machine their first blocks came late.
-realtime_tests='^(DeviceOutput|RealTimeOutput|OutputKeeper|DeviceCapture)[./]'
+# under an emulator on a busy machine their first blocks came late. And
+# bench/run.sh --quick (bench_run_quick), whose sound server was twice gone
+# part-way through a whole run on a busy machine, never when run alone.
+realtime_tests='^((DeviceOutput|RealTimeOutput|OutputKeeper|DeviceCapture)[./]|bench_run_quick$)'
 
 e2e_numbers() {
     echo " $( { selected_tests "$1" -L '^e2e$'; selected_tests "$1" -R "$realtime_tests"; } |
