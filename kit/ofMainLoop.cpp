@@ -32,7 +32,12 @@ void ofMainLoop::setup(std::shared_ptr<ofBaseApp> app) {
     ofEventArgs args;
     // The sound device opens once the first frame is on screen, not beside
     // it (ofSoundHoldDeviceOpening); a play() in setup() opens it at once.
+    // Not on Windows: there the device takes far longer to start (WASAPI,
+    // seen under Wine), and a press soon after the first frame met its start
+    // (the press's first block, then a gap of one).
+#ifndef _WIN32
     ofSoundHoldDeviceOpening(true);
+#endif
     ofStartupStamp("setup_begin");
     app_->setup(args);
     ofStartupStamp("setup_end");

@@ -139,6 +139,9 @@ TEST_F(MainLoop, EscapeEndsAfterThePassItCameInWithStatusZero) {
 // The sound device's libraries and threads start beside the loop's first
 // wait, not beside the first frame's drawing.
 TEST_F(MainLoop, TheSoundDeviceWaitsFromSetupUntilTheFirstFrameIsSwapped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the device opens in setup()";
+#endif
     std::vector<bool> heldAt;
     app->duringSetup = [&] { heldAt.push_back(recordingEngine::deviceOpeningHeld()); };
     window->onEvents = [&](int pass, RecordingWindow& w) {
