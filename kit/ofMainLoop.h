@@ -18,7 +18,8 @@ public:
     // Binds the app to the window,
     // makes the context current and calls setup(). The sound device's first
     // opening is held from here until the first pass has swapped its frame
-    // (ofSoundHoldDeviceOpening), or until exit() when no pass comes.
+    // (ofSoundHoldDeviceOpening; not on Windows, where it opens in setup()), or
+    // until exit() when no pass comes.
     void setup(std::shared_ptr<ofBaseApp> app);
     // Passes until a close is requested or the window is gone, paced to
     // the screen's frames. A close that the window's events ask for ends
