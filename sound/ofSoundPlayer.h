@@ -104,6 +104,7 @@ void ofSoundAllowLoads();
 // device's libraries and threads start beside the frame loop's first idle
 // wait rather than beside the first frame. A play() lets go at once, and
 // a system waits 250 ms at most from its start; meanwhile its voices and
-// streams run as they do before any device opens (audio_engine.h, DuetAudio_SetDeviceOpeningHeld).
+// streams run as they do before any device opens (audio_engine.h,
+// DuetAudio_SetDeviceOpeningHeld).
 // Thread safety: any thread.
 void ofSoundHoldDeviceOpening(bool held);
