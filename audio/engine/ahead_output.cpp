@@ -72,7 +72,15 @@ std::shared_ptr<AheadOutput> AheadOutput::start(const Shape& shape) {
 void AheadOutput::run() {
   thread_ = std::this_thread::get_id();
   onStreamThread = true;
-  if (pacer_) runPaced();
+  if (pacer_)
+    runPaced();
+  else
+    runToLead();
+  finished_.store(true, std::memory_order_release);
+}
+
+// Rendered by hand: the queue is kept holding the lead.
+void AheadOutput::runToLead() {
   while (!stop_.load(std::memory_order_acquire)) {
     const uint32_t queued = queue_.queued();
     if (queued < queue_.lead()) {
@@ -82,7 +90,6 @@ void AheadOutput::run() {
     const double over = double(queued - queue_.lead() + 1) / outputRate_;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(over, kShortestNap, kLongestNap)));
   }
-  finished_.store(true, std::memory_order_release);
 }
 
 // Each take seen adapts the cushion; the frames due within it are

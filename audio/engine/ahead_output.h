@@ -62,6 +62,7 @@ class AheadOutput {
  private:
   AheadOutput(const Shape& shape, uint32_t chunk, uint32_t lead);
   void run();
+  void runToLead();
   void runPaced();
   void renderChunk();
 
